@@ -1,0 +1,88 @@
+// corvane text helpers: the string operations every module shares.
+//
+// JCL text arrives as UTF-8. The helpers treat each code point as one
+// character (an invalid byte counts as one character of its own, so no input
+// can make them fail), and "white space" is always the library's one set of
+// 29 characters: the Unicode White_Space characters and U+001C..U+001F.
+//
+//   std::string_view s = corvane::text::strip("  //A DD  ");   // "//A DD"
+//   auto [word, rest] = corvane::text::split_once_ws("EXEC   PGM=X");
+//   std::string up = corvane::text::upper_ascii("dd");          // "DD"
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::text {
+
+/// True for the 29 white-space code points of the library.
+bool is_space(char32_t cp) noexcept;
+
+/// Decodes the code point that starts at byte `pos` of `s` and returns it with
+/// its byte length. An invalid or truncated sequence yields that one byte as
+/// U+FFFD-free raw value (0xDC00 + byte) with length 1, so scans always advance.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) noexcept;
+
+/// Byte length of the white-space character at `pos`, or 0 when there is none.
+std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept;
+
+/// Byte length of the white-space character that ends at byte `end`, or 0.
+std::size_t space_len_before(std::string_view s, std::size_t end) noexcept;
+
+/// Removes white space at both ends / the start / the end.
+std::string_view strip(std::string_view s) noexcept;
+std::string_view lstrip(std::string_view s) noexcept;
+std::string_view rstrip(std::string_view s) noexcept;
+
+/// Splits at runs of white space, dropping empty pieces (Python's str.split()).
+std::vector<std::string_view> split_ws(std::string_view s);
+
+/// First word of `s` (after leading white space) and the remainder after the
+/// whole run of white space that follows it; the remainder keeps trailing
+/// white space. Both are empty when `s` holds only white space.
+std::pair<std::string_view, std::string_view> split_once_ws(std::string_view s) noexcept;
+
+/// Splits at line boundaries as Python's str.splitlines(): LF, CR, CRLF, VT,
+/// FF, U+001C..U+001E, U+0085, U+2028, U+2029. A final boundary adds no line.
+std::vector<std::string_view> splitlines(std::string_view s);
+
+/// Maps a-z to A-Z and leaves every other byte alone.
+std::string upper_ascii(std::string_view s);
+char upper_ascii(char c) noexcept;
+void upper_ascii_inplace(std::string& s) noexcept;
+
+/// Case-insensitive (a-z only) equality and prefix tests.
+bool iequals(std::string_view a, std::string_view b) noexcept;
+bool istarts_with(std::string_view s, std::string_view prefix) noexcept;
+
+/// Number of characters (code points) in `s`, with an ASCII fast path.
+std::size_t char_length(std::string_view s) noexcept;
+
+/// Byte offset of the character with index `index`; the size of `s` when the
+/// index is at or past its end.
+std::size_t byte_offset_of_char(std::string_view s, std::size_t index) noexcept;
+
+/// True for a printable character in Python's sense: letters, marks, numbers,
+/// punctuation, symbols and the blank U+0020.
+bool is_printable(char32_t cp) noexcept;
+
+/// The quoted-literal rendering of a text as Python's repr() writes it:
+/// 'A.B', "IT'S", with backslash escapes for non-printable characters.
+std::string repr(std::string_view s);
+
+/// The rendering of a list of texts: ['A', 'B'].
+std::string repr(const std::vector<std::string>& items);
+
+/// Appends the UTF-8 encoding of `cp` to `out`.
+void append_utf8(std::string& out, char32_t cp);
+
+/// Decodes Latin-1 bytes into UTF-8 text.
+std::string latin1_to_utf8(std::string_view bytes);
+
+/// True when `bytes` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes) noexcept;
+
+}  // namespace corvane::text

@@ -1,0 +1,58 @@
+// corvane utilities: positional parameter keys, reading sources and files.
+//
+//   std::string text = corvane::read_source(std::filesystem::path("JOB1.jcl"));
+//   std::string same = corvane::read_source("//J JOB\n");     // text is text
+//   if (corvane::is_positional_key(key)) ...
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace corvane {
+
+/// Prefix of the keys of positional operands ("_pos0", "_pos1", ...). It holds
+/// lower-case letters, which an upper-cased keyword key never does, so a
+/// positional key can never equal a keyword key, "*" or "DATA".
+inline constexpr std::string_view POSITIONAL_PARAM_PREFIX = "_pos";
+
+/// The key of the positional operand with this 0-based index.
+std::string positional_key(std::size_t index);
+
+/// True for a key made of POSITIONAL_PARAM_PREFIX and decimal digits.
+bool is_positional_key(std::string_view key) noexcept;
+
+/// Where JCL text comes from: the text itself, a file path, or an open stream.
+/// A null `const char*` stands for "no source".
+class Source {
+ public:
+  Source(std::string_view text) : value_(text) {}
+  Source(const std::string& text) : value_(std::string_view(text)) {}
+  Source(const char* text) : value_(text ? Value(std::string_view(text)) : Value(std::monostate{})) {}
+  Source(std::nullptr_t) : value_(std::monostate{}) {}
+  Source(const std::filesystem::path& path) : value_(&path) {}
+  Source(std::istream& stream) : value_(&stream) {}
+
+  bool is_none() const noexcept { return std::holds_alternative<std::monostate>(value_); }
+
+ private:
+  friend std::string read_source(const Source& source);
+  using Value = std::variant<std::monostate, std::string_view, const std::filesystem::path*, std::istream*>;
+  Value value_;
+};
+
+/// The whole text of `source`. Throws std::invalid_argument for no source and
+/// std::filesystem::filesystem_error for a file that is missing or unreadable.
+std::string read_source(const Source& source);
+
+/// A file's whole text: UTF-8 when it decodes as UTF-8, else Latin-1.
+/// Throws std::filesystem::filesystem_error when it cannot be read.
+std::string _read_file_with_fallback(const std::filesystem::path& path);
+
+/// True when `path`, resolved (symbolic links and ".." followed), lies inside
+/// `directory`, resolved the same way. Paths that cannot be resolved are outside.
+bool is_within_directory(const std::filesystem::path& path, const std::filesystem::path& directory) noexcept;
+
+}  // namespace corvane
