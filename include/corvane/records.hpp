@@ -1,0 +1,49 @@
+// corvane record reading: JCL text into records as z/OS reads its card images.
+//
+//   corvane::PreparedText prepared = corvane::prepare_records(text);
+//   // prepared.records: one entry per input line, ready for continuation merging
+//   // prepared.data_blocks: in-stream data, keyed by the line of its first record
+//
+// Before statements are merged, each record is read the way the system reads
+// it: the sequence field (columns 73-80) and the comments field of statement
+// records are dropped, and in-stream data is taken out so that neither the
+// merge nor the statement parser ever sees it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+/// One run of in-stream data records.
+struct DataBlock {
+  std::string text;            ///< the data records joined by line feeds
+  std::size_t record_count = 0;
+  int statement_line = 0;      ///< first line of the DD statement the data follows; 0 for implicit data
+  bool implicit = false;       ///< data with no DD * before it (the system reads it as SYSIN DD *)
+  bool terminated = false;     ///< ended by its delimiter rather than by a statement or the end of text
+  std::string delimiter;       ///< "/*" or the DLM= value that ends it
+  friend bool operator==(const DataBlock&, const DataBlock&) = default;
+};
+
+/// Records ready for continuation merging.
+struct PreparedText {
+  /// One entry per input line, in order. Statement records are trimmed to their
+  /// operand field; data records and their delimiter are replaced by "".
+  std::vector<std::string> records;
+  /// In-stream data keyed by the 1-based line of its first masked record.
+  std::map<int, DataBlock> data_blocks;
+};
+
+/// Splits `text` into records at line feeds (a carriage return before each is
+/// removed) and prepares them; see the file comment. Never fails.
+PreparedText prepare_records(std::string_view text);
+
+/// The operand text of one statement record with its comments field removed:
+/// the record up to the first blank outside apostrophes after the operation
+/// word. Exposed for tests.
+std::string strip_statement_comments(std::string_view record);
+
+}  // namespace corvane
