@@ -1,10 +1,14 @@
 // Symbol scope and &NAME substitution of the explosion module.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
+
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "corvane/errors.hpp"
 #include "corvane/explosion.hpp"
+#include "corvane/logging.hpp"
 #include "corvane/parameter_ast.hpp"
 
 namespace corvane {
@@ -379,6 +383,22 @@ TEST(SubstituteDDStatement, StrictErrorKeepsFieldsNotYetDone) {
   EXPECT_EQ(late.dataset_name, Opt("PROD"));
   EXPECT_EQ(late.disposition, std::optional<ParamValue>(std::string("X")));
   EXPECT_EQ(late.parameters, (ParamDict{{"VOL", std::string("&NOPE")}}));
+}
+
+TEST(SubstituteSymbols, LogsEachResolvedReferenceAtDebug) {
+  auto log = get_logger("corvane.explosion");
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  sink->set_pattern("%v");
+  const auto old_level = log->level();
+  const auto old_sinks = log->sinks();
+  log->sinks() = {sink};
+  log->set_level(spdlog::level::debug);
+  substitute_symbols("&VAR.&EMPTY&NOPE", make_scope());
+  log->set_level(old_level);
+  log->sinks() = old_sinks;
+  // An undefined reference leaves no log record.
+  EXPECT_EQ(captured.str(), "resolved &VAR -> X\nresolved &EMPTY -> \n");
 }
 
 TEST(SubstituteSymbols, LongTextsStayLinear) {
