@@ -90,6 +90,15 @@ bool flag(const Subparameters& subparameters, std::string_view key) {
   return !std::get<std::string>(*value).empty();
 }
 
+// Mapping equality: the same keys with equal values, whatever their order.
+bool same_mapping(const Subparameters& a, const Subparameters& b) {
+  if (a.size() != b.size()) return false;
+  return std::all_of(a.begin(), a.end(), [&b](const auto& entry) {
+    const SubparameterValue* other = b.find(entry.first);
+    return other != nullptr && *other == entry.second;
+  });
+}
+
 // The value text without one enclosing pair of parentheses, which need not
 // belong together: "(A=1)(B=2)" loses only its first and last character.
 std::string_view drop_outer_parens(std::string_view s) {
@@ -156,7 +165,7 @@ NestedParameter::NestedParameter(std::string raw_value, int line_number, std::st
 
 bool NestedParameter::same_fields(const ParameterNode& other) const {
   const auto& o = static_cast<const NestedParameter&>(other);
-  return ParameterNode::same_fields(other) && key == o.key && subparameters == o.subparameters;
+  return ParameterNode::same_fields(other) && key == o.key && same_mapping(subparameters, o.subparameters);
 }
 
 std::optional<std::string> DCBParameter::recfm() const { return plain(subparameters, "RECFM"); }

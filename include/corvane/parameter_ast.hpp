@@ -64,7 +64,8 @@ using SubparameterValue = std::variant<std::string, bool>;
 using Subparameters = OrderedMap<SubparameterValue>;
 
 /// Base record of a parsed parameter value. Two records are equal when they
-/// are of the same dynamic class and all their fields are equal.
+/// are of the same dynamic class and all their fields are equal (mappings by
+/// content, whatever the order of their keys).
 class ParameterNode {
  public:
   /// A record of `raw_value`, the parameter text, from source line `line_number`.
@@ -95,7 +96,7 @@ class NestedParameter : public ParameterNode {
                            Subparameters subparameters = {});
 
   std::string key;             ///< the keyword, "DCB" or "SPACE" when parsed
-  Subparameters subparameters; ///< the subparameters; each record owns its own
+  Subparameters subparameters;  ///< the subparameters; each record owns its own
 
  protected:
   bool same_fields(const ParameterNode& other) const override;
