@@ -14,7 +14,7 @@
 namespace corvane {
 
 // Readable failure output for whole-record comparisons.
-void PrintTo(const NestedParameter& record, std::ostream* os) {
+void print_record(const NestedParameter& record, std::ostream* os) {
   *os << "{raw_value='" << record.raw_value << "', line_number=" << record.line_number << ", key='" << record.key
       << "', subparameters={";
   for (const auto& [key, value] : record.subparameters) {
@@ -27,6 +27,8 @@ void PrintTo(const NestedParameter& record, std::ostream* os) {
   }
   *os << " }}";
 }
+void PrintTo(const DCBParameter& record, std::ostream* os) { print_record(record, os); }
+void PrintTo(const SPACEParameter& record, std::ostream* os) { print_record(record, os); }
 
 namespace {
 
