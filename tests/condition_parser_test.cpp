@@ -46,6 +46,7 @@ TEST(ConditionParser, TextsAndTheirTrees) {
       {"STEP1.RC=004", "RC(STEP1, EQ, 4)"},
       {"STEP1.RC = 4095", "RC(STEP1, EQ, 4095)"},
       {"STEP1.RC\t=\u00A00", "RC(STEP1, EQ, 0)"},
+      {"A.RUN &\u2003B.RUN", "AND(RUN(A), RUN(B))"},
       // Every written form of the six comparisons.
       {"A.RC NE 1", "RC(A, NE, 1)"},
       {"A.RC ¬= 1", "RC(A, NE, 1)"},
@@ -167,6 +168,8 @@ TEST(ConditionParser, TextsNotWhollyUnderstoodGiveNoTree) {
       {"^STEP1.ABEND", "Unexpected character in condition: '^'"},
       {"STEP1.RC = 0 \"x\"", "Unexpected character in condition: '\"'"},
       {".RC = 0", "Unexpected character in condition: '.'"},
+      {"A.RUN \xC2", "Unexpected character in condition: '\\udcc2'"},  // a truncated UTF-8 sequence
+      {"A.RUN ¬", "Unexpected token in condition: '¬'"},
   };
   for (const auto& c : cases) {
     std::string error = "untouched";
