@@ -33,11 +33,11 @@ class OrderedMap {
   OrderedMap(std::initializer_list<value_type> init) {
     for (const auto& kv : init) set(kv.first, kv.second);
   }
-  OrderedMap(const OrderedMap& other) : entries_(other.entries_) {}
+  OrderedMap(const OrderedMap& other) : entries_(other.entries_) { build_index(); }
   OrderedMap& operator=(const OrderedMap& other) {
     if (this != &other) {
       entries_ = other.entries_;
-      index_.reset();
+      build_index();
     }
     return *this;
   }
