@@ -11,9 +11,9 @@
 
 #include "corvane/errors.hpp"
 #include "corvane/logging.hpp"
-#include "corvane/parameter_ast.hpp"
 #include "corvane/plugins.hpp"
 #include "corvane/text.hpp"
+#include "text_scan.hpp"
 #include "corvane/utils.hpp"
 
 namespace corvane {
@@ -25,12 +25,6 @@ constexpr auto npos = std::string_view::npos;
 spdlog::logger& logger() {
   static const std::shared_ptr<spdlog::logger> instance = get_logger("corvane._statement_parser");
   return *instance;
-}
-
-// The tokenizer's one shared splitter; it holds no state.
-const ParameterParser& parameter_parser() {
-  static const ParameterParser instance;
-  return instance;
 }
 
 // Case-insensitive membership test without building an upper-case copy.
@@ -80,18 +74,6 @@ bool is_word_char_at(std::string_view s, std::size_t pos) noexcept {
   }
 }
 
-std::size_t skip_space(std::string_view s, std::size_t pos) noexcept {
-  while (std::size_t n = text::space_len_at(s, pos)) pos += n;
-  return pos;
-}
-
-std::size_t skip_non_space(std::string_view s, std::size_t pos) noexcept {
-  while (pos < s.size() && text::space_len_at(s, pos) == 0) {
-    pos += static_cast<unsigned char>(s[pos]) < 0x80 ? 1 : text::decode_at(s, pos).second;
-  }
-  return pos;
-}
-
 // INCLUDE in any case at `pos`, followed by a word boundary.
 bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   constexpr std::string_view kWord = "INCLUDE";
@@ -100,6 +82,57 @@ bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   }
   const std::size_t end = pos + kWord.size();
   return end == s.size() || !is_word_char_at(s, end);
+}
+
+// One pass that checks the balance of an operand field and, when `parts` is
+// given, cuts it at its top-level commas exactly as
+// ParameterParser::_split_parameters does. Both follow apostrophes, doubled
+// apostrophes and parentheses alike, so on a balanced field their states agree
+// at every character; on an unbalanced one the error ends the call, and the
+// first surplus ")" is reported before anything left open at the end.
+void scan_operands(std::string_view field, int line_number, std::vector<std::string_view>* parts) {
+  bool in_quotes = false;
+  std::size_t quote_open = 0;
+  std::size_t outer_paren_open = 0;  // only the outermost open "(" is ever reported
+  long paren_depth = 0;
+  std::size_t start = 0;
+  const std::size_t n = field.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = field[i];
+    if (c == '\'') {
+      if (in_quotes && i + 1 < n && field[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      in_quotes = !in_quotes;
+      if (in_quotes) quote_open = i;
+    } else if (in_quotes) {
+      continue;
+    } else if (c == '(') {
+      if (paren_depth++ == 0) outer_paren_open = i;
+    } else if (c == ')') {
+      if (--paren_depth < 0) {
+        throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(field), line_number,
+                             column_of(field, i));
+      }
+    } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
+      parts->push_back(detail::strip(field.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  if (in_quotes) {
+    throw JCLSyntaxError("Unclosed quote in parameter: " + std::string(field), line_number,
+                         column_of(field, quote_open));
+  }
+  if (paren_depth > 0) {
+    throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(field) +
+                             " (statement may have been truncated at column 71 \u2014 use JCL continuation "
+                             "lines to break long statements across multiple records)",
+                         line_number, column_of(field, outer_paren_open));
+  }
+  if (parts == nullptr) return;
+  parts->push_back(detail::strip(field.substr(start)));
+  while (!parts->empty() && parts->back().empty()) parts->pop_back();
 }
 
 }  // namespace
@@ -132,13 +165,13 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     return plugin->parse_statement(raw_line, line_number);
   }
 
-  const std::string_view line = text::strip(raw_line);
+  const std::string_view line = detail::strip(raw_line);
   if (line.empty() || line.starts_with("//*")) return std::nullopt;
 
   if (line.starts_with("/*")) {
     // "/*" alone or followed by white space is the delimiter statement.
-    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
-    const auto [name, rest] = text::split_once_ws(line.substr(2));
+    if (line.size() < 3 || detail::space_len(line, 2) != 0) return std::nullopt;
+    const auto [name, rest] = detail::split_once_ws(line.substr(2));
     Statement st;
     st.type = "JES";
     st.name = std::string(name);
@@ -155,11 +188,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   if (!content.empty() && content.front() == ' ') {
     // A blank name field must be followed by an operation; anything else (an
     // unmerged continuation record) carries no statement.
-    const auto first = text::split_once_ws(content).first;
+    const auto first = detail::split_once_ws(content).first;
     if (!first.empty() && !is_type_word(first)) return std::nullopt;
   }
 
-  content = text::strip(content);
+  content = detail::strip(content);
   if (content.empty()) {
     Statement st;
     st.type = "NULL";
@@ -169,11 +202,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
   std::string_view name_part;
   std::string_view rest;
-  if (is_type_word(text::split_once_ws(content).first)) {
+  if (is_type_word(detail::split_once_ws(content).first)) {
     rest = content;
   } else if (const auto blank = content.find(' '); blank != npos) {
     name_part = content.substr(0, blank);
-    rest = text::strip(content.substr(blank + 1));
+    rest = detail::strip(content.substr(blank + 1));
   } else {
     name_part = content;
   }
@@ -184,7 +217,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     statement_type = text::upper_ascii(rest);
   } else if (text::istarts_with(rest, "SET ")) {
     statement_type = "SET";
-    parameters_part = text::strip(rest.substr(4));
+    parameters_part = detail::strip(rest.substr(4));
   } else {
     statement_type = text::upper_ascii(rest.substr(0, blank));
     parameters_part = rest.substr(blank + 1);
@@ -206,7 +239,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
 ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
   ParamDict parameters;
-  const std::string_view trimmed = text::strip(param_string);
+  const std::string_view trimmed = detail::strip(param_string);
   if (trimmed.empty()) return parameters;
   if (trimmed == "*") {
     parameters.set("*", Flag{});
@@ -220,9 +253,11 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
     param_string = param_string.substr(comma + 1);
   }
 
-  _check_param_balance(param_string, line_number);
-
-  const std::vector<std::string> operands = parameter_parser()._split_parameters(param_string);
+  // Views into the caller's text; the buffer is reused so that a statement
+  // costs no allocation for its operand list.
+  thread_local std::vector<std::string_view> operands;
+  operands.clear();
+  scan_operands(param_string, line_number, &operands);
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const std::string_view operand = operands[i];
     const auto eq = _find_keyword_eq(operand);
@@ -230,8 +265,8 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
     }
-    const std::string key = text::upper_ascii(text::strip(operand.substr(0, *eq)));
-    const std::string_view value = text::strip(operand.substr(*eq + 1));
+    const std::string key = text::upper_ascii(detail::strip(operand.substr(0, *eq)));
+    const std::string_view value = detail::strip(operand.substr(*eq + 1));
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key)) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
@@ -250,43 +285,7 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
 }
 
 void _check_param_balance(std::string_view param_string, int line_number) {
-  // Only the outermost open "(" is ever reported, so its position is all the
-  // stack of open parentheses needs to remember.
-  bool in_quotes = false;
-  std::size_t quote_open = 0;
-  std::size_t outer_paren_open = 0;
-  long paren_depth = 0;
-  const std::size_t n = param_string.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = param_string[i];
-    if (c == '\'') {
-      if (in_quotes && i + 1 < n && param_string[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      in_quotes = !in_quotes;
-      if (in_quotes) quote_open = i;
-    } else if (in_quotes) {
-      continue;
-    } else if (c == '(') {
-      if (paren_depth++ == 0) outer_paren_open = i;
-    } else if (c == ')') {
-      if (--paren_depth < 0) {
-        throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(param_string), line_number,
-                             column_of(param_string, i));
-      }
-    }
-  }
-  if (in_quotes) {
-    throw JCLSyntaxError("Unclosed quote in parameter: " + std::string(param_string), line_number,
-                         column_of(param_string, quote_open));
-  }
-  if (paren_depth > 0) {
-    throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(param_string) +
-                             " (statement may have been truncated at column 71 \u2014 use JCL continuation "
-                             "lines to break long statements across multiple records)",
-                         line_number, column_of(param_string, outer_paren_open));
-  }
+  scan_operands(param_string, line_number, nullptr);
 }
 
 std::optional<std::size_t> _find_keyword_eq(std::string_view part) {
@@ -307,7 +306,7 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   std::size_t start = 0;
   const std::size_t n = list_content.size();
   auto take = [&](std::size_t end) {
-    items.push_back(unquote_if_quoted(text::strip(list_content.substr(start, end - start))));
+    items.push_back(unquote_if_quoted(detail::strip(list_content.substr(start, end - start))));
   };
   for (std::size_t i = 0; i < n; ++i) {
     const char c = list_content[i];
@@ -343,15 +342,15 @@ bool _has_include_statement(std::string_view content) {
   const std::size_t n = content.size();
   std::size_t line_start = 0;
   for (;;) {
-    const std::size_t q = skip_space(content, line_start);
+    const std::size_t q = detail::skip_space(content, line_start);
     if (content.substr(q).starts_with("//")) {
       const std::size_t p = q + 2;
       if (include_word_at(content, p)) return true;
-      if (text::space_len_at(content, p) != 0) {
-        if (include_word_at(content, skip_space(content, p))) return true;
+      if (detail::space_len(content, p) != 0) {
+        if (include_word_at(content, detail::skip_space(content, p))) return true;
       } else if (p < n && content[p] != '*' && content[p] != '/') {
-        const std::size_t name_end = skip_non_space(content, p);
-        if (name_end < n && include_word_at(content, skip_space(content, name_end))) return true;
+        const std::size_t name_end = detail::skip_non_space(content, p);
+        if (name_end < n && include_word_at(content, detail::skip_space(content, name_end))) return true;
       }
     }
     const std::size_t lf = content.find('\n', q);
@@ -363,35 +362,35 @@ bool _has_include_statement(std::string_view content) {
 std::vector<std::string> _extract_jcllib_order(std::string_view content) {
   std::vector<std::string> names;
   for (std::string_view line : text::splitlines(content)) {
-    line = text::lstrip(line);
+    line = detail::lstrip(line);
     if (!line.starts_with("//") || line.starts_with("//*")) continue;
-    auto [first, remainder] = text::split_once_ws(line.substr(2));
+    auto [first, remainder] = detail::split_once_ws(line.substr(2));
     if (first.empty()) continue;
     std::string_view operands;
     if (text::iequals(first, "JCLLIB")) {
       operands = remainder;
     } else {
       if (remainder.empty()) continue;
-      auto [second, rest] = text::split_once_ws(remainder);
+      auto [second, rest] = detail::split_once_ws(remainder);
       if (!text::iequals(second, "JCLLIB")) continue;
       operands = rest;
     }
     // Upper-casing touches a-z only, so byte offsets agree in both spellings.
     const std::size_t order = text::upper_ascii(operands).find("ORDER=");
     if (order == npos) continue;
-    std::string_view value = text::strip(operands.substr(order + 6));
+    std::string_view value = detail::strip(operands.substr(order + 6));
     if (value.starts_with('(')) {
       const std::size_t close = value.find(')');
       value = close == npos ? value.substr(1) : value.substr(1, close - 1);
     } else {
       // The operand field ends at the first blank: what follows is the
       // statement's comment field (or a sequence number), not a library name.
-      value = value.substr(0, skip_non_space(value, 0));
+      value = value.substr(0, detail::skip_non_space(value, 0));
     }
     std::size_t start = 0;
     for (;;) {
       const std::size_t comma = value.find(',', start);
-      const std::string_view piece = text::strip(value.substr(start, comma == npos ? npos : comma - start));
+      const std::string_view piece = detail::strip(value.substr(start, comma == npos ? npos : comma - start));
       if (!piece.empty()) names.emplace_back(piece);
       if (comma == npos) break;
       start = comma + 1;

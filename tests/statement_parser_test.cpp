@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/errors.hpp"
+#include "corvane/parameter_ast.hpp"
 #include "corvane/plugins.hpp"
 #include "corvane/text.hpp"
 #include "corvane/utils.hpp"
@@ -185,6 +186,22 @@ TEST(ParseParameters, BuildsTheDictionary) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_parse_parameters(c.field), c.expected) << "field: [" << c.field << "]";
+  }
+}
+
+TEST(ParseParameters, CutsOperandsAsTheOperandSplitterDoes) {
+  // Fields without "=" and without enclosing apostrophes map each part of the
+  // splitter to one positional entry, so the two cuts can be compared whole.
+  const char* fields[] = {
+      "A,B", " A , B ", "A,,B", ",A", "A,B,,", "(A,B),C", "X'A,B'Y,C", "X'IT''S, OK'Y,Z", "(1,(2,3)),,4",
+      "A B,C", "\u00e9,\u00a0x\u00a0,y", "A,'',B", "((A,B),C),D",
+  };
+  const ParameterParser splitter;
+  for (const char* field : fields) {
+    ParamDict expected;
+    const auto parts = splitter._split_parameters(field);
+    for (std::size_t i = 0; i < parts.size(); ++i) expected.set(P(i), parts[i] == "''" ? "" : parts[i]);
+    EXPECT_EQ(_parse_parameters(field), expected) << field;
   }
 }
 
