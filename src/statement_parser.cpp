@@ -13,8 +13,8 @@
 #include "corvane/logging.hpp"
 #include "corvane/plugins.hpp"
 #include "corvane/text.hpp"
-#include "text_scan.hpp"
 #include "corvane/utils.hpp"
+#include "text_scan.hpp"
 
 namespace corvane {
 
