@@ -1,0 +1,154 @@
+// Synthetic JCL for benchmarks.
+#include "jcl_generator.hpp"
+
+#include <array>
+#include <random>
+
+#include <fmt/format.h>
+
+namespace corvane::bench {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kPrograms = {"IEFBR14", "IDCAMS",   "SORT",    "IEBGENER",
+                                                       "IKJEFT01", "PAYEXTR", "DFSRRC00", "ICETOOL"};
+constexpr std::array<std::string_view, 6> kQualifiers = {"MASTER", "EXTRACT", "LEDGER", "REPORT", "DAILY", "HIST"};
+constexpr std::array<std::string_view, 4> kUnits = {"SYSDA", "3390", "SYSALLDA", "TAPE"};
+constexpr std::array<std::string_view, 4> kRecfm = {"FB", "VB", "FBA", "U"};
+
+class Writer {
+ public:
+  Writer(std::string& out, unsigned seed) : out_(out), rng_(seed) {}
+
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  bool chance(unsigned percent) { return pick(100) < percent; }
+
+  void line(std::string_view s) {
+    out_ += s;
+    out_ += '\n';
+  }
+
+  void job(unsigned n) {
+    line(fmt::format("//PAY{:05} JOB (ACCT{:02},DEPT{}),'NIGHTLY RUN {}',CLASS=A,MSGCLASS=X,", n, pick(100),
+                     pick(10), n));
+    line("//             NOTIFY=&SYSUID,REGION=0M,TIME=(0,30)");
+    line("//*");
+    line(fmt::format("//* JOB {}: EXTRACT, SORT, POST AND REPORT.", n));
+    line("//*");
+    if (chance(50)) line("/*JOBPARM SYSAFF=ANY,LINES=50");
+    line("//PROCS    JCLLIB ORDER=(PROD.PROCLIB,SYS1.PROCLIB)");
+    line(fmt::format("//         SET HLQ=PROD.P{}", pick(1000)));
+    line(fmt::format("//         SET RUNDATE=D{:06}", pick(1000000)));
+    const std::size_t steps = 3 + pick(6);
+    for (std::size_t s = 0; s < steps; ++s) {
+      if (chance(15)) {
+        conditional(s);
+      } else if (chance(20)) {
+        proc_call(s);
+      } else {
+        step(s);
+      }
+    }
+  }
+
+  void step(std::size_t s) {
+    const auto pgm = kPrograms[pick(kPrograms.size())];
+    if (chance(60)) {
+      line(fmt::format("//STEP{:03}  EXEC PGM={},PARM='MODE=FULL,DATE=&RUNDATE,LIMIT={}',", s, pgm, pick(5000)));
+      line(fmt::format("//             REGION={}M,COND=(4,LT)", 4 * (1 + pick(16))));
+    } else {
+      line(fmt::format("//STEP{:03}  EXEC PGM={}", s, pgm));
+    }
+    line("//STEPLIB  DD DSN=&HLQ..LOADLIB,DISP=SHR");
+    const std::size_t dds = 2 + pick(5);
+    for (std::size_t d = 0; d < dds; ++d) dd(d);
+    line("//SYSOUT   DD SYSOUT=*");
+    if (chance(50)) instream();
+  }
+
+  void dd(std::size_t d) {
+    const auto q = kQualifiers[pick(kQualifiers.size())];
+    switch (pick(4)) {
+      case 0:
+        line(fmt::format("//IN{:02}     DD DSN=&HLQ..{}.G{:04},DISP=SHR", d, q, pick(10000)));
+        break;
+      case 1:
+        line(fmt::format("//OUT{:02}    DD DSN=&HLQ..{}(+1),DISP=(NEW,CATLG,DELETE),", d, q));
+        line(fmt::format("//             UNIT={},SPACE=(CYL,({},{}),RLSE),", kUnits[pick(kUnits.size())],
+                         1 + pick(500), 1 + pick(100)));
+        line(fmt::format("//             DCB=(RECFM={},LRECL={},BLKSIZE=27920)", kRecfm[pick(kRecfm.size())],
+                         80 * (1 + pick(4))));
+        break;
+      case 2:
+        line(fmt::format("//WORK{:02}   DD DSN=&&TEMP{},DISP=(NEW,PASS,DELETE),", d, d));
+        line("//*        TEMPORARY WORK FILE FOR THE SORT");
+        line("//             UNIT=SYSDA,SPACE=(TRK,(50,10))");
+        break;
+      default:
+        line(fmt::format("//RPT{:02}    DD SYSOUT=(A,,STD1),DEST=RMT{},", d, pick(20)));
+        line("//             COPIES=2,OUTLIM=5000");
+        break;
+    }
+  }
+
+  void instream() {
+    line("//SYSIN    DD *");
+    const std::size_t records = 1 + pick(6);
+    for (std::size_t r = 0; r < records; ++r) {
+      line(fmt::format("  SORT FIELDS=({},{},CH,A)  INCLUDE COND=(1,3,CH,EQ,C'P{:02}')", 1 + pick(40),
+                       1 + pick(20), pick(100)));
+    }
+    line("/*");
+  }
+
+  void proc_call(std::size_t s) {
+    line(fmt::format("//POST{:03}  EXEC PAYPOST,ENV=PROD,", s));
+    line(fmt::format("//             RUNDATE=&RUNDATE,CYCLE={}", pick(31)));
+    line("//POST.LEDGER DD DSN=&HLQ..LEDGER,DISP=MOD");
+  }
+
+  void conditional(std::size_t s) {
+    line(fmt::format("//         IF (STEP{:03}.RC = 0 & STEP{:03}.RC <= 4) THEN", s, s));
+    step(s);
+    line("//         ELSE");
+    line(fmt::format("//NOTE{:03}  EXEC PGM=IEBGENER", s));
+    line("//SYSUT1   DD DATA,DLM=$$");
+    line("//* THIS RECORD IS DATA, NOT A COMMENT");
+    line("RUN FAILED - LEDGER NOT POSTED");
+    line("$$");
+    line("//SYSUT2   DD SYSOUT=(A,INTRDR)");
+    line("//SYSPRINT DD SYSOUT=*");
+    line("//         ENDIF");
+  }
+
+ private:
+  std::string& out_;
+  std::mt19937 rng_;
+};
+
+}  // namespace
+
+std::string generate_jcl(std::size_t approx_bytes, unsigned seed) {
+  std::string out;
+  out.reserve(approx_bytes + 4096);
+  Writer w(out, seed);
+  for (unsigned n = 0; out.size() < approx_bytes; ++n) w.job(n);
+  return out;
+}
+
+std::vector<std::string_view> split_records(std::string_view text) {
+  std::vector<std::string_view> records;
+  records.reserve(text.size() / 40);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) lf = text.size();
+    std::string_view record = text.substr(start, lf - start);
+    if (record.ends_with('\r')) record.remove_suffix(1);
+    records.push_back(record);
+    start = lf + 1;
+  }
+  return records;
+}
+
+}  // namespace corvane::bench
