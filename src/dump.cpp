@@ -73,6 +73,19 @@ void dump_items(std::string& out, int depth, const std::vector<StepItem>& items)
   }
 }
 
+// A text with a blank, comma or apostrophe is quoted so a dump line reads
+// back unambiguously; lists are written as JCL.
+std::string dump_value(const ParamValue& value) {
+  const std::string* s = as_text(value);
+  if (!s || s->find_first_of(" ,'") == std::string::npos) return to_jcl_text(value);
+  std::string out = "'";
+  for (char c : *s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
 }  // namespace
 
 std::string dump_parameters(const ParamDict& parameters) {
@@ -81,12 +94,12 @@ std::string dump_parameters(const ParamDict& parameters) {
     if (!out.empty()) out += ' ';
     if (std::holds_alternative<Flag>(value)) {
       out += key;
-    } else if (is_positional_key(key)) {
-      out += to_jcl_text(value);
     } else {
-      out += key;
-      out += '=';
-      out += to_jcl_text(value);
+      if (!is_positional_key(key)) {
+        out += key;
+        out += '=';
+      }
+      out += dump_value(value);
     }
   }
   return out;

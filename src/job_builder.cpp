@@ -1,6 +1,8 @@
 // Job builder: statements into the job model, in source order.
 #include "corvane/job_builder.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "corvane/condition_parser.hpp"
@@ -64,6 +66,10 @@ struct JobBuilder::State {
   BuildOptions options;
   std::shared_ptr<Job> job = std::make_shared<Job>();
   bool job_seen = false;
+  bool step_seen = false;
+  bool last_was_joblib = false;    // the previous DD went to joblib_dds
+  bool in_cntl = false;            // between CNTL and ENDCNTL: program control statements
+  std::shared_ptr<ConditionalBlock> pending_if;  // IF still waiting for its THEN
   bool ended = false;              // a null statement ended the job
   bool warned_after_end = false;
 
@@ -92,11 +98,11 @@ struct JobBuilder::State {
 
   void on_data(int line) {
     auto it = prepared.data_blocks.find(line);
-    if (it == prepared.data_blocks.end()) return;
+    if (it == prepared.data_blocks.end() || ended) return;
     const DataBlock& block = it->second;
     if (block.implicit) {
       if (!current_step) {
-        const std::string_view first = block.text.substr(0, block.text.find('\n'));
+        const std::string_view first = std::string_view(block.text).substr(0, block.text.find('\n'));
         throw JCLSyntaxError("Invalid JCL statement (must start with //): " + std::string(text::strip(first)), line);
       }
       auto dd = std::make_shared<DDStatement>();
@@ -128,11 +134,21 @@ struct JobBuilder::State {
     if (ended) {
       if (type == "JOB") {
         ended = false;
-      } else {
+      } else if (type != "NULL") {
         if (!warned_after_end) warn(stmt.line_number, "statements after the null statement are ignored");
         warned_after_end = true;
         return;
+      } else {
+        return;
       }
+    }
+    if (in_cntl) {
+      in_cntl = type != "ENDCNTL";
+      return;
+    }
+    if (type == "CNTL") {
+      in_cntl = true;
+      return;
     }
     if (type == "JES") return on_jes(std::move(stmt));
     if (type == "JOB") return on_job(std::move(stmt));
@@ -204,6 +220,7 @@ struct JobBuilder::State {
       warn(stmt.line_number, message);
     }
     auto step = _create_step_from_statement(stmt);
+    step_seen = true;
     current_list().push_back(step);
     current_step = std::move(step);
     last_dd.reset();
@@ -212,14 +229,22 @@ struct JobBuilder::State {
   void on_dd(Statement stmt) {
     auto dd = _create_dd_from_statement(stmt);
     last_dd = dd;
+    const bool after_joblib = std::exchange(last_was_joblib, false);
     if (!current_step) {
       const std::string upper = text::upper_ascii(dd->name);
-      if (!proc && (upper == "JOBLIB" || upper == "JOBCAT")) {
+      // JOBLIB/JOBCAT and the unnamed DDs concatenated to them.
+      const bool concatenated = upper.empty() && after_joblib;
+      if (!proc && (upper == "JOBLIB" || upper == "JOBCAT" || concatenated)) {
         job->joblib_dds.push_back(std::move(dd));
+        last_was_joblib = true;
         return;
       }
-      structural(dd->line_number, fmt::format("DD statement {} belongs to no step",
-                                              dd->name.empty() ? std::string("(unnamed)") : dd->name));
+      if (!step_seen) {
+        structural(dd->line_number, "DD statement found before any EXEC step. Each DD must belong to a step.");
+      } else {
+        structural(dd->line_number, fmt::format("DD statement {} follows no EXEC statement and belongs to no step",
+                                                dd->name.empty() ? std::string("(unnamed)") : dd->name));
+      }
       return;
     }
     if (dd->name.find('.') != std::string::npos) {
@@ -252,13 +277,54 @@ struct JobBuilder::State {
     auto block = std::make_shared<ConditionalBlock>();
     block->condition = _extract_if_condition(text, &has_then);
     block->line_number = stmt.line_number;
-    block->condition_ast = parse_condition(block->condition);
-    if (!has_then) structural(stmt.line_number, "IF statement without THEN");
     current_list().push_back(block);
     job->conditionals.push_back(block);
     frames().push_back(Frame{block});
     current_step.reset();
     last_dd.reset();
+    if (has_then) {
+      block->condition_ast = parse_condition(block->condition);
+    } else {
+      pending_if = block;  // the condition goes on in the records that follow
+    }
+  }
+
+  // A condition written over records that the merge does not join
+  // ("// IF", "// RC >= 0", "// THEN"): takes `text` into the open condition
+  // when it continues it, and returns true when it did.
+  bool continue_if(std::string_view text) {
+    std::string_view rest = text;
+    if (rest.substr(0, 2) != "//" || rest.size() < 3 || (rest[2] != ' ' && rest[2] != '\t')) {
+      finish_if(false);
+      return false;
+    }
+    rest = text::strip(rest.substr(2));
+    bool has_then = false;
+    std::string piece = _extract_if_condition("// IF " + std::string(rest), &has_then);
+    std::size_t word_end = 0;
+    while (word_end < rest.size() && rest[word_end] != ' ' && rest[word_end] != '(' && rest[word_end] != '=') ++word_end;
+    const std::string first = text::upper_ascii(rest.substr(0, word_end));
+    if (!has_then && is_statement_type(first)) {
+      finish_if(false);
+      return false;
+    }
+    if (!piece.empty()) {
+      if (!pending_if->condition.empty()) pending_if->condition += ' ';
+      pending_if->condition += piece;
+    }
+    if (has_then) finish_if(true);
+    return true;
+  }
+
+  void finish_if(bool has_then) {
+    if (!pending_if) return;
+    auto block = std::move(pending_if);
+    pending_if.reset();
+    if (has_then) {
+      block->condition_ast = parse_condition(block->condition);
+    } else {
+      structural(block->line_number, "IF statement without THEN");
+    }
   }
 
   void on_else(int line) {
@@ -357,6 +423,7 @@ void JobBuilder::consume(std::string_view text, int line_number) {
   const std::string_view trimmed = text::strip(text);
   if (trimmed.empty()) return s.on_data(line_number);
   if (trimmed.substr(0, 3) == "//*") return s.on_comment(text, line_number);
+  if (s.pending_if && s.continue_if(text)) return;
   std::optional<Statement> stmt = parse_statement(text, line_number);
   if (!stmt) return;
   s.on_statement(std::move(*stmt), text);
@@ -364,6 +431,7 @@ void JobBuilder::consume(std::string_view text, int line_number) {
 
 std::shared_ptr<Job> JobBuilder::finish() {
   State& s = *state_;
+  s.finish_if(false);
   if (s.proc) s.close_proc();
   for (std::size_t i = s.job_frames.size(); i > 1; --i) {
     s.warn(s.job_frames[i - 1].block->line_number, "IF statement without ENDIF");

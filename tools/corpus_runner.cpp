@@ -1,6 +1,5 @@
-// corvane corpus runner: reads every file under a folder through statement
-// reading (records, continuation merging, statement parsing) and reports the
-// files that raise a JCLError, with totals and throughput.
+// corvane corpus runner: parses every file under a folder with parse_jcl and
+// reports the files that raise a JCLError, with totals and throughput.
 //
 //   corvane_corpus ../shared/corpus
 //
@@ -18,10 +17,8 @@
 
 #include <fmt/format.h>
 
-#include "corvane/continuation_handler.hpp"
 #include "corvane/errors.hpp"
-#include "corvane/statement_parser.hpp"
-#include "corvane/text.hpp"
+#include "corvane/parser.hpp"
 #include "corvane/utils.hpp"
 
 namespace {
@@ -29,20 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
-
-std::vector<std::string_view> split_records(std::string_view text) {
-  std::vector<std::string_view> records;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) lf = text.size();
-    std::string_view record = text.substr(start, lf - start);
-    if (record.ends_with('\r')) record.remove_suffix(1);
-    records.push_back(record);
-    start = lf + 1;
-  }
-  return records;
-}
 
 const char* kind_of(const corvane::JCLError& e) {
   using namespace corvane;
@@ -56,58 +39,13 @@ const char* kind_of(const corvane::JCLError& e) {
   return "JCLError";
 }
 
-const std::string* text_param(const corvane::Statement& st, std::string_view key) {
-  const auto* v = st.parameters.find(key);
-  return v ? corvane::as_text(*v) : nullptr;
-}
-
-// In-stream data is the job builder's business, not the statement parser's;
-// this follows just enough of it to hand only statements to parse_statement.
-// A DD * (or DD DATA) statement starts data that ends at its delimiter ("/*"
-// or DLM=); DD * data also ends at the next "//" record. Records outside any
-// statement that begin with neither "//" nor "/*" are data too (JES reads
-// them as an implicit SYSIN).
-class InStreamData {
- public:
-  /// True when `text` is a data record (or the delimiter that ends the data).
-  bool consume(std::string_view text) {
-    if (delimiter_.empty()) {
-      const std::string_view lead = corvane::text::lstrip(text);
-      return !lead.starts_with("//") && !lead.starts_with("/*");
-    }
-    if (text.starts_with(delimiter_)) {
-      delimiter_.clear();
-      return true;
-    }
-    if (ends_at_slashes_ && text.starts_with("//")) {
-      delimiter_.clear();
-      return false;
-    }
-    return true;
-  }
-
-  void after(const corvane::Statement& st) {
-    if (st.type != "DD") return;
-    const auto* p0 = text_param(st, corvane::positional_key(0));
-    const bool star = st.parameters.contains("*") || (p0 && *p0 == "*");
-    const bool data = st.parameters.contains("DATA") || (p0 && corvane::text::iequals(*p0, "DATA"));
-    if (!star && !data) return;
-    const auto* dlm = text_param(st, "DLM");
-    delimiter_ = dlm && !dlm->empty() ? *dlm : "/*";
-    ends_at_slashes_ = star && !dlm;
-  }
-
- private:
-  std::string delimiter_;
-  bool ends_at_slashes_ = false;
-};
-
 struct Totals {
   std::size_t files = 0;
   std::size_t failed = 0;
   std::size_t skipped = 0;
   std::uintmax_t bytes = 0;
-  std::size_t statements = 0;
+  std::size_t steps = 0;
+  std::size_t warnings = 0;
   std::map<std::string, std::size_t> errors_by_kind;
 };
 
@@ -116,15 +54,9 @@ void read_file(const fs::path& path, const fs::path& root, Totals& totals) {
   totals.bytes += text.size();
   ++totals.files;
   try {
-    const auto merged = corvane::ContinuationLineHandler().merge_continuation_lines(split_records(text));
-    InStreamData data;
-    for (const auto& m : merged) {
-      if (data.consume(m.text)) continue;
-      if (auto st = corvane::parse_statement(m.text, m.line_number)) {
-        ++totals.statements;
-        data.after(*st);
-      }
-    }
+    const auto job = corvane::parse_jcl(text);
+    totals.steps += corvane::iter_execution_steps(job->steps).size();
+    totals.warnings += job->warnings.size();
   } catch (const corvane::JCLError& e) {
     ++totals.failed;
     ++totals.errors_by_kind[kind_of(e)];
@@ -159,7 +91,7 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(totals.bytes) / 1e6;
   std::cout << fmt::format("\nfiles: {} ({} failed, {} skipped over 16 MiB)\n", totals.files, totals.failed,
                            totals.skipped)
-            << fmt::format("statements: {}\n", totals.statements)
+            << fmt::format("steps: {}\nwarnings: {}\n", totals.steps, totals.warnings)
             << fmt::format("MB: {:.3f}\nseconds: {:.3f}\nMB/s: {:.1f}\n", mb, seconds,
                            seconds > 0 ? mb / seconds : 0.0);
   for (const auto& [kind, count] : totals.errors_by_kind) std::cout << fmt::format("{}: {}\n", kind, count);
