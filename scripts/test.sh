@@ -14,6 +14,13 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERR
 cmake --build build/ci -j "$JOBS"
 ctest --test-dir build/ci -j "$JOBS" --output-on-failure
 
+# The installed package must be usable through find_package.
+rm -rf build/ci/install-prefix build/ci/install-check
+cmake --install build/ci --prefix build/ci/install-prefix >/dev/null
+cmake -S tests/install -B build/ci/install-check -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/ci/install-prefix" >/dev/null
+cmake --build build/ci/install-check
+build/ci/install-check/install_check
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON \
   -DCORVANE_BUILD_BENCH=OFF
 cmake --build build/asan -j "$JOBS"
