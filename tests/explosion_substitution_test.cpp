@@ -10,6 +10,7 @@
 #include "corvane/explosion.hpp"
 #include "corvane/logging.hpp"
 #include "corvane/parameter_ast.hpp"
+#include "corvane/statement_parser.hpp"
 
 namespace corvane {
 namespace {
@@ -230,6 +231,8 @@ TEST(SubstituteSymbols, ListValuesBecomeJclTextThatReadsBackAsTheList) {
       {{"NEW", "", "DELETE"}, "(NEW,,DELETE)"},
       {{"ONE"}, "(ONE)"},
       {{"A B", "IT'S", "X,Y", "(P", "Q)"}, "('A B','IT''S','X,Y','(P','Q)')"},
+      {{"'X'", " A", "()"}, "('''X''',' A',())"},
+      {{"(A,'B C')", "(')')", "D"}, "((A,'B C'),(')'),D)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -238,6 +241,10 @@ TEST(SubstituteSymbols, ListValuesBecomeJclTextThatReadsBackAsTheList) {
     const std::string out = substitute_symbols("&L", scope);
     EXPECT_EQ(out, c.text);
     EXPECT_EQ(read_back_list(out), c.list);
+    // The statement reader's own operand tokenizer gives back the same list.
+    const ParamDict reread = _parse_parameters("L=" + out);
+    ASSERT_NE(reread.find("L"), nullptr);
+    EXPECT_EQ(*reread.find("L"), ParamValue(c.list));
   }
   SymbolScope scope;
   scope.proc_params.set("L", Strings{"SYSDA", "2"});
