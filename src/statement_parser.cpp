@@ -83,6 +83,25 @@ bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   return end == s.size() || !is_word_char_at(s, end);
 }
 
+// Byte offset of the keyword "=" of `part` (see _find_keyword_eq). JCL is
+// ASCII but for the odd byte, so only a character >= 0x80 is decoded.
+std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < part.size();) {
+    const auto b = static_cast<unsigned char>(part[i]);
+    if (b == '=' && (i == 0 || operator_prefixes.find(previous) == std::u32string_view::npos)) return i;
+    if (b < 0x80) {
+      previous = b;
+      ++i;
+    } else {
+      const auto [cp, len] = text::decode_at(part, i);
+      previous = cp;
+      i += len;
+    }
+  }
+  return std::nullopt;
+}
+
 // One pass that checks the balance of an operand field and, when `parts` is
 // given, cuts it at its top-level commas exactly as
 // ParameterParser::_split_parameters does. Both follow apostrophes, doubled
@@ -260,7 +279,7 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   parameters.reserve(parameters.size() + operands.size());
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const std::string_view operand = operands[i];
-    const auto eq = _find_keyword_eq(operand);
+    const auto eq = keyword_eq_offset(operand, detail::OPERATOR_PREFIXES);
     if (!eq || operand.starts_with('(')) {
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
@@ -288,15 +307,10 @@ void _check_param_balance(std::string_view param_string, int line_number) {
   scan_operands(param_string, line_number, nullptr);
 }
 
-std::optional<std::size_t> _find_keyword_eq(std::string_view part) {
-  for (std::size_t pos = part.find('='); pos != npos; pos = part.find('=', pos + 1)) {
-    if (pos == 0) return pos;
-    const auto prev = static_cast<unsigned char>(part[pos - 1]);
-    const bool relational = prev == '^' || prev == '~' || prev == '!' || prev == '<' || prev == '>' ||
-                            (prev == 0xAC && pos >= 2 && static_cast<unsigned char>(part[pos - 2]) == 0xC2);  // ¬
-    if (!relational) return pos;
-  }
-  return std::nullopt;
+std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32string_view operator_prefixes) {
+  const auto eq = keyword_eq_offset(part, operator_prefixes);
+  if (!eq) return std::nullopt;
+  return text::char_length(part.substr(0, *eq));
 }
 
 std::vector<std::string> _parse_list_parameter(std::string_view list_content) {

@@ -293,11 +293,29 @@ TEST(FindKeywordEq, SkipsRelationalOperators) {
       {"PGM=X", 3},       {"=X", 0},          {"X", std::nullopt}, {"", std::nullopt},
       {"A<=B=C", 4},      {"A<=B", std::nullopt}, {"A>=B", std::nullopt}, {"A^=B", std::nullopt},
       {"A~=B", std::nullopt}, {"A!=B", std::nullopt}, {"A\u00ac=B", std::nullopt},
-      {"A\u00ac=B=C", 5},  // the not sign is two bytes
-      {"A\u20ac=B", 4},    // a character whose last byte matches the not sign's is no prefix
+      {"A\u00ac=B=C", 4},  // positions count characters: the not sign is one
+      {"A\u20ac=B", 2},    // a character whose last byte matches the not sign's is no prefix
+      {"A\xac=B", 2},      // nor is a stray byte of broken UTF-8
+      {"\u00e9\u00e9=X", 2},
       {"'A=B'", 2},       {"A==B", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(_find_keyword_eq(c.part), c.pos) << c.part;
+}
+
+TEST(FindKeywordEq, TakesTheCallersPrefixes) {
+  struct Case {
+    std::string part;
+    std::u32string prefixes;
+    std::optional<std::size_t> pos;
+  };
+  const Case cases[] = {
+      {"A<=B", U"", 2},
+      {"A:=B=C", U":", 4},
+      {"A\u00ac=B", U"<>", 2},
+      {"A\u00e9=B", U"\u00e9", std::nullopt},
+      {"=X", U"=", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_find_keyword_eq(c.part, c.prefixes), c.pos) << c.part;
 }
 
 TEST(ParseListParameter, SplitsTopLevelItems) {
