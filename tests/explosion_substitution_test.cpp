@@ -10,26 +10,14 @@
 #include "corvane/explosion.hpp"
 #include "corvane/logging.hpp"
 #include "corvane/parameter_ast.hpp"
+#include "support/fixtures.hpp"
 
 namespace corvane {
 namespace {
 
 using Strings = std::vector<std::string>;
 using Opt = std::optional<std::string>;
-
-class RecordingProvider : public SystemSymbolProvider {
- public:
-  explicit RecordingProvider(OrderedMap<std::string> values = {}) : values_(std::move(values)) {}
-  std::optional<std::string> get_symbol(std::string_view name) const override {
-    asked.emplace_back(name);
-    if (const auto* v = values_.find(name)) return *v;
-    return std::nullopt;
-  }
-  mutable Strings asked;
-
- private:
-  OrderedMap<std::string> values_;
-};
+using testing::RecordingProvider;
 
 class ThrowingProvider : public SystemSymbolProvider {
  public:
