@@ -136,13 +136,21 @@ const std::unordered_set<std::string>& ContinuationLineHandler::JCL_KEYWORDS() {
 
 ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_view line,
                                                                    const ContinuationContext* starting_ctx) const {
-  ContinuationContext ctx;
+  // The scan runs over every byte of every statement: its state lives in
+  // locals and goes into the record once, at the end.
+  bool in_quotes = false;
+  int paren_depth = 0;
+  int bracket_depth = 0;
+  std::optional<char32_t> last_char;
   if (starting_ctx != nullptr) {
-    ctx.in_quotes = starting_ctx->in_quotes;
-    ctx.paren_depth = starting_ctx->paren_depth;
-    ctx.bracket_depth = starting_ctx->bracket_depth;
-    ctx.last_char = starting_ctx->last_char;
+    in_quotes = starting_ctx->in_quotes;
+    paren_depth = starting_ctx->paren_depth;
+    bracket_depth = starting_ctx->bracket_depth;
+    last_char = starting_ctx->last_char;
   }
+  bool after_backslash = last_char == U'\\';
+  char32_t last = 0;
+  bool handled = false;  // a character was handled singly, so `last` holds it
   // Depths saturate instead of overflowing on absurdly long texts.
   auto up = [](int& d) { if (d != INT_MAX) ++d; };
   auto down = [](int& d) { if (d != INT_MIN) --d; };
@@ -152,29 +160,38 @@ ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_v
     const auto b = static_cast<unsigned char>(line[i]);
     if (b >= 0x80) {
       const auto [cp, len] = text::decode_at(line, i);
-      ctx.last_char = cp;
+      last = cp;
+      handled = true;
+      after_backslash = false;
       i += len;
       continue;
     }
-    if (b == '\'' && ctx.last_char != U'\\') {
+    if (b == '\'' && !after_backslash) {
       if (i + 1 < n && line[i + 1] == '\'') {
         i += 2;  // a doubled apostrophe is text, inside a string or out
         continue;
       }
-      ctx.in_quotes = !ctx.in_quotes;
-    } else if (!ctx.in_quotes) {
+      in_quotes = !in_quotes;
+    } else if (!in_quotes) {
       switch (b) {
-        case '(': up(ctx.paren_depth); break;
-        case ')': down(ctx.paren_depth); break;
-        case '[': up(ctx.bracket_depth); break;
-        case ']': down(ctx.bracket_depth); break;
+        case '(': up(paren_depth); break;
+        case ')': down(paren_depth); break;
+        case '[': up(bracket_depth); break;
+        case ']': down(bracket_depth); break;
         default: break;
       }
     }
-    ctx.last_char = b;
+    last = b;
+    handled = true;
+    after_backslash = b == '\\';
     ++i;
   }
-  ctx.is_complete = !ctx.in_quotes && ctx.paren_depth == 0 && ctx.bracket_depth == 0;
+  ContinuationContext ctx;
+  ctx.in_quotes = in_quotes;
+  ctx.paren_depth = paren_depth;
+  ctx.bracket_depth = bracket_depth;
+  ctx.last_char = handled ? std::optional<char32_t>(last) : last_char;
+  ctx.is_complete = !in_quotes && paren_depth == 0 && bracket_depth == 0;
   return ctx;
 }
 

@@ -42,10 +42,12 @@ std::size_t space_len_before_multibyte(std::string_view s, std::size_t end) noex
 
 // The helpers below test nearly every character of every statement, and JCL
 // is ASCII but for the odd byte: they are inline so that an ASCII byte costs
-// a comparison, not a call, and only bytes >= 0x80 take the Unicode path.
+// a comparison, not a call, and only bytes >= 0x80 take the Unicode path. The
+// two per-character tests are forced inline: left to itself, the compiler
+// keeps them out of line in some loops, at a call per character.
 
 /// Byte length of the white-space character at `pos`, or 0 when there is none.
-inline std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept {
+[[gnu::always_inline]] inline std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept {
   if (pos >= s.size()) return 0;
   const auto b = static_cast<unsigned char>(s[pos]);
   if (b < 0x80) return detail::is_ascii_space(b) ? 1 : 0;
@@ -53,7 +55,7 @@ inline std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept {
 }
 
 /// Byte length of the white-space character that ends at byte `end`, or 0.
-inline std::size_t space_len_before(std::string_view s, std::size_t end) noexcept {
+[[gnu::always_inline]] inline std::size_t space_len_before(std::string_view s, std::size_t end) noexcept {
   if (end == 0 || end > s.size()) return 0;
   const auto b = static_cast<unsigned char>(s[end - 1]);
   if (b < 0x80) return detail::is_ascii_space(b) ? 1 : 0;
