@@ -11,7 +11,6 @@
 #include "corvane/logging.hpp"
 #include "corvane/statement_parser.hpp"
 #include "corvane/text.hpp"
-#include "text_scan.hpp"
 
 namespace corvane {
 
@@ -39,7 +38,7 @@ bool matches_continuation_pattern(std::string_view line) noexcept {
   std::size_t pos = 2;
   int count = 0;
   while (count < 15) {
-    const std::size_t n = detail::space_len(line, pos);
+    const std::size_t n = text::space_len_at(line, pos);
     if (n == 0) break;
     pos += n;
     ++count;
@@ -50,14 +49,14 @@ bool matches_continuation_pattern(std::string_view line) noexcept {
 // "//", one or more white-space characters, then a comma.
 bool matches_alt_continuation_pattern(std::string_view line) noexcept {
   if (!line.starts_with("//")) return false;
-  const std::size_t pos = detail::skip_space(line, 2);
+  const std::size_t pos = text::skip_space(line, 2);
   return pos > 2 && pos < line.size() && line[pos] == ',';
 }
 
 // The first word after "//" (the record's first two bytes), cut before its
 // first "=" and "(", in the case written.
 std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
-  const std::string_view word = detail::split_once_ws(after_slashes).first;
+  const std::string_view word = text::split_once_ws(after_slashes).first;
   return word.substr(0, word.find_first_of("=("));
 }
 
@@ -65,13 +64,13 @@ std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
 // removed from it. Leading white space goes first, so that an indented
 // record such as "  //  DISP=SHR" gives DISP=SHR and not "//  DISP=SHR".
 std::pair<std::string_view, bool> continuation_content(std::string_view line) noexcept {
-  std::string_view s = detail::lstrip(line);
-  if (s.starts_with("//")) s = detail::lstrip(s.substr(2));
+  std::string_view s = text::lstrip(line);
+  if (s.starts_with("//")) s = text::lstrip(s.substr(2));
   if (!s.starts_with(',')) return {s, false};
-  return {detail::lstrip(s.substr(1)), true};
+  return {text::lstrip(s.substr(1)), true};
 }
 
-void rstrip_inplace(std::string& s) { s.resize(detail::rstrip(s).size()); }
+void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 
 template <typename Lines>
 std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const Lines& lines) {
@@ -82,23 +81,23 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
   std::size_t i = 0;
   while (i < n) {
     const std::string_view line = lines[i];
-    const std::string_view stripped = detail::strip(line);
+    const std::string_view stripped = text::strip(line);
     if (stripped.empty() || stripped.starts_with("//*") || !line.starts_with("//")) {
       merged.push_back({std::string(line), static_cast<int>(i + 1)});
       ++i;
       continue;
     }
 
-    std::string merged_line(detail::rstrip(line));
+    std::string merged_line(text::rstrip(line));
     ContinuationContext cached_ctx = handler._analyze_line_context(merged_line);
     interspersed_comments.clear();
     std::size_t j = i + 1;
     for (; j < n; ++j) {
       const std::string_view next_line = lines[j];
-      const std::string_view next_stripped = detail::strip(next_line);
+      const std::string_view next_stripped = text::strip(next_line);
       if (next_stripped.starts_with("//*")) {
         const bool pending_continuation =
-            detail::rstrip(merged_line).ends_with(',') || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
+            text::rstrip(merged_line).ends_with(',') || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
         if (!pending_continuation) break;
         interspersed_comments.push_back({std::string(next_line), static_cast<int>(j + 1)});
         continue;
@@ -137,13 +136,21 @@ const std::unordered_set<std::string>& ContinuationLineHandler::JCL_KEYWORDS() {
 
 ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_view line,
                                                                    const ContinuationContext* starting_ctx) const {
-  ContinuationContext ctx;
+  // The scan runs over every byte of every statement: its state lives in
+  // locals and goes into the record once, at the end.
+  bool in_quotes = false;
+  int paren_depth = 0;
+  int bracket_depth = 0;
+  std::optional<char32_t> last_char;
   if (starting_ctx != nullptr) {
-    ctx.in_quotes = starting_ctx->in_quotes;
-    ctx.paren_depth = starting_ctx->paren_depth;
-    ctx.bracket_depth = starting_ctx->bracket_depth;
-    ctx.last_char = starting_ctx->last_char;
+    in_quotes = starting_ctx->in_quotes;
+    paren_depth = starting_ctx->paren_depth;
+    bracket_depth = starting_ctx->bracket_depth;
+    last_char = starting_ctx->last_char;
   }
+  bool after_backslash = last_char == U'\\';
+  char32_t last = 0;
+  bool handled = false;  // a character was handled singly, so `last` holds it
   // Depths saturate instead of overflowing on absurdly long texts.
   auto up = [](int& d) { if (d != INT_MAX) ++d; };
   auto down = [](int& d) { if (d != INT_MIN) --d; };
@@ -153,34 +160,43 @@ ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_v
     const auto b = static_cast<unsigned char>(line[i]);
     if (b >= 0x80) {
       const auto [cp, len] = text::decode_at(line, i);
-      ctx.last_char = cp;
+      last = cp;
+      handled = true;
+      after_backslash = false;
       i += len;
       continue;
     }
-    if (b == '\'' && ctx.last_char != U'\\') {
+    if (b == '\'' && !after_backslash) {
       if (i + 1 < n && line[i + 1] == '\'') {
         i += 2;  // a doubled apostrophe is text, inside a string or out
         continue;
       }
-      ctx.in_quotes = !ctx.in_quotes;
-    } else if (!ctx.in_quotes) {
+      in_quotes = !in_quotes;
+    } else if (!in_quotes) {
       switch (b) {
-        case '(': up(ctx.paren_depth); break;
-        case ')': down(ctx.paren_depth); break;
-        case '[': up(ctx.bracket_depth); break;
-        case ']': down(ctx.bracket_depth); break;
+        case '(': up(paren_depth); break;
+        case ')': down(paren_depth); break;
+        case '[': up(bracket_depth); break;
+        case ']': down(bracket_depth); break;
         default: break;
       }
     }
-    ctx.last_char = b;
+    last = b;
+    handled = true;
+    after_backslash = b == '\\';
     ++i;
   }
-  ctx.is_complete = !ctx.in_quotes && ctx.paren_depth == 0 && ctx.bracket_depth == 0;
+  ContinuationContext ctx;
+  ctx.in_quotes = in_quotes;
+  ctx.paren_depth = paren_depth;
+  ctx.bracket_depth = bracket_depth;
+  ctx.last_char = handled ? std::optional<char32_t>(last) : last_char;
+  ctx.is_complete = !in_quotes && paren_depth == 0 && bracket_depth == 0;
   return ctx;
 }
 
 bool ContinuationLineHandler::_has_implicit_continuation(std::string_view previous_line) const {
-  return detail::rstrip(previous_line).ends_with(',');
+  return text::rstrip(previous_line).ends_with(',');
 }
 
 bool ContinuationLineHandler::_has_unclosed_context(std::string_view previous_line) const {
@@ -190,12 +206,12 @@ bool ContinuationLineHandler::_has_unclosed_context(std::string_view previous_li
 }
 
 std::string ContinuationLineHandler::_get_first_keyword(std::string_view line) const {
-  const std::string_view rest = detail::lstrip(line.substr(text::byte_offset_of_char(line, 2)));
+  const std::string_view rest = text::lstrip(line.substr(text::byte_offset_of_char(line, 2)));
   return text::upper_ascii(first_keyword_raw(rest));
 }
 
 bool ContinuationLineHandler::_looks_like_new_statement(std::string_view line) const {
-  return line.starts_with("//") && line.size() > 2 && detail::space_len(line, 2) == 0;
+  return line.starts_with("//") && line.size() > 2 && text::space_len_at(line, 2) == 0;
 }
 
 std::string_view ContinuationLineHandler::_extract_continuation_content(std::string_view line) const {
@@ -204,7 +220,7 @@ std::string_view ContinuationLineHandler::_extract_continuation_content(std::str
 
 bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::string_view previous_line,
                                                    const ContinuationContext* ctx) const {
-  const std::string_view stripped_line = detail::strip(line);
+  const std::string_view stripped_line = text::strip(line);
   if (stripped_line.empty() || stripped_line.starts_with("//*")) return false;
   if (matches_alt_continuation_pattern(line)) return true;
 

@@ -7,7 +7,6 @@
 
 #include "corvane/logging.hpp"
 #include "corvane/text.hpp"
-#include "text_scan.hpp"
 
 namespace corvane {
 
@@ -46,14 +45,14 @@ bool is_preamble(std::string_view type) {
 
 // The type of one record as a view of a table entry: no allocation per record.
 std::optional<std::string_view> statement_type_of(std::string_view line) {
-  line = detail::strip(line);
+  line = text::strip(line);
   if (!line.starts_with("//")) return std::nullopt;
-  const std::string_view after = detail::lstrip(line.substr(2));
+  const std::string_view after = text::lstrip(line.substr(2));
   if (after.empty()) return std::nullopt;
-  const auto [first, rest] = detail::split_once_ws(after);
+  const auto [first, rest] = text::split_once_ws(after);
   if (auto t = find_ci(kNamelessStatements, first)) return t;
   if (rest.empty()) return find_ci(kSingleWordTypes, first);
-  const std::string_view candidate = detail::split_once_ws(rest).first;
+  const std::string_view candidate = text::split_once_ws(rest).first;
   if (auto t = find_ci(kKnownTypes, candidate)) return t;
   // An operation with its operands written against it still counts: DD*, IF(RC=0)THEN.
   for (std::string_view entry : kKnownTypes) {
@@ -68,7 +67,7 @@ std::optional<std::string_view> first_statement_type(std::string_view content) {
     const std::size_t lf = content.find('\n', start);
     std::string_view record = content.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
     while (record.ends_with('\r')) record.remove_suffix(1);
-    const std::string_view lead = detail::lstrip(record);
+    const std::string_view lead = text::lstrip(record);
     if (!lead.empty() && lead.starts_with("//") && !lead.starts_with("//*")) {
       if (auto type = statement_type_of(record); type && !is_preamble(*type)) return type;
     }

@@ -14,7 +14,6 @@
 #include "corvane/plugins.hpp"
 #include "corvane/text.hpp"
 #include "corvane/utils.hpp"
-#include "text_scan.hpp"
 
 namespace corvane {
 
@@ -84,6 +83,25 @@ bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   return end == s.size() || !is_word_char_at(s, end);
 }
 
+// Byte offset of the keyword "=" of `part` (see _find_keyword_eq). JCL is
+// ASCII but for the odd byte, so only a character >= 0x80 is decoded.
+std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < part.size();) {
+    const auto b = static_cast<unsigned char>(part[i]);
+    if (b == '=' && (i == 0 || operator_prefixes.find(previous) == std::u32string_view::npos)) return i;
+    if (b < 0x80) {
+      previous = b;
+      ++i;
+    } else {
+      const auto [cp, len] = text::decode_at(part, i);
+      previous = cp;
+      i += len;
+    }
+  }
+  return std::nullopt;
+}
+
 // One pass that checks the balance of an operand field and, when `parts` is
 // given, cuts it at its top-level commas exactly as
 // ParameterParser::_split_parameters does. Both follow apostrophes, doubled
@@ -116,7 +134,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
                              column_of(field, i));
       }
     } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
-      parts->push_back(detail::strip(field.substr(start, i - start)));
+      parts->push_back(text::strip(field.substr(start, i - start)));
       start = i + 1;
     }
   }
@@ -131,7 +149,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
                          line_number, column_of(field, outer_paren_open));
   }
   if (parts == nullptr) return;
-  parts->push_back(detail::strip(field.substr(start)));
+  parts->push_back(text::strip(field.substr(start)));
   while (!parts->empty() && parts->back().empty()) parts->pop_back();
 }
 
@@ -165,13 +183,13 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     return plugin->parse_statement(raw_line, line_number);
   }
 
-  const std::string_view line = detail::strip(raw_line);
+  const std::string_view line = text::strip(raw_line);
   if (line.empty() || line.starts_with("//*")) return std::nullopt;
 
   if (line.starts_with("/*")) {
     // "/*" alone or followed by white space is the delimiter statement.
-    if (line.size() < 3 || detail::space_len(line, 2) != 0) return std::nullopt;
-    const auto [name, rest] = detail::split_once_ws(line.substr(2));
+    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
+    const auto [name, rest] = text::split_once_ws(line.substr(2));
     Statement st;
     st.type = "JES";
     st.name = std::string(name);
@@ -188,11 +206,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   if (!content.empty() && content.front() == ' ') {
     // A blank name field must be followed by an operation; anything else (an
     // unmerged continuation record) carries no statement.
-    const auto first = detail::split_once_ws(content).first;
+    const auto first = text::split_once_ws(content).first;
     if (!first.empty() && !is_type_word(first)) return std::nullopt;
   }
 
-  content = detail::strip(content);
+  content = text::strip(content);
   if (content.empty()) {
     Statement st;
     st.type = "NULL";
@@ -202,11 +220,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
   std::string_view name_part;
   std::string_view rest;
-  if (is_type_word(detail::split_once_ws(content).first)) {
+  if (is_type_word(text::split_once_ws(content).first)) {
     rest = content;
   } else if (const auto blank = content.find(' '); blank != npos) {
     name_part = content.substr(0, blank);
-    rest = detail::strip(content.substr(blank + 1));
+    rest = text::strip(content.substr(blank + 1));
   } else {
     name_part = content;
   }
@@ -217,7 +235,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     statement_type = text::upper_ascii(rest);
   } else if (text::istarts_with(rest, "SET ")) {
     statement_type = "SET";
-    parameters_part = detail::strip(rest.substr(4));
+    parameters_part = text::strip(rest.substr(4));
   } else {
     statement_type = text::upper_ascii(rest.substr(0, blank));
     parameters_part = rest.substr(blank + 1);
@@ -239,7 +257,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
 ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
   ParamDict parameters;
-  const std::string_view trimmed = detail::strip(param_string);
+  const std::string_view trimmed = text::strip(param_string);
   if (trimmed.empty()) return parameters;
   if (trimmed == "*") {
     parameters.set("*", Flag{});
@@ -258,15 +276,16 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   thread_local std::vector<std::string_view> operands;
   operands.clear();
   scan_operands(param_string, line_number, &operands);
+  parameters.reserve(parameters.size() + operands.size());
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const std::string_view operand = operands[i];
-    const auto eq = _find_keyword_eq(operand);
+    const auto eq = keyword_eq_offset(operand, detail::OPERATOR_PREFIXES);
     if (!eq || operand.starts_with('(')) {
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
     }
-    const std::string key = text::upper_ascii(detail::strip(operand.substr(0, *eq)));
-    const std::string_view value = detail::strip(operand.substr(*eq + 1));
+    const std::string key = text::upper_ascii(text::strip(operand.substr(0, *eq)));
+    const std::string_view value = text::strip(operand.substr(*eq + 1));
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key)) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
@@ -288,15 +307,10 @@ void _check_param_balance(std::string_view param_string, int line_number) {
   scan_operands(param_string, line_number, nullptr);
 }
 
-std::optional<std::size_t> _find_keyword_eq(std::string_view part) {
-  for (std::size_t pos = part.find('='); pos != npos; pos = part.find('=', pos + 1)) {
-    if (pos == 0) return pos;
-    const auto prev = static_cast<unsigned char>(part[pos - 1]);
-    const bool relational = prev == '^' || prev == '~' || prev == '!' || prev == '<' || prev == '>' ||
-                            (prev == 0xAC && pos >= 2 && static_cast<unsigned char>(part[pos - 2]) == 0xC2);  // ¬
-    if (!relational) return pos;
-  }
-  return std::nullopt;
+std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32string_view operator_prefixes) {
+  const auto eq = keyword_eq_offset(part, operator_prefixes);
+  if (!eq) return std::nullopt;
+  return text::char_length(part.substr(0, *eq));
 }
 
 std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
@@ -306,7 +320,7 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   std::size_t start = 0;
   const std::size_t n = list_content.size();
   auto take = [&](std::size_t end) {
-    items.push_back(unquote_if_quoted(detail::strip(list_content.substr(start, end - start))));
+    items.push_back(unquote_if_quoted(text::strip(list_content.substr(start, end - start))));
   };
   for (std::size_t i = 0; i < n; ++i) {
     const char c = list_content[i];
@@ -342,15 +356,15 @@ bool _has_include_statement(std::string_view content) {
   const std::size_t n = content.size();
   std::size_t line_start = 0;
   for (;;) {
-    const std::size_t q = detail::skip_space(content, line_start);
+    const std::size_t q = text::skip_space(content, line_start);
     if (content.substr(q).starts_with("//")) {
       const std::size_t p = q + 2;
       if (include_word_at(content, p)) return true;
-      if (detail::space_len(content, p) != 0) {
-        if (include_word_at(content, detail::skip_space(content, p))) return true;
+      if (text::space_len_at(content, p) != 0) {
+        if (include_word_at(content, text::skip_space(content, p))) return true;
       } else if (p < n && content[p] != '*' && content[p] != '/') {
-        const std::size_t name_end = detail::skip_non_space(content, p);
-        if (name_end < n && include_word_at(content, detail::skip_space(content, name_end))) return true;
+        const std::size_t name_end = text::skip_non_space(content, p);
+        if (name_end < n && include_word_at(content, text::skip_space(content, name_end))) return true;
       }
     }
     const std::size_t lf = content.find('\n', q);
@@ -362,35 +376,35 @@ bool _has_include_statement(std::string_view content) {
 std::vector<std::string> _extract_jcllib_order(std::string_view content) {
   std::vector<std::string> names;
   for (std::string_view line : text::splitlines(content)) {
-    line = detail::lstrip(line);
+    line = text::lstrip(line);
     if (!line.starts_with("//") || line.starts_with("//*")) continue;
-    auto [first, remainder] = detail::split_once_ws(line.substr(2));
+    auto [first, remainder] = text::split_once_ws(line.substr(2));
     if (first.empty()) continue;
     std::string_view operands;
     if (text::iequals(first, "JCLLIB")) {
       operands = remainder;
     } else {
       if (remainder.empty()) continue;
-      auto [second, rest] = detail::split_once_ws(remainder);
+      auto [second, rest] = text::split_once_ws(remainder);
       if (!text::iequals(second, "JCLLIB")) continue;
       operands = rest;
     }
     // Upper-casing touches a-z only, so byte offsets agree in both spellings.
     const std::size_t order = text::upper_ascii(operands).find("ORDER=");
     if (order == npos) continue;
-    std::string_view value = detail::strip(operands.substr(order + 6));
+    std::string_view value = text::strip(operands.substr(order + 6));
     if (value.starts_with('(')) {
       const std::size_t close = value.find(')');
       value = close == npos ? value.substr(1) : value.substr(1, close - 1);
     } else {
       // The operand field ends at the first blank: what follows is the
       // statement's comment field (or a sequence number), not a library name.
-      value = value.substr(0, detail::skip_non_space(value, 0));
+      value = value.substr(0, text::skip_non_space(value, 0));
     }
     std::size_t start = 0;
     for (;;) {
       const std::size_t comma = value.find(',', start);
-      const std::string_view piece = detail::strip(value.substr(start, comma == npos ? npos : comma - start));
+      const std::string_view piece = text::strip(value.substr(start, comma == npos ? npos : comma - start));
       if (!piece.empty()) names.emplace_back(piece);
       if (comma == npos) break;
       start = comma + 1;

@@ -8,9 +8,7 @@
 namespace corvane::text {
 
 bool is_space(char32_t cp) noexcept {
-  if (cp < 0x80) {
-    return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
-  }
+  if (cp < 0x80) return detail::is_ascii_space(static_cast<unsigned char>(cp));
   switch (cp) {
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
     case 0x202F: case 0x205F: case 0x3000:
@@ -40,19 +38,16 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) 
   return {cp, need + 1};
 }
 
-std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept {
-  if (pos >= s.size()) return 0;
+namespace detail {
+
+std::size_t space_len_at_multibyte(std::string_view s, std::size_t pos) noexcept {
   const auto b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) return is_space(b) ? 1 : 0;
   if (b != 0xC2 && b != 0xE1 && b != 0xE2 && b != 0xE3) return 0;  // no space starts otherwise
   auto [cp, len] = decode_at(s, pos);
   return is_space(cp) ? len : 0;
 }
 
-std::size_t space_len_before(std::string_view s, std::size_t end) noexcept {
-  if (end == 0) return 0;
-  const auto b = static_cast<unsigned char>(s[end - 1]);
-  if (b < 0x80) return is_space(b) ? 1 : 0;
+std::size_t space_len_before_multibyte(std::string_view s, std::size_t end) noexcept {
   // Multi-byte white space is 2 or 3 bytes long.
   for (std::size_t len = 2; len <= 3 && len <= end; ++len) {
     if (space_len_at(s, end - len) == len) return len;
@@ -60,40 +55,19 @@ std::size_t space_len_before(std::string_view s, std::size_t end) noexcept {
   return 0;
 }
 
-std::string_view lstrip(std::string_view s) noexcept {
-  std::size_t i = 0;
-  while (std::size_t n = space_len_at(s, i)) i += n;
-  return s.substr(i);
-}
-
-std::string_view rstrip(std::string_view s) noexcept {
-  std::size_t end = s.size();
-  while (std::size_t n = space_len_before(s, end)) end -= n;
-  return s.substr(0, end);
-}
-
-std::string_view strip(std::string_view s) noexcept { return rstrip(lstrip(s)); }
+}  // namespace detail
 
 std::vector<std::string_view> split_ws(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < s.size()) {
-    while (std::size_t n = space_len_at(s, i)) i += n;
+    i = skip_space(s, i);
     if (i >= s.size()) break;
     const std::size_t start = i;
-    while (i < s.size() && space_len_at(s, i) == 0) i += decode_at(s, i).second;
+    i = skip_non_space(s, i);
     out.push_back(s.substr(start, i - start));
   }
   return out;
-}
-
-std::pair<std::string_view, std::string_view> split_once_ws(std::string_view s) noexcept {
-  s = lstrip(s);
-  std::size_t i = 0;
-  while (i < s.size() && space_len_at(s, i) == 0) i += decode_at(s, i).second;
-  const std::string_view word = s.substr(0, i);
-  while (std::size_t n = space_len_at(s, i)) i += n;
-  return {word, s.substr(i)};
 }
 
 std::vector<std::string_view> splitlines(std::string_view s) {

@@ -13,7 +13,7 @@ using Merged = std::vector<MergedStatement>;
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-ContinuationContext Ctx(bool in_quotes, int paren, int bracket, char32_t last, bool complete) {
+ContinuationContext Ctx(bool in_quotes, int paren, int bracket, std::optional<char32_t> last, bool complete) {
   return ContinuationContext{in_quotes, paren, bracket, last, complete};
 }
 
@@ -33,7 +33,8 @@ TEST(ContinuationHandler, ScansQuotesParenthesesAndBrackets) {
     ContinuationContext expected;
   };
   const Case cases[] = {
-      {"", std::nullopt, Ctx(false, 0, 0, 0, true)},
+      {"", std::nullopt, Ctx(false, 0, 0, std::nullopt, true)},
+      {std::string(1, '\0'), std::nullopt, Ctx(false, 0, 0, U'\0', true)},  // a NUL is a character too
       {"DSN='A.B'", std::nullopt, Ctx(false, 0, 0, U'\'', true)},
       {"PARM='IT''S'", std::nullopt, Ctx(false, 0, 0, U'\'', true)},
       {"X=''", std::nullopt, Ctx(false, 0, 0, U'=', true)},

@@ -11,26 +11,14 @@
 #include "corvane/logging.hpp"
 #include "corvane/parameter_ast.hpp"
 #include "corvane/statement_parser.hpp"
+#include "support/fixtures.hpp"
 
 namespace corvane {
 namespace {
 
 using Strings = std::vector<std::string>;
 using Opt = std::optional<std::string>;
-
-class RecordingProvider : public SystemSymbolProvider {
- public:
-  explicit RecordingProvider(OrderedMap<std::string> values = {}) : values_(std::move(values)) {}
-  std::optional<std::string> get_symbol(std::string_view name) const override {
-    asked.emplace_back(name);
-    if (const auto* v = values_.find(name)) return *v;
-    return std::nullopt;
-  }
-  mutable Strings asked;
-
- private:
-  OrderedMap<std::string> values_;
-};
+using testing::RecordingProvider;
 
 class ThrowingProvider : public SystemSymbolProvider {
  public:
@@ -249,6 +237,34 @@ TEST(SubstituteSymbols, ListValuesBecomeJclTextThatReadsBackAsTheList) {
   SymbolScope scope;
   scope.proc_params.set("L", Strings{"SYSDA", "2"});
   EXPECT_EQ(substitute_symbols("UNIT=&L.,X", scope), "UNIT=(SYSDA,2),X");
+}
+
+// A list override written into a statement must parse back, through the
+// statement parser itself, as the very list it came from.
+TEST(SubstituteSymbols, ListOverridesParseBackAsTheSameList) {
+  struct Case {
+    const char* text;    // operand field that names &L
+    Strings list;        // the value of &L
+    ParamDict expected;  // the parameters read back
+  };
+  const Strings odd = {"X,Y", "(P", "Q)", " LEAD", "'", "(A)(B)", "(A,'B,C')"};
+  const Case cases[] = {
+      {"UNIT=&L", {"SYSDA", "2"}, {{"UNIT", Strings{"SYSDA", "2"}}}},
+      {"DCB=&L", {"A B", "IT'S", "", "X"}, {{"DCB", Strings{"A B", "IT'S", "", "X"}}}},
+      {"SPACE=&L.,UNIT=SYSDA", {"CYL", "(10,5)", "RLSE"},
+       {{"SPACE", Strings{"CYL", "(10,5)", "RLSE"}}, {"UNIT", "SYSDA"}}},
+      {"DISP=&L", {"", "CATLG", "DELETE"}, {{"DISP", Strings{"", "CATLG", "DELETE"}}}},
+      {"VOL=&L", odd, {{"VOL", odd}}},
+      {"X=&L", {"ONE"}, {{"X", Strings{"ONE"}}}},
+      {"X=&L", {}, {{"X", Strings{}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SymbolScope scope;
+    scope.exec_overrides.set("L", c.list);
+    const std::string line = substitute_symbols(std::string("//S DD ") + c.text, scope);
+    EXPECT_EQ(parse_statement(line, 3), testing::make_statement("DD", "S", c.expected, 3)) << line;
+  }
 }
 
 TEST(SubstituteParametersDict, SubstitutesTextsAndListItemsInOrder) {

@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "corvane/utils.hpp"
+#include "support/fixtures.hpp"
 
 namespace corvane {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Statement statement(std::string type, std::string name, ParamDict parameters, int line = 7) {
-  Statement s;
-  s.type = std::move(type);
-  s.name = std::move(name);
-  s.parameters = std::move(parameters);
-  s.line_number = line;
-  return s;
-}
+using testing::make_statement;
 
 TEST(ResolveSetValue, SubstitutesKnownSymbolsLeftToRight) {
   OrderedMap<std::string> known;
@@ -139,7 +132,7 @@ TEST(CreateStep, TakesOutTheEntryThatNamesWhatRuns) {
       {"PGM backward reference", {{"PGM", "*.LKED.SYSLMOD"}}, "*.LKED.SYSLMOD", std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    Statement stmt = statement("EXEC", "step1", c.parameters, 42);
+    Statement stmt = make_statement("EXEC", "step1", c.parameters, 42);
     auto step = _create_step_from_statement(stmt);
     ASSERT_NE(step, nullptr) << c.label;
     EXPECT_EQ(step->name, "step1") << c.label;  // copied as written
@@ -155,7 +148,7 @@ TEST(CreateStep, TakesOutTheEntryThatNamesWhatRuns) {
 }
 
 TEST(CreateStep, SpecCheckThenFactoryOnTheSameDictionary) {
-  Statement stmt = statement("EXEC", "", {{positional_key(0), "MYPROC"}});
+  Statement stmt = make_statement("EXEC", "", {{positional_key(0), "MYPROC"}}, 7);
   ASSERT_TRUE(_exec_has_program_spec(stmt.parameters));
   auto step = _create_step_from_statement(stmt);
   EXPECT_EQ(step->procedure, "MYPROC");
@@ -186,7 +179,7 @@ TEST(CreateJob, SplitsOffAccountingInformation) {
       {"no operands", {}, std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    const Statement stmt = statement("JOB", "myjob", c.parameters, 1);
+    const Statement stmt = make_statement("JOB", "myjob", c.parameters, 1);
     auto job = _create_job_from_statement(stmt);
     ASSERT_NE(job, nullptr) << c.label;
     EXPECT_EQ(job->name, "myjob") << c.label;
@@ -220,7 +213,7 @@ TEST(CreateDD, ReadsDsnAndDispAndMovesTheDictionary) {
       {"list DSN written back", {{"DSN", Strings{"A", "B"}}}, "(A,B)", std::nullopt},
   };
   for (const auto& c : cases) {
-    Statement stmt = statement("DD", "sysut1", c.parameters, 9);
+    Statement stmt = make_statement("DD", "sysut1", c.parameters, 9);
     auto dd = _create_dd_from_statement(stmt);
     ASSERT_NE(dd, nullptr) << c.label;
     EXPECT_EQ(dd->name, "sysut1") << c.label;
@@ -234,7 +227,7 @@ TEST(CreateDD, ReadsDsnAndDispAndMovesTheDictionary) {
 }
 
 TEST(CreateDD, UnnamedConcatenationDD) {
-  Statement stmt = statement("DD", "", {{"DSN", "SYS1.LINKLIB"}, {"DISP", "SHR"}}, 3);
+  Statement stmt = make_statement("DD", "", {{"DSN", "SYS1.LINKLIB"}, {"DISP", "SHR"}}, 3);
   auto dd = _create_dd_from_statement(stmt);
   EXPECT_EQ(dd->name, "");
   EXPECT_EQ(dd->_disp_tokens(), (Strings{"SHR"}));

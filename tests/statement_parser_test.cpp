@@ -8,22 +8,15 @@
 #include "corvane/text.hpp"
 #include "corvane/utils.hpp"
 #include "log_capture.hpp"
+#include "support/fixtures.hpp"
 
 namespace corvane {
 namespace {
 
 using List = std::vector<std::string>;
+using testing::make_statement;
 
 std::string P(std::size_t i) { return positional_key(i); }
-
-Statement S(std::string type, std::string name, ParamDict params = {}, int line = 0) {
-  Statement st;
-  st.type = std::move(type);
-  st.name = std::move(name);
-  st.parameters = std::move(params);
-  st.line_number = line;
-  return st;
-}
 
 TEST(StatementTypes, HoldsTheTwentyOperationWords) {
   const List words = {"JOB",  "EXEC",  "DD",   "PROC",   "PEND",     "JCLLIB", "INCLUDE", "SET",  "EXPORT", "IF",
@@ -51,35 +44,36 @@ TEST(ParseStatement, ClassifiesLines) {
       {"/*", std::nullopt},
       {"/* END OF DATA", std::nullopt},
       {"/*\tX", std::nullopt},
-      {"/*JOBPARM SYSAFF=ANY", S("JES", "JOBPARM", {{"_raw", "SYSAFF=ANY"}}, 5)},
-      {"/*ROUTE   PRINT RMT5", S("JES", "ROUTE", {{"_raw", "PRINT RMT5"}}, 5)},
-      {"/*XEQ", S("JES", "XEQ", {{"_raw", ""}}, 5)},
-      {"  /*jobparm x  ", S("JES", "jobparm", {{"_raw", "x"}}, 5)},
-      {"//", S("NULL", "", {}, 5)},
-      {"//   ", S("NULL", "", {}, 5)},
+      {"/*JOBPARM SYSAFF=ANY", make_statement("JES", "JOBPARM", {{"_raw", "SYSAFF=ANY"}}, 5)},
+      {"/*ROUTE   PRINT RMT5", make_statement("JES", "ROUTE", {{"_raw", "PRINT RMT5"}}, 5)},
+      {"/*XEQ", make_statement("JES", "XEQ", {{"_raw", ""}}, 5)},
+      {"  /*jobparm x  ", make_statement("JES", "jobparm", {{"_raw", "x"}}, 5)},
+      {"//", make_statement("NULL", "", {}, 5)},
+      {"//   ", make_statement("NULL", "", {}, 5)},
       {"//  DSN=A.B,DISP=SHR", std::nullopt},
       {"// FOO BAR", std::nullopt},
-      {"//\tFOO BAR", S("UNKNOWN", "FOO", {{"_raw", ""}, {"_statement_type", "BAR"}}, 5)},
-      {"// EXEC PGM=X", S("EXEC", "", {{"PGM", "X"}}, 5)},
-      {"//EXEC PGM=X", S("EXEC", "", {{"PGM", "X"}}, 5)},
-      {"//  exec PGM=X", S("EXEC", "", {{"PGM", "X"}}, 5)},
-      {"//STEP1 EXEC PGM=X", S("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
-      {"//STEP1    EXEC PGM=X", S("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
-      {"//step1 exec pgm=x", S("EXEC", "step1", {{"PGM", "x"}}, 5)},
-      {"//STEP1 EXEC", S("EXEC", "STEP1", {}, 5)},
-      {"//S1 set  A=1", S("SET", "S1", {{"A", "1"}}, 5)},
-      {"//S1 SET A=1", S("SET", "S1", {{"A", "1"}}, 5)},
-      {"// SET X=1", S("SET", "", {{"X", "1"}}, 5)},
-      {"//DD DD DSN=X", S("DD", "", {{"DD DSN", "X"}}, 5)},
-      {"//ABC", S("UNKNOWN", "ABC", {{"_raw", ""}, {"_statement_type", ""}}, 5)},
-      {"//ABC XYZ  P=1", S("UNKNOWN", "ABC", {{"_raw", " P=1"}, {"_statement_type", "XYZ"}}, 5)},
-      {"//X NULL", S("NULL", "X", {}, 5)},
-      {"//IN DD *", S("DD", "IN", {{"*", Flag{}}}, 5)},
-      {"//IN DD DATA,DLM=$$", S("DD", "IN", {{"DATA", Flag{}}, {"DLM", "$$"}}, 5)},
+      {"//\tFOO BAR", make_statement("UNKNOWN", "FOO", {{"_raw", ""}, {"_statement_type", "BAR"}}, 5)},
+      {"// EXEC PGM=X", make_statement("EXEC", "", {{"PGM", "X"}}, 5)},
+      {"//EXEC PGM=X", make_statement("EXEC", "", {{"PGM", "X"}}, 5)},
+      {"//  exec PGM=X", make_statement("EXEC", "", {{"PGM", "X"}}, 5)},
+      {"//STEP1 EXEC PGM=X", make_statement("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
+      {"//STEP1    EXEC PGM=X", make_statement("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
+      {"//step1 exec pgm=x", make_statement("EXEC", "step1", {{"PGM", "x"}}, 5)},
+      {"//STEP1 EXEC", make_statement("EXEC", "STEP1", {}, 5)},
+      {"//S1 set  A=1", make_statement("SET", "S1", {{"A", "1"}}, 5)},
+      {"//S1 SET A=1", make_statement("SET", "S1", {{"A", "1"}}, 5)},
+      {"// SET X=1", make_statement("SET", "", {{"X", "1"}}, 5)},
+      {"//DD DD DSN=X", make_statement("DD", "", {{"DD DSN", "X"}}, 5)},
+      {"//ABC", make_statement("UNKNOWN", "ABC", {{"_raw", ""}, {"_statement_type", ""}}, 5)},
+      {"//ABC XYZ  P=1", make_statement("UNKNOWN", "ABC", {{"_raw", " P=1"}, {"_statement_type", "XYZ"}}, 5)},
+      {"//X NULL", make_statement("NULL", "X", {}, 5)},
+      {"//IN DD *", make_statement("DD", "IN", {{"*", Flag{}}}, 5)},
+      {"//IN DD DATA,DLM=$$", make_statement("DD", "IN", {{"DATA", Flag{}}, {"DLM", "$$"}}, 5)},
       {"//         IF (SORTEXT.RC = 0) THEN",
-       S("IF", "", {{P(0), "(SORTEXT.RC = 0) THEN"}}, 5)},
+       make_statement("IF", "", {{P(0), "(SORTEXT.RC = 0) THEN"}}, 5)},
       {"//OUT DD DSN=&&T,DISP=(NEW,PASS),SPACE=(CYL,(1,1))",
-       S("DD", "OUT", {{"DSN", "&&T"}, {"DISP", List{"NEW", "PASS"}}, {"SPACE", List{"CYL", "(1,1)"}}}, 5)},
+       make_statement("DD", "OUT",
+                      {{"DSN", "&&T"}, {"DISP", List{"NEW", "PASS"}}, {"SPACE", List{"CYL", "(1,1)"}}}, 5)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_statement(c.line, 5), c.expected) << "line: [" << c.line << "]";
@@ -123,7 +117,7 @@ TEST(ParseStatement, PluginClaimsLinesFirst) {
   struct Plugin : StatementPlugin {
     bool can_parse(std::string_view line) const override { return line.find("MINE") != std::string_view::npos; }
     std::optional<Statement> parse_statement(std::string_view line, int n) const override {
-      return S("PLUGIN", std::string(line), {}, n);
+      return make_statement("PLUGIN", std::string(line), {}, n);
     }
   };
   auto plugin = std::make_shared<Plugin>();
@@ -132,8 +126,8 @@ TEST(ParseStatement, PluginClaimsLinesFirst) {
   const auto garbage = parse_statement("MINE", 5);
   const auto other = parse_statement("//* OTHER", 6);
   get_plugin_registry().unregister_plugin(plugin.get());
-  EXPECT_EQ(comment, S("PLUGIN", "  //* MINE  ", {}, 4));
-  EXPECT_EQ(garbage, S("PLUGIN", "MINE", {}, 5));
+  EXPECT_EQ(comment, make_statement("PLUGIN", "  //* MINE  ", {}, 4));
+  EXPECT_EQ(garbage, make_statement("PLUGIN", "MINE", {}, 5));
   EXPECT_EQ(other, std::nullopt);
 }
 
@@ -293,11 +287,29 @@ TEST(FindKeywordEq, SkipsRelationalOperators) {
       {"PGM=X", 3},       {"=X", 0},          {"X", std::nullopt}, {"", std::nullopt},
       {"A<=B=C", 4},      {"A<=B", std::nullopt}, {"A>=B", std::nullopt}, {"A^=B", std::nullopt},
       {"A~=B", std::nullopt}, {"A!=B", std::nullopt}, {"A\u00ac=B", std::nullopt},
-      {"A\u00ac=B=C", 5},  // the not sign is two bytes
-      {"A\u20ac=B", 4},    // a character whose last byte matches the not sign's is no prefix
+      {"A\u00ac=B=C", 4},  // positions count characters: the not sign is one
+      {"A\u20ac=B", 2},    // a character whose last byte matches the not sign's is no prefix
+      {"A\xac=B", 2},      // nor is a stray byte of broken UTF-8
+      {"\u00e9\u00e9=X", 2},
       {"'A=B'", 2},       {"A==B", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(_find_keyword_eq(c.part), c.pos) << c.part;
+}
+
+TEST(FindKeywordEq, TakesTheCallersPrefixes) {
+  struct Case {
+    std::string part;
+    std::u32string prefixes;
+    std::optional<std::size_t> pos;
+  };
+  const Case cases[] = {
+      {"A<=B", U"", 2},
+      {"A:=B=C", U":", 4},
+      {"A\u00ac=B", U"<>", 2},
+      {"A\u00e9=B", U"\u00e9", std::nullopt},
+      {"=X", U"=", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_find_keyword_eq(c.part, c.prefixes), c.pos) << c.part;
 }
 
 TEST(ParseListParameter, SplitsTopLevelItems) {

@@ -6,10 +6,12 @@
 #include <type_traits>
 
 #include "support/ScopedEnv.hpp"
+#include "support/fixtures.hpp"
 
 namespace corvane {
 namespace {
 
+using testing::RecordingProvider;
 using testing::ScopedEnv;
 using Opt = std::optional<std::string>;
 
@@ -25,21 +27,6 @@ std::vector<Opt> dump(const SystemSymbolProvider& p) {
 
 const std::vector<Opt> kSampleValues = {"TESTUSER", "25/12/09", "14:30", "JOB12345", "TESTJOB",
                                         "NODE01",   "PLEX01",   "A",     "STATIC"};
-
-// Answers from a fixed table and remembers every name it was asked.
-class RecordingProvider : public SystemSymbolProvider {
- public:
-  explicit RecordingProvider(OrderedMap<std::string> values = {}) : values_(std::move(values)) {}
-  std::optional<std::string> get_symbol(std::string_view name) const override {
-    asked.emplace_back(name);
-    if (const auto* v = values_.find(name)) return *v;
-    return std::nullopt;
-  }
-  mutable std::vector<std::string> asked;
-
- private:
-  OrderedMap<std::string> values_;
-};
 
 LocalClock fixed_clock(LocalDateTime at, int* calls = nullptr) {
   return [at, calls] {

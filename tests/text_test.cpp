@@ -15,6 +15,38 @@ TEST(Text, StripUsesTheLibraryWhiteSpaceSet) {
   EXPECT_EQ(strip(""), "");
 }
 
+// The inline scans take an ASCII shortcut; every character must still get
+// the answer of is_space, the one definition of white space.
+TEST(Text, WhiteSpaceScansAgreeWithIsSpace) {
+  std::vector<char32_t> cps;
+  for (char32_t cp = 0; cp < 0x80; ++cp) cps.push_back(cp);
+  for (char32_t cp : {0x85, 0xA0, 0xAC, 0x1680, 0x180E, 0x2000, 0x200A, 0x200B, 0x2028, 0x2029, 0x202F,
+                      0x205F, 0x2060, 0x3000, 0xFEFF, 0x1F600}) {
+    cps.push_back(cp);
+  }
+  for (char32_t cp : cps) {
+    std::string ch;
+    append_utf8(ch, cp);
+    const std::size_t want = is_space(cp) ? ch.size() : 0;
+    const std::string s = "x" + ch + "y";
+    EXPECT_EQ(space_len_at(s, 1), want) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(space_len_before(s, 1 + ch.size()), want) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(char_len_at(s, 1), ch.size()) << std::hex << static_cast<unsigned>(cp);
+  }
+  // Out of range and broken sequences are no white space.
+  EXPECT_EQ(space_len_at("ab", 2), 0u);
+  EXPECT_EQ(space_len_before("ab", 0), 0u);
+  EXPECT_EQ(space_len_before("ab", 3), 0u);
+  EXPECT_EQ(space_len_at("\xe2\x80", 0), 0u);
+  EXPECT_EQ(space_len_before("\x80\xa8", 2), 0u);
+
+  const std::string_view mixed = "A \u3000\tB\u00acC \xff";
+  EXPECT_EQ(skip_space(mixed, 1), 6u);       // blank, ideographic space, tab
+  EXPECT_EQ(skip_non_space(mixed, 6), 10u);  // B, not sign, C
+  EXPECT_EQ(skip_non_space(mixed, 11), mixed.size());
+  EXPECT_EQ(skip_space(mixed, mixed.size()), mixed.size());
+}
+
 TEST(Text, SplitsAtWhiteSpace) {
   EXPECT_EQ(split_ws("  a  b\tc "), (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_TRUE(split_ws(" \t ").empty());

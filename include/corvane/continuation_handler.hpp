@@ -16,6 +16,7 @@
 // is no operation word. Blank, comment and non-"//" records pass unchanged.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,11 +26,11 @@ namespace corvane {
 
 /// Track context for continuation line processing.
 struct ContinuationContext {
-  bool in_quotes = false;    ///< the scanned text ends inside an apostrophe-quoted string
-  int paren_depth = 0;       ///< "(" minus ")" outside strings; may fall below 0
-  int bracket_depth = 0;     ///< "[" minus "]" outside strings; may fall below 0
-  char32_t last_char = 0;    ///< last character handled singly; 0 until there is one
-  bool is_complete = false;  ///< no open string and both depths 0, after a scan
+  bool in_quotes = false;             ///< the scanned text ends inside an apostrophe-quoted string
+  int paren_depth = 0;                ///< "(" minus ")" outside strings; may fall below 0
+  int bracket_depth = 0;              ///< "[" minus "]" outside strings; may fall below 0
+  std::optional<char32_t> last_char;  ///< last character handled singly; nothing until there is one
+  bool is_complete = false;           ///< no open string and both depths 0, after a scan
 
   friend bool operator==(const ContinuationContext&, const ContinuationContext&) = default;
 };

@@ -92,6 +92,13 @@ class OrderedMap {
     return out;
   }
 
+  /// Makes room for `n` entries, so that storing up to `n` new keys
+  /// allocates no more than once.
+  void reserve(std::size_t n) {
+    entries_.reserve(n);
+    if (index_) index_->reserve(n);
+  }
+
   void clear() {
     entries_.clear();
     index_.reset();

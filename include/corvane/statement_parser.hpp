@@ -53,9 +53,17 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number = 0,
 /// (in characters of `param_string`) of the offending character otherwise.
 void _check_param_balance(std::string_view param_string, int line_number);
 
-/// Byte offset of the "=" that ends an operand's keyword: the first "=" not
-/// preceded by one of the relational prefixes "¬^~!<>", or nothing.
-std::optional<std::size_t> _find_keyword_eq(std::string_view part);
+namespace detail {
+/// The characters that make an "=" right after them part of a relational
+/// operator (¬=, ^=, ~=, !=, <=, >=) rather than a keyword's "=".
+inline constexpr std::u32string_view OPERATOR_PREFIXES = U"\u00AC^~!<>";
+}  // namespace detail
+
+/// Character index of the "=" that ends an operand's keyword: the first "="
+/// that starts `part` or follows a character outside `operator_prefixes`; or
+/// nothing. Quotes and parentheses play no part in the search.
+std::optional<std::size_t> _find_keyword_eq(std::string_view part,
+                                            std::u32string_view operator_prefixes = detail::OPERATOR_PREFIXES);
 
 /// The items of the text between a keyword value's parentheses, cut at the
 /// top-level commas, trimmed and unquoted; trailing empty items are dropped.

@@ -26,16 +26,70 @@ bool is_space(char32_t cp) noexcept;
 /// U+FFFD-free raw value (0xDC00 + byte) with length 1, so scans always advance.
 std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) noexcept;
 
+namespace detail {
+
+/// True for the ASCII members of the white-space set: HT, LF, VT, FF, CR,
+/// U+001C..U+001F and the blank.
+constexpr bool is_ascii_space(unsigned char b) noexcept {
+  return b == 0x20 || (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x1F);
+}
+
+/// The Unicode halves of space_len_at and space_len_before, for a byte >= 0x80.
+std::size_t space_len_at_multibyte(std::string_view s, std::size_t pos) noexcept;
+std::size_t space_len_before_multibyte(std::string_view s, std::size_t end) noexcept;
+
+}  // namespace detail
+
+// The helpers below test nearly every character of every statement, and JCL
+// is ASCII but for the odd byte: they are inline so that an ASCII byte costs
+// a comparison, not a call, and only bytes >= 0x80 take the Unicode path. The
+// two per-character tests are forced inline: left to itself, the compiler
+// keeps them out of line in some loops, at a call per character.
+
 /// Byte length of the white-space character at `pos`, or 0 when there is none.
-std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept;
+[[gnu::always_inline]] inline std::size_t space_len_at(std::string_view s, std::size_t pos) noexcept {
+  if (pos >= s.size()) return 0;
+  const auto b = static_cast<unsigned char>(s[pos]);
+  if (b < 0x80) return detail::is_ascii_space(b) ? 1 : 0;
+  return detail::space_len_at_multibyte(s, pos);
+}
 
 /// Byte length of the white-space character that ends at byte `end`, or 0.
-std::size_t space_len_before(std::string_view s, std::size_t end) noexcept;
+[[gnu::always_inline]] inline std::size_t space_len_before(std::string_view s, std::size_t end) noexcept {
+  if (end == 0 || end > s.size()) return 0;
+  const auto b = static_cast<unsigned char>(s[end - 1]);
+  if (b < 0x80) return detail::is_ascii_space(b) ? 1 : 0;
+  return detail::space_len_before_multibyte(s, end);
+}
 
-/// Removes white space at both ends / the start / the end.
-std::string_view strip(std::string_view s) noexcept;
-std::string_view lstrip(std::string_view s) noexcept;
-std::string_view rstrip(std::string_view s) noexcept;
+/// Byte length of the character that starts at byte `pos` (`pos` < size).
+inline std::size_t char_len_at(std::string_view s, std::size_t pos) noexcept {
+  return static_cast<unsigned char>(s[pos]) < 0x80 ? 1 : decode_at(s, pos).second;
+}
+
+/// The byte offset after the run of white space that starts at `pos`.
+inline std::size_t skip_space(std::string_view s, std::size_t pos) noexcept {
+  while (const std::size_t n = space_len_at(s, pos)) pos += n;
+  return pos;
+}
+
+/// The byte offset of the first white-space character at or after `pos`, or
+/// the size of `s` when there is none.
+inline std::size_t skip_non_space(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && space_len_at(s, pos) == 0) pos += char_len_at(s, pos);
+  return pos;
+}
+
+/// Removes white space at the start / the end / both ends.
+inline std::string_view lstrip(std::string_view s) noexcept { return s.substr(skip_space(s, 0)); }
+
+inline std::string_view rstrip(std::string_view s) noexcept {
+  std::size_t end = s.size();
+  while (const std::size_t n = space_len_before(s, end)) end -= n;
+  return s.substr(0, end);
+}
+
+inline std::string_view strip(std::string_view s) noexcept { return rstrip(lstrip(s)); }
 
 /// Splits at runs of white space, dropping empty pieces (Python's str.split()).
 std::vector<std::string_view> split_ws(std::string_view s);
@@ -43,7 +97,11 @@ std::vector<std::string_view> split_ws(std::string_view s);
 /// First word of `s` (after leading white space) and the remainder after the
 /// whole run of white space that follows it; the remainder keeps trailing
 /// white space. Both are empty when `s` holds only white space.
-std::pair<std::string_view, std::string_view> split_once_ws(std::string_view s) noexcept;
+inline std::pair<std::string_view, std::string_view> split_once_ws(std::string_view s) noexcept {
+  const std::size_t start = skip_space(s, 0);
+  const std::size_t end = skip_non_space(s, start);
+  return {s.substr(start, end - start), s.substr(skip_space(s, end))};
+}
 
 /// Splits at line boundaries as Python's str.splitlines(): LF, CR, CRLF, VT,
 /// FF, U+001C..U+001E, U+0085, U+2028, U+2029. A final boundary adds no line.
