@@ -1,6 +1,7 @@
 // Job builder: statements into the job model, in source order.
 #include "corvane/job_builder.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -263,8 +264,14 @@ struct JobBuilder::State {
         warn(stmt.line_number, "SET operand without a symbol name ignored");
         continue;
       }
-      const std::string raw = to_jcl_text(value);
-      job->set_statements.set(key, _resolve_set_value(raw, job->set_statements));
+      std::string raw = to_jcl_text(value);
+      // A value that would outgrow the bound keeps its references; the
+      // post-parse pass resolves what fits and reports the rest.
+      if (_resolved_set_value_length(raw, job->set_statements) > std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
+        job->set_statements.set(key, std::move(raw));
+      } else {
+        job->set_statements.set(key, _resolve_set_value(raw, job->set_statements));
+      }
     }
   }
 
