@@ -33,27 +33,33 @@ std::string_view strip_parens(std::string_view s) {
   return s;
 }
 
-// The live SET table as one of its symbols sees it: every other entry, with
-// the values rewritten so far in the pass. Handing this to the scope as its
-// lookup, rather than copying the table into a scope for every symbol, keeps
-// a pass linear in the number of SET statements. It also counts the bytes it
-// hands out, so that a value which would outgrow its bound is caught before
-// it is built in full.
-class OtherSetSymbols final : public SystemSymbolProvider {
- public:
-  explicit OtherSetSymbols(const OrderedMap<std::string>& table) : table_(table) {}
+// Replacement values may hand out at most this many bytes per byte of the
+// texts they are substituted into, plus kSubstitutionFloor, in one job: a
+// symbol of MAX_SET_VALUE_LENGTH bytes referred to by "&A" would otherwise
+// grow a text five hundred times over.
+constexpr std::size_t kSubstitutionFactor = 16;
+constexpr std::size_t kSubstitutionFloor = std::size_t{1} << 20;
 
-  // Starts the lookups for the value of `name`, a key of the table (so the
-  // view stays valid), which may take in at most `budget` bytes of values.
-  void begin(std::string_view name, std::size_t budget) noexcept {
-    excluded_ = name;
+// A SET table as the substitution scope sees it, through the scope's lookup
+// rather than a copy of the table: while the table is resolved against
+// itself, the live table without the symbol being resolved (so a pass stays
+// linear in the number of SET statements); afterwards the final table. It
+// counts the bytes it hands out and, once they pass the budget, hands out
+// nothing more, so that no value is built beyond its bound.
+class SetSymbolLookup final : public SystemSymbolProvider {
+ public:
+  explicit SetSymbolLookup(const OrderedMap<std::string>& table) : table_(table) {}
+
+  // `name` must stay alive while lookups run (a key of the table does).
+  void exclude(std::string_view name) noexcept { excluded_ = name; }
+  void set_budget(std::size_t budget) noexcept {
     budget_ = budget;
     exceeded_ = false;
   }
   bool exceeded() const noexcept { return exceeded_; }
 
   std::optional<std::string> get_symbol(std::string_view symbol_name) const override {
-    if (symbol_name == excluded_) return std::nullopt;
+    if (exceeded_ || symbol_name == excluded_) return std::nullopt;
     const std::string* value = table_.find(symbol_name);
     if (!value) return std::nullopt;
     if (value->size() > budget_) {
@@ -71,31 +77,29 @@ class OtherSetSymbols final : public SystemSymbolProvider {
   mutable bool exceeded_ = false;
 };
 
-bool holds_ampersand(const ParamValue& value) {
-  if (const auto* s = as_text(value)) return s->find('&') != std::string::npos;
+// Bytes of the texts that hold an ampersand: what substitution may rewrite.
+std::size_t ampersand_bytes(const std::string& text) {
+  return text.find('&') == std::string::npos ? 0 : text.size();
+}
+
+std::size_t ampersand_bytes(const ParamValue& value) {
+  if (const auto* s = as_text(value)) return ampersand_bytes(*s);
+  std::size_t bytes = 0;
   if (const auto* list = as_list(value)) {
-    for (const auto& item : *list) {
-      if (item.find('&') != std::string::npos) return true;
-    }
+    for (const auto& item : *list) bytes += ampersand_bytes(item);
   }
-  return false;
+  return bytes;
 }
 
-bool holds_ampersand(const ParamDict& parameters) {
-  for (const auto& [key, value] : parameters) {
-    if (holds_ampersand(value)) return true;
-  }
-  return false;
+std::size_t ampersand_bytes(const ParamDict& parameters) {
+  std::size_t bytes = 0;
+  for (const auto& [key, value] : parameters) bytes += ampersand_bytes(value);
+  return bytes;
 }
 
-// False when substitution could not change the DD, so that the pass does not
-// rebuild the parameters of every DD of a job that uses no symbols. A dataset
-// name ending in ")" may lose an empty member part even without a reference.
-bool may_change(const DDStatement& dd) {
-  if (dd.dataset_name && (dd.dataset_name->find('&') != std::string::npos || dd.dataset_name->ends_with(')'))) {
-    return true;
-  }
-  return (dd.disposition && holds_ampersand(*dd.disposition)) || holds_ampersand(dd.parameters);
+std::size_t ampersand_bytes(const DDStatement& dd) {
+  return (dd.dataset_name ? ampersand_bytes(*dd.dataset_name) : 0) +
+         (dd.disposition ? ampersand_bytes(*dd.disposition) : 0) + ampersand_bytes(dd.parameters);
 }
 
 }  // namespace
@@ -144,7 +148,7 @@ void _resolve_output_refs(Job& job) {
 void resolve_set_symbols(Job& job) {
   OrderedMap<std::string> table = job.set_statements;
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false};
-  auto others = std::make_shared<OtherSetSymbols>(table);
+  auto others = std::make_shared<SetSymbolLookup>(table);
   SymbolScope scope;
   scope.system_provider = others;
   std::vector<bool> too_long(table.size());  // by table position: the value would outgrow its bound
@@ -157,17 +161,13 @@ void resolve_set_symbols(Job& job) {
       const std::size_t index = position++;
       if (value.find('&') == std::string::npos) continue;
       const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, value.size());
-      others->begin(name, limit);
+      others->exclude(name);
+      others->set_budget(limit);
       std::string resolved = substitute_symbols(value, scope, keep_unknown);
-      if (others->exceeded() || resolved.size() > limit) {
-        too_long[index] = true;  // left as it is, so it stays out of the final scope
-        continue;
-      }
-      too_long[index] = false;
-      if (resolved != value) {
-        value = std::move(resolved);
-        changed = true;
-      }
+      too_long[index] = others->exceeded() || resolved.size() > limit;
+      if (too_long[index] || resolved == value) continue;  // a value too long stays as it is
+      value = std::move(resolved);
+      changed = true;
     }
     if (!changed) break;
   }
@@ -179,20 +179,45 @@ void resolve_set_symbols(Job& job) {
     }
   }
 
-  SymbolScope final_scope;
+  OrderedMap<std::string> final_table;
   for (const auto& [name, value] : table) {
-    if (!_has_unresolved_symbol_ref(value)) final_scope.set_symbols.set(name, value);
+    if (!_has_unresolved_symbol_ref(value)) final_table.set(name, value);
   }
 
-  for (const auto& dd : job.get_dd_statements()) {
-    if (dd && may_change(*dd)) substitute_dd_statement(*dd, final_scope, keep_unknown);
+  // Only what holds a reference is rewritten (a dataset name ending in ")"
+  // may also lose an empty member part), so a job without symbols keeps its
+  // dictionaries.
+  std::vector<std::shared_ptr<DDStatement>> dds;
+  std::vector<std::shared_ptr<Step>> steps;
+  std::size_t text_bytes = 0;
+  for (auto& dd : job.get_dd_statements()) {
+    if (!dd) continue;
+    const std::size_t bytes = ampersand_bytes(*dd);
+    if (bytes == 0 && !(dd->dataset_name && dd->dataset_name->ends_with(')'))) continue;
+    text_bytes += bytes;
+    dds.push_back(std::move(dd));
   }
-  for (const auto& step : iter_execution_steps(job.steps)) {
-    if (holds_ampersand(step->parameters)) {
-      step->parameters = substitute_parameters_dict(step->parameters, final_scope, keep_unknown);
-    }
+  for (auto& step : iter_execution_steps(job.steps)) {
+    const std::size_t bytes = ampersand_bytes(step->parameters);
+    if (bytes == 0) continue;
+    text_bytes += bytes;
+    steps.push_back(std::move(step));
   }
-  logger()->debug("substituted {} SET symbol(s)", final_scope.set_symbols.size());
+
+  const auto final_symbols = std::make_shared<SetSymbolLookup>(final_table);
+  final_symbols->set_budget(kSubstitutionFloor + kSubstitutionFactor * text_bytes);
+  SymbolScope final_scope;
+  final_scope.system_provider = final_symbols;
+  for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
+  for (const auto& step : steps) {
+    step->parameters = substitute_parameters_dict(step->parameters, final_scope, keep_unknown);
+  }
+  if (final_symbols->exceeded()) {
+    job.warnings.push_back(fmt::format(
+        "SET symbols substituted up to {} bytes of values; the references after that stay as written",
+        kSubstitutionFloor + kSubstitutionFactor * text_bytes));
+  }
+  logger()->debug("substituted {} SET symbol(s)", final_table.size());
 }
 
 void enforce_strict_dd_structure(std::string_view content) {

@@ -246,6 +246,26 @@ TEST(ResolveSetSymbols, ValuesThatDoubleAtEverySetAreBounded) {
   }
 }
 
+TEST(ResolveSetSymbols, SubstitutionIntoTheJobIsBounded) {
+  // A 1000-byte symbol referred to by "&A" twenty thousand times would make a
+  // 20-megabyte dataset name out of 40 kilobytes of JCL.
+  std::string refs;
+  for (int i = 0; i < 20000; ++i) refs += "&A";
+  const auto job = parse_jcl("//J JOB\n//  SET A=" + std::string(1000, 'X') + "\n//S EXEC PGM=X\n//D DD DSN=" + refs +
+                             "\n//E DD DSN=&A\n");
+  const auto step = iter_execution_steps(job->steps).at(0);
+  // The budget: 1 MiB plus 16 bytes per byte of the texts holding references
+  // (the dataset name and the DSN parameter of D, the same two of E).
+  const std::size_t budget = (1u << 20) + 16 * (2 * refs.size() + 2 * 2);
+  EXPECT_EQ(job->warnings, Strings{fmt::format("SET symbols substituted up to {} bytes of values; the references "
+                                               "after that stay as written",
+                                               budget)});
+  const std::string& dsn = *step->get_dd("D")->dataset_name;
+  const std::size_t substituted = budget / 1000;  // D's dataset name is substituted first; it takes it all
+  EXPECT_EQ(dsn, std::string(substituted * 1000, 'X') + refs.substr(2 * substituted)) << dsn.size();
+  EXPECT_EQ(step->get_dd("E")->dataset_name, "&A");
+}
+
 TEST(ResolveSetSymbols, ManySetStatements) {
   // Twenty thousand symbols, each referring to the next: every pass looks up
   // only the names a value refers to.
