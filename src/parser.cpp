@@ -10,7 +10,7 @@ namespace corvane {
 
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
   const std::string content = read_source(source);
-  const PreparedText prepared = prepare_records(content);
+  PreparedText prepared = prepare_records(content);
 
   const ContinuationLineHandler handler;
   const std::vector<MergedStatement> merged = handler.merge_continuation_lines(prepared.records);
