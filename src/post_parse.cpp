@@ -204,8 +204,9 @@ void resolve_set_symbols(Job& job) {
     steps.push_back(std::move(step));
   }
 
+  const std::size_t budget = kSubstitutionFloor + kSubstitutionFactor * text_bytes;
   const auto final_symbols = std::make_shared<SetSymbolLookup>(final_table);
-  final_symbols->set_budget(kSubstitutionFloor + kSubstitutionFactor * text_bytes);
+  final_symbols->set_budget(budget);
   SymbolScope final_scope;
   final_scope.system_provider = final_symbols;
   for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
@@ -214,8 +215,7 @@ void resolve_set_symbols(Job& job) {
   }
   if (final_symbols->exceeded()) {
     job.warnings.push_back(fmt::format(
-        "SET symbols substituted up to {} bytes of values; the references after that stay as written",
-        kSubstitutionFloor + kSubstitutionFactor * text_bytes));
+        "SET symbols substituted up to {} bytes of values; the references after that stay as written", budget));
   }
   logger()->debug("substituted {} SET symbol(s)", final_table.size());
 }
