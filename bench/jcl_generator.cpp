@@ -18,13 +18,17 @@ constexpr std::array<std::string_view, 4> kRecfm = {"FB", "VB", "FBA", "U"};
 
 class Writer {
  public:
-  Writer(std::string& out, unsigned seed) : out_(out), rng_(seed) {}
+  Writer(std::string& out, unsigned seed, const JclFeatures& features) : out_(out), rng_(seed), f_(features) {}
 
   std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
   bool chance(unsigned percent) { return pick(100) < percent; }
 
   void line(std::string_view s) {
     out_ += s;
+    if (f_.sequence_numbers && s.starts_with("//") && s.size() <= 71) {
+      out_.append(72 - s.size(), ' ');
+      out_ += fmt::format("{:08}", (++sequence_ * 100) % 100000000);
+    }
     out_ += '\n';
   }
 
@@ -39,6 +43,24 @@ class Writer {
     line("//PROCS    JCLLIB ORDER=(PROD.PROCLIB,SYS1.PROCLIB)");
     line(fmt::format("//         SET HLQ=PROD.P{}", pick(1000)));
     line(fmt::format("//         SET RUNDATE=D{:06}", pick(1000000)));
+    if (f_.set_chains) {
+      // LIB refers back to HLQ; OUTLIB refers forward to CYCLE, set after it.
+      line("//         SET LIB=&HLQ..LIB,OUTLIB=&HLQ..&CYCLE..OUT");
+      line(fmt::format("//         SET CYCLE=C{:02}", pick(31)));
+    }
+    if (f_.jes_statements) {
+      line(fmt::format("/*ROUTE PRINT RMT{}", pick(20)));
+      line("/*NOTIFY OPSUSER");
+      line(fmt::format("/*PRIORITY {}", pick(15)));
+      line("/*MESSAGE NIGHTLY PAYROLL CYCLE STARTING");
+      line(fmt::format("//*ROUTE XEQ NODE{}", pick(8)));
+    }
+    if (f_.output_statements) {
+      line("//REPORT   OUTPUT CLASS=A,DEST=LOCAL,COPIES=2,");
+      line("//             FORMS=STD1,JESDS=ALL");
+      line("//ARCHIVE  OUTPUT CLASS=T,DEST=RMT5");
+    }
+    if (f_.inline_procedure) paypost_definition();
     const std::size_t steps = 3 + pick(6);
     for (std::size_t s = 0; s < steps; ++s) {
       if (chance(15)) {
@@ -86,6 +108,10 @@ class Writer {
         break;
       default:
         line(fmt::format("//RPT{:02}    DD SYSOUT=(A,,STD1),DEST=RMT{},", d, pick(20)));
+        if (f_.output_statements) {
+          // One reference in ten names no OUTPUT statement of the job.
+          line(chance(10) ? "//             OUTPUT=*.MISSING," : "//             OUTPUT=(*.REPORT,*.ARCHIVE),");
+        }
         line("//             COPIES=2,OUTLIM=5000");
         break;
     }
@@ -107,6 +133,16 @@ class Writer {
     line("//POST.LEDGER DD DSN=&HLQ..LEDGER,DISP=MOD");
   }
 
+  // The procedure that the PAYPOST calls run, with symbolic parameters that
+  // stay for explosion to resolve.
+  void paypost_definition() {
+    line("//PAYPOST  PROC ENV=TEST,RUNDATE=,CYCLE=1");
+    line("//POST     EXEC PGM=PAYPOST,PARM='&ENV,&RUNDATE,&CYCLE'");
+    line("//LEDGER   DD DSN=PAY.&ENV..LEDGER,DISP=SHR");
+    line("//SYSPRINT DD SYSOUT=*");
+    line("//         PEND");
+  }
+
   void conditional(std::size_t s) {
     line(fmt::format("//         IF (STEP{:03}.RC = 0 & STEP{:03}.RC <= 4) THEN", s, s));
     step(s);
@@ -124,14 +160,18 @@ class Writer {
  private:
   std::string& out_;
   std::mt19937 rng_;
+  JclFeatures f_;
+  std::size_t sequence_ = 0;
 };
 
 }  // namespace
 
-std::string generate_jcl(std::size_t approx_bytes, unsigned seed) {
+std::string generate_jcl(std::size_t approx_bytes, unsigned seed) { return generate_jcl(approx_bytes, seed, {}); }
+
+std::string generate_jcl(std::size_t approx_bytes, unsigned seed, const JclFeatures& features) {
   std::string out;
   out.reserve(approx_bytes + 4096);
-  Writer w(out, seed);
+  Writer w(out, seed, features);
   for (unsigned n = 0; out.size() < approx_bytes; ++n) w.job(n);
   return out;
 }

@@ -7,6 +7,12 @@
 // continuation records, IF/THEN/ELSE blocks, procedure calls with override
 // DDs, comments and in-stream data ended by "/*". Records end with LF and hold
 // no sequence numbers. The same size and seed always give the same text.
+//
+// `JclFeatures` adds what a whole-parse benchmark wants besides: OUTPUT
+// statements with DD OUTPUT=*.name references (some naming nothing), more JES2
+// statements and JES3 //*ROUTE XEQ comments, an inline PROC/PEND definition
+// with symbolic parameters, SET chains, and card images with sequence numbers.
+// With no feature asked for, the text is the same as before the features existed.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +22,27 @@
 
 namespace corvane::bench {
 
+/// Optional content of the generated text; every feature is off by default.
+struct JclFeatures {
+  bool output_statements = false;  ///< OUTPUT statements and DD OUTPUT=*.name references
+  bool jes_statements = false;     ///< /*ROUTE, /*NOTIFY, /*PRIORITY, /*MESSAGE and //*ROUTE XEQ
+  bool inline_procedure = false;   ///< a PROC/PEND definition per job, called by the PROC steps
+  bool set_chains = false;         ///< SET values that refer to earlier and later SET symbols
+  bool sequence_numbers = false;   ///< statement records padded to 72 columns plus columns 73-80
+};
+
 /// A JCL text of about `approx_bytes` bytes (whole jobs, so a little more).
 std::string generate_jcl(std::size_t approx_bytes, unsigned seed);
+
+/// The same with the optional content of `features`.
+std::string generate_jcl(std::size_t approx_bytes, unsigned seed, const JclFeatures& features);
+
+/// Every optional feature switched on: the text a whole-parse benchmark reads.
+inline constexpr JclFeatures kAllFeatures{.output_statements = true,
+                                          .jes_statements = true,
+                                          .inline_procedure = true,
+                                          .set_chains = true,
+                                          .sequence_numbers = true};
 
 /// The records of `text`: split at LF, a CR before the LF dropped.
 std::vector<std::string_view> split_records(std::string_view text);

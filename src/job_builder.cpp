@@ -1,6 +1,7 @@
 // Job builder: statements into the job model, in source order.
 #include "corvane/job_builder.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -62,7 +63,7 @@ std::string _extract_if_condition(std::string_view statement_text, bool* has_the
 }
 
 struct JobBuilder::State {
-  const PreparedText& prepared;
+  PreparedText& prepared;  // its data blocks are moved into the DDs as they are met
   BuildOptions options;
   std::shared_ptr<Job> job = std::make_shared<Job>();
   bool job_seen = false;
@@ -79,7 +80,7 @@ struct JobBuilder::State {
   std::shared_ptr<Step> current_step;
   std::shared_ptr<DDStatement> last_dd;
 
-  State(const PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
+  State(PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
 
   std::vector<Frame>& frames() { return proc ? proc_frames : job_frames; }
 
@@ -99,7 +100,7 @@ struct JobBuilder::State {
   void on_data(int line) {
     auto it = prepared.data_blocks.find(line);
     if (it == prepared.data_blocks.end() || ended) return;
-    const DataBlock& block = it->second;
+    DataBlock& block = it->second;
     if (block.implicit) {
       if (!current_step) {
         const std::string_view first = std::string_view(block.text).substr(0, block.text.find('\n'));
@@ -108,7 +109,7 @@ struct JobBuilder::State {
       auto dd = std::make_shared<DDStatement>();
       dd->name = "SYSIN";
       dd->parameters.set("*", Flag{});
-      dd->inline_data = block.text;
+      dd->inline_data = std::move(block.text);
       dd->line_number = line;
       current_step->dd_statements.push_back(dd);
       last_dd = dd;
@@ -116,7 +117,7 @@ struct JobBuilder::State {
       return;
     }
     if (last_dd && last_dd->line_number == block.statement_line) {
-      last_dd->inline_data = block.text;
+      last_dd->inline_data = std::move(block.text);
     } else {
       warn(line, "in-stream data follows no DD statement and is ignored");
     }
@@ -263,8 +264,14 @@ struct JobBuilder::State {
         warn(stmt.line_number, "SET operand without a symbol name ignored");
         continue;
       }
-      const std::string raw = to_jcl_text(value);
-      job->set_statements.set(key, _resolve_set_value(raw, job->set_statements));
+      std::string raw = to_jcl_text(value);
+      // A value that would outgrow the bound keeps its references; the
+      // post-parse pass resolves what fits and reports the rest.
+      if (_resolved_set_value_length(raw, job->set_statements) > std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
+        job->set_statements.set(key, std::move(raw));
+      } else {
+        job->set_statements.set(key, _resolve_set_value(raw, job->set_statements));
+      }
     }
   }
 
@@ -413,7 +420,7 @@ struct JobBuilder::State {
   }
 };
 
-JobBuilder::JobBuilder(const PreparedText& prepared, BuildOptions options)
+JobBuilder::JobBuilder(PreparedText& prepared, BuildOptions options)
     : state_(std::make_unique<State>(prepared, options)) {}
 
 JobBuilder::~JobBuilder() = default;

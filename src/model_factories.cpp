@@ -89,6 +89,21 @@ std::string _resolve_set_value(std::string_view value, const OrderedMap<std::str
   return out;
 }
 
+std::size_t _resolved_set_value_length(std::string_view value, const OrderedMap<std::string>& known_symbols) {
+  std::size_t length = value.size();
+  SymbolMatch m;
+  std::size_t pos = 0;
+  while (next_symbol_match(value, pos, m)) {
+    if (!m.is_pair()) {
+      if (const std::string* replacement = known_symbols.find(value.substr(m.name_begin, m.name_end - m.name_begin))) {
+        length = length - (m.end - m.begin) + replacement->size();
+      }
+    }
+    pos = m.end;
+  }
+  return length;
+}
+
 bool _has_unresolved_symbol_ref(std::string_view value) noexcept {
   SymbolMatch m;
   std::size_t pos = 0;

@@ -10,11 +10,10 @@ namespace corvane {
 
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
   const std::string content = read_source(source);
-  const PreparedText prepared = prepare_records(content);
+  PreparedText prepared = prepare_records(content);
 
-  std::vector<std::string_view> records(prepared.records.begin(), prepared.records.end());
   const ContinuationLineHandler handler;
-  const std::vector<MergedStatement> merged = handler.merge_continuation_lines(records);
+  const std::vector<MergedStatement> merged = handler.merge_continuation_lines(prepared.records);
 
   JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode});
   for (const auto& statement : merged) builder.consume(statement.text, statement.line_number);

@@ -1,6 +1,8 @@
 // Record reading: card-image columns, comments fields and in-stream data.
 #include "corvane/records.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "corvane/text.hpp"
@@ -193,16 +195,26 @@ std::optional<std::string> find_dlm(std::string_view operands) {
   return std::nullopt;
 }
 
+// Records end at a line feed, a carriage return and line feed, or a carriage
+// return alone: a file written with carriage returns only would otherwise be
+// read as one record and lose every statement after the first.
 std::vector<std::string_view> split_records(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
+  // The next line feed, found again only once passed, so that a text of lone
+  // carriage returns is not searched to its end for every record.
+  std::size_t lf = text.find('\n');
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view rec = text.substr(start, end - start);
-    if (!rec.empty() && rec.back() == '\r') rec.remove_suffix(1);
-    out.push_back(rec);
+    if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::size_t next = end + 1;
+    // memchr over the record, not find_first_of, which tests one byte at a time.
+    if (const void* cr = std::memchr(text.data() + start, '\r', end - start)) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+      if (at + 1 != end) next = at + 1;  // a lone carriage return ends the record
+      end = at;
+    }
+    out.push_back(text.substr(start, end - start));
     start = next;
   }
   return out;
@@ -214,6 +226,11 @@ std::vector<std::string_view> split_records(std::string_view text) {
 std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   col72_mark = false;
   if (rec.size() <= 71) return rec;
+  if (rec.size() <= 80 && std::all_of(rec.begin(), rec.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // A plain card image: columns are bytes.
+    col72_mark = !text::strip(rec.substr(71, 1)).empty();
+    return rec.substr(0, 71);
+  }
   const std::size_t chars = text::char_length(rec);
   if (chars > 80 || chars <= 71) return rec;
   const std::size_t cut = text::byte_offset_of_char(rec, 71);

@@ -59,6 +59,20 @@ TEST(ResolveSetValue, SubstitutesKnownSymbolsLeftToRight) {
   EXPECT_EQ(_resolve_set_value("&HLQ..X", OrderedMap<std::string>{}), "&HLQ..X");
 }
 
+TEST(ResolvedSetValueLength, IsTheLengthOfTheResolvedValue) {
+  OrderedMap<std::string> known;
+  known.set("HLQ", "CORP");
+  known.set("LONG", std::string(300, 'L'));
+  known.set("EMPTY", "");
+  const char* const values[] = {
+      "", "NO SYMBOLS", "&HLQ..DATA", "&HLQ.DATA", "&&&HLQ", "&&TEMP", "&B.", "&hlq",
+      "&HLQX", "&EMPTY.X", "&LONG&LONG&LONG", "A& B", "&LONG.&&&NONE..&HLQ",
+  };
+  for (const char* value : values) {
+    EXPECT_EQ(_resolved_set_value_length(value, known), _resolve_set_value(value, known).size()) << value;
+  }
+}
+
 TEST(HasUnresolvedSymbolRef, FindsReferencesOtherThanDoubleAmpersands) {
   struct Case {
     std::string value;

@@ -66,6 +66,11 @@ TEST(ParseJcl, RecordsAsZosReadsThem) {
             "JOB J line=1 CLASS=A\n"
             "  STEP S1 line=2 PGM=X PARM='A B'\n"
             "    DD IN line=4 DSN=A.B DISP=SHR\n");
+
+  // A file written with carriage returns alone reads like one with line feeds.
+  std::string cr_only = jcl;
+  std::erase(cr_only, '\n');
+  EXPECT_EQ(dump(cr_only), dump(jcl));
 }
 
 TEST(ParseJcl, InStreamData) {

@@ -95,5 +95,29 @@ TEST(Records, CommentsAndJesRecordsPassUnchanged) {
   EXPECT_EQ(p.records, (std::vector<std::string>{"//* A COMMENT WITH 'QUOTE", "/*JOBPARM  LINES=5  X", ""}));
 }
 
+TEST(Records, EndAtLineFeedsAndCarriageReturns) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"line feeds", "//A JOB\n//S EXEC PGM=X\n", {"//A JOB", "//S EXEC PGM=X"}},
+      {"CR LF pairs", "//A JOB\r\n//S EXEC PGM=X\r\n", {"//A JOB", "//S EXEC PGM=X"}},
+      {"carriage returns alone", "//A JOB\r//S EXEC PGM=X\r", {"//A JOB", "//S EXEC PGM=X"}},
+      {"no final break", "//A JOB\r//S EXEC PGM=X", {"//A JOB", "//S EXEC PGM=X"}},
+      {"mixed", "//A JOB\r//B JOB\n//C JOB\r\n//D JOB", {"//A JOB", "//B JOB", "//C JOB", "//D JOB"}},
+      {"CR CR LF is two breaks", "//A JOB\r\r\n//B JOB", {"//A JOB", "", "//B JOB"}},
+      {"empty records kept", "\r\n\n\r", {"", "", ""}},
+      {"empty text", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prepare_records(c.text).records, c.records) << c.label;
+
+  // In-stream data of a file written with carriage returns only.
+  const PreparedText p = prepare_records("//S EXEC PGM=X\r//IN DD *\rCARD 1\rCARD 2\r/*\r//T EXEC PGM=Y\r");
+  EXPECT_EQ(p.records, (std::vector<std::string>{"//S EXEC PGM=X", "//IN DD *", "", "", "", "//T EXEC PGM=Y"}));
+  EXPECT_EQ(p.data_blocks.at(3).text, "CARD 1\nCARD 2");
+}
+
 }  // namespace
 }  // namespace corvane

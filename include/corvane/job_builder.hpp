@@ -1,6 +1,8 @@
 // corvane job builder: the state machine that assembles a Job from statements.
 //
-//   corvane::JobBuilder builder(text, {.strict_mode = false});
+//   corvane::PreparedText prepared = corvane::prepare_records(text);
+//   auto merged_statements = corvane::ContinuationLineHandler().merge_continuation_lines(prepared.records);
+//   corvane::JobBuilder builder(prepared, {.strict_mode = false});
 //   for (const auto& merged : merged_statements) builder.consume(merged.text, merged.line_number);
 //   std::shared_ptr<corvane::Job> job = builder.finish();
 //
@@ -29,8 +31,10 @@ inline constexpr int MAX_IF_NESTING = 100;
 
 class JobBuilder {
  public:
-  /// `prepared` supplies the in-stream data that record reading took out.
-  JobBuilder(const PreparedText& prepared, BuildOptions options = {});
+  /// `prepared` supplies the in-stream data that record reading took out; the
+  /// builder moves each data block's text into its DD statement, so `prepared`
+  /// must outlive the builder and its data texts are emptied as they are used.
+  JobBuilder(PreparedText& prepared, BuildOptions options = {});
   ~JobBuilder();
   JobBuilder(const JobBuilder&) = delete;
   JobBuilder& operator=(const JobBuilder&) = delete;

@@ -16,6 +16,7 @@
 // letters are no part of a name, and "&&" is never collapsed here.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ namespace corvane {
 /// references to other names stay as written, a closing "." included.
 /// Replacements are inserted verbatim and not scanned again.
 std::string _resolve_set_value(std::string_view value, const OrderedMap<std::string>& known_symbols);
+
+/// Through substitution a SET value grows to at most this many bytes, or its
+/// length as written when that is more. z/OS itself allows 255; the bound stops
+/// values that refer to one another several times from doubling at every SET.
+inline constexpr std::size_t MAX_SET_VALUE_LENGTH = 1024;
+
+/// The length in bytes of what _resolve_set_value(value, known_symbols)
+/// returns, found without building it.
+std::size_t _resolved_set_value_length(std::string_view value, const OrderedMap<std::string>& known_symbols);
 
 /// True when `value` holds a symbol reference other than an "&&" pair.
 bool _has_unresolved_symbol_ref(std::string_view value) noexcept;

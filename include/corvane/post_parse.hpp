@@ -28,7 +28,14 @@ void _resolve_output_refs(Job& job);
 /// and substitutes the fully resolved ones into the job's DD statements and the
 /// parameters of every executed step. "&&" is never collapsed, and references
 /// to anything else (system symbols, procedure parameters, SET symbols that do
-/// not resolve) stay as written for procedure expansion to resolve.
+/// not resolve) stay as written for procedure expansion to resolve. A SET value
+/// that would grow past MAX_SET_VALUE_LENGTH (or its length as written) keeps
+/// its references, and "SET symbol NAME left unresolved: its value would grow
+/// past N bytes" is added to `job.warnings`. The values substituted into the
+/// job add up to at most 1 MiB plus 16 times the size of the texts that hold
+/// references; past that, references stay as written and "SET symbols
+/// substituted up to N bytes of values; the references after that stay as
+/// written" is added.
 void resolve_set_symbols(Job& job);
 
 /// Strict-mode check for a job without steps: throws JCLStructureError when

@@ -37,8 +37,8 @@ struct PreparedText {
   std::map<int, DataBlock> data_blocks;
 };
 
-/// Splits `text` into records at line feeds (a carriage return before each is
-/// removed) and prepares them; see the file comment. Never fails.
+/// Splits `text` into records at line feeds, carriage return + line feed pairs
+/// and lone carriage returns, and prepares them; see the file comment. Never fails.
 PreparedText prepare_records(std::string_view text);
 
 /// The operand text of one statement record with its comments field removed:
