@@ -258,7 +258,6 @@ PreparedText prepare_records(std::string_view text) {
   DataKind pending_kind = DataKind::None;
   int pending_line = 0;
   std::string pending_operands;
-  int statement_line = 0;
 
   std::size_t i = 0;
   auto start_data = [&](DataKind kind, std::optional<std::string> dlm, bool implicit) {
@@ -306,11 +305,10 @@ PreparedText prepare_records(std::string_view text) {
       const ScanResult r = scan_statement(rec, carry);
       const std::string_view kept = rec.substr(0, r.keep);
       if (r.new_statement) {
-        statement_line = static_cast<int>(i) + 1;
         pending_kind = DataKind::None;
         if (text::iequals(r.operation, "DD")) {
           pending_kind = in_stream_kind(rec.substr(std::min(r.operand_start, rec.size())));
-          pending_line = statement_line;
+          pending_line = static_cast<int>(i) + 1;
           pending_operands.assign(kept.substr(std::min(r.operand_start, kept.size())));
         }
       } else if (pending_kind != DataKind::None && was_carried) {
@@ -337,7 +335,6 @@ PreparedText prepare_records(std::string_view text) {
     // Data with no DD * before it.
     start_data(DataKind::Star, std::nullopt, true);
   }
-  (void)statement_line;
   return out;
 }
 
