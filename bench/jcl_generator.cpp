@@ -176,19 +176,4 @@ std::string generate_jcl(std::size_t approx_bytes, unsigned seed, const JclFeatu
   return out;
 }
 
-std::vector<std::string_view> split_records(std::string_view text) {
-  std::vector<std::string_view> records;
-  records.reserve(text.size() / 40);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) lf = text.size();
-    std::string_view record = text.substr(start, lf - start);
-    if (record.ends_with('\r')) record.remove_suffix(1);
-    records.push_back(record);
-    start = lf + 1;
-  }
-  return records;
-}
-
 }  // namespace corvane::bench

@@ -44,7 +44,4 @@ inline constexpr JclFeatures kAllFeatures{.output_statements = true,
                                           .set_chains = true,
                                           .sequence_numbers = true};
 
-/// The records of `text`: split at LF, a CR before the LF dropped.
-std::vector<std::string_view> split_records(std::string_view text);
-
 }  // namespace corvane::bench

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane/continuation_handler.hpp"
+#include "corvane/records.hpp"
 #include "corvane/statement_parser.hpp"
 #include "corvane/text.hpp"
 #include "jcl_generator.hpp"
@@ -13,7 +14,7 @@
 namespace {
 
 using corvane::bench::generate_jcl;
-using corvane::bench::split_records;
+using corvane::split_records;
 
 // In-stream data is neither "//" nor "/*" text; the job builder, not the
 // statement parser, deals with it.

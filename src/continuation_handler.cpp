@@ -21,15 +21,6 @@ spdlog::logger& logger() {
   return *instance;
 }
 
-// Case-insensitive test against the 22 keywords without an upper-case copy.
-bool is_jcl_keyword(std::string_view word) noexcept {
-  constexpr std::size_t kLongest = 8;
-  if (word.empty() || word.size() > kLongest) return false;
-  char buf[kLongest];
-  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = text::upper_ascii(word[i]);
-  const std::string_view up(buf, word.size());
-  return is_statement_type(up) || up == "GOTO" || up == "SCHED";
-}
 
 // "//", then 2 to 14 white-space characters, then a non-white-space
 // character or the end of the record.
@@ -123,6 +114,16 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
 }
 
 }  // namespace
+
+// Case-insensitive test against the 22 keywords without an upper-case copy.
+bool ContinuationLineHandler::is_jcl_keyword(std::string_view word) noexcept {
+  constexpr std::size_t kLongest = 8;
+  if (word.empty() || word.size() > kLongest) return false;
+  char buf[kLongest];
+  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = text::upper_ascii(word[i]);
+  const std::string_view up(buf, word.size());
+  return is_statement_type(up) || up == "GOTO" || up == "SCHED";
+}
 
 const std::unordered_set<std::string>& ContinuationLineHandler::JCL_KEYWORDS() {
   static const std::unordered_set<std::string> keywords = [] {
@@ -231,7 +232,7 @@ bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::s
   if (matches_continuation_pattern(line)) {
     if (has_implicit_continuation || has_unclosed_context) return true;
     const std::string_view first_keyword = first_keyword_raw(line.substr(2));
-    if (!first_keyword.empty() && !is_jcl_keyword(first_keyword)) return true;
+    if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
   }
   if (!has_implicit_continuation && !has_unclosed_context) return false;
   return stripped_line.starts_with("//") && !_looks_like_new_statement(line);

@@ -78,12 +78,7 @@ void dump_items(std::string& out, int depth, const std::vector<StepItem>& items)
 std::string dump_value(const ParamValue& value) {
   const std::string* s = as_text(value);
   if (!s || s->find_first_of(" ,'") == std::string::npos) return to_jcl_text(value);
-  std::string out = "'";
-  for (char c : *s) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
+  return quote_jcl(*s);
 }
 
 }  // namespace

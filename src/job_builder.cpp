@@ -23,8 +23,6 @@ const std::shared_ptr<spdlog::logger>& logger() {
   return log;
 }
 
-bool is_blank_char(char c) noexcept { return c == ' ' || c == '\t'; }
-
 // Where new steps go: a job, a procedure, or a branch of an IF block.
 struct Frame {
   std::shared_ptr<ConditionalBlock> block;  // null for the job or procedure level
@@ -39,21 +37,21 @@ std::string _extract_if_condition(std::string_view statement_text, bool* has_the
   if (s.substr(0, 2) == "//") s.remove_prefix(2);
   // Skip the name field, then the IF word.
   std::size_t i = 0;
-  if (!s.empty() && !is_blank_char(s[0]) && !text::istarts_with(s, "IF")) {
-    while (i < s.size() && !is_blank_char(s[i])) ++i;
-  } else if (!s.empty() && !is_blank_char(s[0])) {
+  if (!s.empty() && !text::is_blank_or_tab(s[0]) && !text::istarts_with(s, "IF")) {
+    while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
+  } else if (!s.empty() && !text::is_blank_or_tab(s[0])) {
     // "//IF ..." or a name that begins with IF: the word is the operation only if it is IF itself.
     std::size_t end = 0;
-    while (end < s.size() && !is_blank_char(s[end]) && s[end] != '(') ++end;
+    while (end < s.size() && !text::is_blank_or_tab(s[end]) && s[end] != '(') ++end;
     if (!text::iequals(s.substr(0, end), "IF")) i = end;
   }
-  while (i < s.size() && is_blank_char(s[i])) ++i;
+  while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
   if (text::istarts_with(s.substr(i), "IF")) i += 2;
   std::string_view rest = text::strip(s.substr(i));
   bool then = false;
   if (rest.size() >= 4 && text::iequals(rest.substr(rest.size() - 4), "THEN")) {
     const std::size_t before = rest.size() - 4;
-    if (before == 0 || is_blank_char(rest[before - 1]) || rest[before - 1] == ')') {
+    if (before == 0 || text::is_blank_or_tab(rest[before - 1]) || rest[before - 1] == ')') {
       rest = text::rstrip(rest.substr(0, before));
       then = true;
     }

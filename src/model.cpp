@@ -44,17 +44,20 @@ std::string jcl_item(std::string_view item) {
   if (is_balanced_group(item)) return std::string(item);
   const bool needs_quotes = item.find_first_of(" ,()'") != std::string_view::npos ||
                             text::strip(item).size() != item.size();
-  if (!needs_quotes) return std::string(item);
+  return needs_quotes ? quote_jcl(item) : std::string(item);
+}
+
+}  // namespace
+
+std::string quote_jcl(std::string_view text) {
   std::string out = "'";
-  for (char c : item) {
+  for (char c : text) {
     if (c == '\'') out += '\'';
     out += c;
   }
   out += '\'';
   return out;
 }
-
-}  // namespace
 
 std::string to_jcl_text(const ParamValue& v) {
   if (const auto* s = as_text(v)) return *s;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "corvane/text.hpp"
 #include "corvane/utils.hpp"
 
 namespace corvane {
@@ -57,13 +58,6 @@ std::string value_text(const ParamValue& v) {
 const std::string& first_positional_key() {
   static const std::string key = positional_key(0);
   return key;
-}
-
-std::string_view strip_parens(std::string_view s) noexcept {
-  const std::size_t first = s.find_first_not_of("()");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of("()");
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -128,7 +122,7 @@ std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt) {
   job->parameters = stmt.parameters;
   job->line_number = stmt.line_number;
   if (auto first = job->parameters.pop(first_positional_key())) {
-    job->accounting_info = std::string(strip_parens(value_text(*first)));
+    job->accounting_info = std::string(text::strip_chars(value_text(*first), "()"));
   }
   return job;
 }

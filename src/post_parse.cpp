@@ -27,12 +27,6 @@ const std::shared_ptr<spdlog::logger>& logger() {
 // rest is left for explosion: it bounds the work on cyclic definitions.
 constexpr int kMaxSetPasses = 10;
 
-std::string_view strip_parens(std::string_view s) {
-  while (!s.empty() && (s.front() == '(' || s.front() == ')')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == '(' || s.back() == ')')) s.remove_suffix(1);
-  return s;
-}
-
 // Replacement values may hand out at most this many bytes per byte of the
 // texts they are substituted into, plus kSubstitutionFloor, in one job: a
 // symbol of MAX_SET_VALUE_LENGTH bytes referred to by "&A" would otherwise
@@ -116,7 +110,7 @@ std::vector<std::string> _extract_output_ref_names(const ParamValue* value) {
     return names;
   }
   for (std::string_view item : items) {
-    const std::string_view token = strip_parens(text::strip(item));
+    const std::string_view token = text::strip_chars(text::strip(item), "()");
     if (token.substr(0, 2) != "*.") continue;
     std::string_view ref = text::strip(token.substr(2));
     if (ref.empty()) continue;

@@ -5,42 +5,28 @@
 #include <cstring>
 #include <optional>
 
+#include "corvane/continuation_handler.hpp"
 #include "corvane/text.hpp"
 
 namespace corvane {
 namespace {
 
-bool is_blank_char(char c) noexcept { return c == ' ' || c == '\t'; }
-
 bool starts_with(std::string_view s, std::string_view p) noexcept { return s.substr(0, p.size()) == p; }
-
-// Operation words after which a record may start a statement written without a
-// name. Mirrors the words the continuation merge treats as statements.
-bool is_operation_word(std::string_view word) {
-  static constexpr std::string_view kWords[] = {
-      "CNTL", "COMMAND", "DD",  "ELSE",   "ENDCNTL", "ENDIF",  "EXEC",     "EXPORT",
-      "GOTO", "IF",      "INCLUDE", "JCLLIB", "JOB",     "NULL",   "OUTPUT", "PEND",
-      "PROC", "SCHED",   "SCHEDULE", "SET",  "THEN",    "XMIT"};
-  for (auto w : kWords) {
-    if (text::iequals(word, w)) return true;
-  }
-  return false;
-}
 
 // First word of `s` for the statement test: up to white space, "=" or "(".
 std::string_view keyword_of(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && !is_blank_char(s[i]) && s[i] != '=' && s[i] != '(') ++i;
+  while (i < s.size() && !text::is_blank_or_tab(s[i]) && s[i] != '=' && s[i] != '(') ++i;
   return s.substr(0, i);
 }
 
 std::size_t skip_blanks(std::string_view s, std::size_t i) {
-  while (i < s.size() && is_blank_char(s[i])) ++i;
+  while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
   return i;
 }
 
 std::size_t skip_word(std::string_view s, std::size_t i) {
-  while (i < s.size() && !is_blank_char(s[i])) ++i;
+  while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
   return i;
 }
 
@@ -48,8 +34,8 @@ std::size_t skip_word(std::string_view s, std::size_t i) {
 std::size_t find_then(std::string_view s, std::size_t from) {
   for (std::size_t i = from; i + 4 <= s.size(); ++i) {
     if (!text::iequals(s.substr(i, 4), "THEN")) continue;
-    const bool left_ok = i == 0 || is_blank_char(s[i - 1]) || s[i - 1] == ')';
-    const bool right_ok = i + 4 == s.size() || is_blank_char(s[i + 4]);
+    const bool left_ok = i == 0 || text::is_blank_or_tab(s[i - 1]) || s[i - 1] == ')';
+    const bool right_ok = i + 4 == s.size() || text::is_blank_or_tab(s[i + 4]);
     if (left_ok && right_ok) return i + 4;
   }
   return std::string_view::npos;
@@ -66,7 +52,7 @@ std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
         continue;
       }
       in_quotes = !in_quotes;
-    } else if (!in_quotes && is_blank_char(c)) {
+    } else if (!in_quotes && text::is_blank_or_tab(c)) {
       return i;
     }
   }
@@ -90,7 +76,7 @@ struct ScanResult {
 ScanResult scan_statement(std::string_view rec, Carry& carry) {
   ScanResult r;
   const std::string_view content = rec.substr(2);
-  const bool named = !content.empty() && !is_blank_char(content[0]);
+  const bool named = !content.empty() && !text::is_blank_or_tab(content[0]);
   const bool carried = carry.continuing || carry.in_quotes || carry.in_if;
   std::size_t p = 2;
   if (named || !carried) {
@@ -98,7 +84,7 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
     i = skip_blanks(rec, i);
     const std::size_t op_start = i;
     const std::string_view word = keyword_of(rec.substr(op_start));
-    if (!named && !is_operation_word(word)) {
+    if (!named && !ContinuationLineHandler::is_jcl_keyword(word)) {
       // "//   DSN=X": the merge joins such a record to the statement before it.
       p = op_start;
       carry = Carry{};
@@ -155,7 +141,7 @@ enum class DataKind { None, Star, Data };
 // The in-stream kind of a DD statement from its operand field ("*", "DATA").
 DataKind in_stream_kind(std::string_view operands) {
   auto ends_token = [&](std::size_t n) {
-    return operands.size() == n || operands[n] == ',' || is_blank_char(operands[n]);
+    return operands.size() == n || operands[n] == ',' || text::is_blank_or_tab(operands[n]);
   };
   if (!operands.empty() && operands[0] == '*' && ends_token(1)) return DataKind::Star;
   if (text::istarts_with(operands, "DATA") && ends_token(4)) return DataKind::Data;
@@ -188,12 +174,34 @@ std::optional<std::string> find_dlm(std::string_view operands) {
         value += operands[j];
       }
     } else {
-      while (j < operands.size() && operands[j] != ',' && !is_blank_char(operands[j])) value += operands[j++];
+      while (j < operands.size() && operands[j] != ',' && !text::is_blank_or_tab(operands[j])) value += operands[j++];
     }
     if (!value.empty()) return value;
   }
   return std::nullopt;
 }
+
+
+// Card-image columns: in a statement record of at most 80 characters, columns
+// 73-80 are the sequence field and column 72 the continuation mark. Returns the
+// record without them and whether column 72 held a mark.
+std::string_view card_columns(std::string_view rec, bool& col72_mark) {
+  col72_mark = false;
+  if (rec.size() <= 71) return rec;
+  if (rec.size() <= 80 && std::all_of(rec.begin(), rec.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // A plain card image: columns are bytes.
+    col72_mark = !text::strip(rec.substr(71, 1)).empty();
+    return rec.substr(0, 71);
+  }
+  const std::size_t chars = text::char_length(rec);
+  if (chars > 80 || chars <= 71) return rec;
+  const std::size_t cut = text::byte_offset_of_char(rec, 71);
+  const std::size_t after72 = text::byte_offset_of_char(rec, 72);
+  col72_mark = !text::strip(rec.substr(cut, after72 - cut)).empty();
+  return rec.substr(0, cut);
+}
+
+}  // namespace
 
 // Records end at a line feed, a carriage return and line feed, or a carriage
 // return alone: a file written with carriage returns only would otherwise be
@@ -219,27 +227,6 @@ std::vector<std::string_view> split_records(std::string_view text) {
   }
   return out;
 }
-
-// Card-image columns: in a statement record of at most 80 characters, columns
-// 73-80 are the sequence field and column 72 the continuation mark. Returns the
-// record without them and whether column 72 held a mark.
-std::string_view card_columns(std::string_view rec, bool& col72_mark) {
-  col72_mark = false;
-  if (rec.size() <= 71) return rec;
-  if (rec.size() <= 80 && std::all_of(rec.begin(), rec.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    // A plain card image: columns are bytes.
-    col72_mark = !text::strip(rec.substr(71, 1)).empty();
-    return rec.substr(0, 71);
-  }
-  const std::size_t chars = text::char_length(rec);
-  if (chars > 80 || chars <= 71) return rec;
-  const std::size_t cut = text::byte_offset_of_char(rec, 71);
-  const std::size_t after72 = text::byte_offset_of_char(rec, 72);
-  col72_mark = !text::strip(rec.substr(cut, after72 - cut)).empty();
-  return rec.substr(0, cut);
-}
-
-}  // namespace
 
 std::string strip_statement_comments(std::string_view record) {
   Carry carry;
@@ -293,8 +280,8 @@ PreparedText prepare_records(std::string_view text) {
     if (starts_with(raw, "//") && !starts_with(raw, "//*")) {
       bool mark = false;
       std::string_view rec = card_columns(raw, mark);
-      if (comment_continues && rec.size() > 2 && is_blank_char(rec[2]) &&
-          !is_operation_word(keyword_of(text::lstrip(rec.substr(2))))) {
+      if (comment_continues && rec.size() > 2 && text::is_blank_or_tab(rec[2]) &&
+          !ContinuationLineHandler::is_jcl_keyword(keyword_of(text::lstrip(rec.substr(2))))) {
         // The comments field of the previous statement continues here.
         out.records.push_back("//*" + std::string(rec.substr(2)));
         comment_continues = mark;

@@ -57,6 +57,12 @@ std::size_t space_len_before_multibyte(std::string_view s, std::size_t end) noex
 
 }  // namespace detail
 
+std::string_view strip_chars(std::string_view s, std::string_view chars) noexcept {
+  const std::size_t first = s.find_first_not_of(chars);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(chars) - first + 1);
+}
+
 std::vector<std::string_view> split_ws(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t i = 0;

@@ -54,6 +54,8 @@ class ContinuationLineHandler {
   /// The 22 words a continuation record's first word must not be: the 20
   /// statement types, GOTO and SCHED.
   static const std::unordered_set<std::string>& JCL_KEYWORDS();
+  /// True when `word`, upper-cased, is one of JCL_KEYWORDS (no copy is made).
+  static bool is_jcl_keyword(std::string_view word) noexcept;
 
   /// True when `line` continues the statement `previous_line`; `ctx`, when
   /// given, is the scan state of `previous_line` and spares rescanning it.

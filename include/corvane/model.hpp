@@ -50,6 +50,8 @@ const std::string* as_text(const ParamValue& v) noexcept;
 const std::vector<std::string>* as_list(const ParamValue& v) noexcept;
 /// The value as Python's repr() of it writes it: 'A', ['A', 'B'] or True.
 std::string repr(const ParamValue& v);
+/// `text` as a JCL quoted string: in apostrophes, inner apostrophes doubled.
+std::string quote_jcl(std::string_view text);
 /// The value as JCL text: A, (A,B) with items re-quoted where needed, or "".
 std::string to_jcl_text(const ParamValue& v);
 

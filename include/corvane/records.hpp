@@ -37,6 +37,10 @@ struct PreparedText {
   std::map<int, DataBlock> data_blocks;
 };
 
+/// The records of `text`: they end at a line feed, a carriage return and line
+/// feed, or a lone carriage return, none of which belongs to a record.
+std::vector<std::string_view> split_records(std::string_view text);
+
 /// Splits `text` into records at line feeds, carriage return + line feed pairs
 /// and lone carriage returns, and prepares them; see the file comment. Never fails.
 PreparedText prepare_records(std::string_view text);

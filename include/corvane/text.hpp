@@ -91,6 +91,12 @@ inline std::string_view rstrip(std::string_view s) noexcept {
 
 inline std::string_view strip(std::string_view s) noexcept { return rstrip(lstrip(s)); }
 
+/// True for a blank or a tab, the characters that separate the fields of a statement record.
+constexpr bool is_blank_or_tab(char c) noexcept { return c == ' ' || c == '\t'; }
+
+/// Removes every character of `chars` (ASCII) at both ends, as Python's str.strip(chars).
+std::string_view strip_chars(std::string_view s, std::string_view chars) noexcept;
+
 /// Splits at runs of white space, dropping empty pieces (Python's str.split()).
 std::vector<std::string_view> split_ws(std::string_view s);
 
