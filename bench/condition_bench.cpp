@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "corvane/condition_parser.hpp"
+#include "corvane/model/condition_parser.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "corvane/model_factories.hpp"
+#include "corvane/assembly/model_factories.hpp"
 
 namespace {
 

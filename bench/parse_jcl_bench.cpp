@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "corvane/parser.hpp"
+#include "corvane/assembly/parser.hpp"
 #include "jcl_generator.hpp"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "corvane/continuation_handler.hpp"
-#include "corvane/records.hpp"
-#include "corvane/statement_parser.hpp"
-#include "corvane/text.hpp"
+#include "corvane/reading/continuation_handler.hpp"
+#include "corvane/reading/records.hpp"
+#include "corvane/reading/statement_parser.hpp"
+#include "corvane/base/text.hpp"
 #include "jcl_generator.hpp"
 
 namespace {

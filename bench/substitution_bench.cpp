@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/explosion.hpp"
+#include "corvane/symbols/substitution.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <iostream>
 #include <string>
 
-#include "corvane/dump.hpp"
-#include "corvane/errors.hpp"
-#include "corvane/jcl_file_type.hpp"
-#include "corvane/jes_statements.hpp"
-#include "corvane/parser.hpp"
-#include "corvane/statement_parser.hpp"
+#include "corvane/model/dump.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/reading/jcl_file_type.hpp"
+#include "corvane/assembly/jes_statements.hpp"
+#include "corvane/assembly/parser.hpp"
+#include "corvane/reading/statement_parser.hpp"
 #include "value_checks.hpp"
 
 int main(int argc, char** argv) {

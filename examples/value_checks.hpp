@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/parameter_ast.hpp"
-#include "corvane/parameter_validators.hpp"
+#include "corvane/values/parameter_ast.hpp"
+#include "corvane/values/parameter_validators.hpp"
 
 namespace value_checks_detail {
 

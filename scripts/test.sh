@@ -1,35 +1,66 @@
 #!/usr/bin/env bash
-# Builds corvane and runs every test: a release build with warnings as errors,
-# then an AddressSanitizer + UndefinedBehaviorSanitizer build that runs the
-# tests again and reads the real-JCL corpus when it is present.
+# Builds corvane and runs every test: the layer and header checks, a release
+# build with warnings as errors (g++), the installed package through
+# find_package, a clang build with warnings as errors, then an AddressSanitizer
+# + UndefinedBehaviorSanitizer build that runs the tests again and reads the
+# real-JCL corpus when it is present.
+#
+# JOBS=N sets the parallelism (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+phase() { printf '\n==== %s ====\n' "$*"; }
+passed=()
+
+phase "set-up"
 bash scripts/setup.sh
 
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
+export JOBS
 CORPUS="${CORVANE_CORPUS:-../shared/corpus}"
 
+phase "layers and headers"
+bash scripts/check_layers.sh
+passed+=("layers")
+
+phase "g++ build, warnings as errors"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
 cmake --build build/ci -j "$JOBS"
+phase "tests (g++)"
 ctest --test-dir build/ci -j "$JOBS" --output-on-failure
+passed+=("g++ tests")
 
-# The installed package must be usable through find_package.
+phase "installed package through find_package"
 rm -rf build/ci/install-prefix build/ci/install-check
 cmake --install build/ci --prefix build/ci/install-prefix >/dev/null
 cmake -S tests/install -B build/ci/install-check -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/ci/install-prefix" >/dev/null
 cmake --build build/ci/install-check
 build/ci/install-check/install_check
+passed+=("install")
 
+phase "clang build, warnings as errors"
+CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
+  -DCORVANE_BUILD_BENCH=OFF
+cmake --build build/clang -j "$JOBS"
+passed+=("clang build")
+
+phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON \
   -DCORVANE_BUILD_BENCH=OFF
 cmake --build build/asan -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+phase "tests (sanitizers)"
 ctest --test-dir build/asan -j "$JOBS" --output-on-failure
+passed+=("sanitizer tests")
 
 if [ -d "$CORPUS" ]; then
+  phase "real-JCL corpus (sanitizers)"
   # Invalid JCL in the corpus is reported, not failed; a crash, a sanitizer
   # report or a hang (the timeout) fails the run.
   timeout 600 build/asan/tools/corvane_corpus "$CORPUS"
+  passed+=("corpus")
 fi
+
+phase "result"
+printf 'ALL PASSED: %s\n' "$(IFS=,; echo "${passed[*]}" | sed 's/,/, /g')"

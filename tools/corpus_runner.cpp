@@ -17,9 +17,9 @@
 
 #include <fmt/format.h>
 
-#include "corvane/errors.hpp"
-#include "corvane/parser.hpp"
-#include "corvane/utils.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/assembly/parser.hpp"
+#include "corvane/base/utils.hpp"
 
 namespace {
 

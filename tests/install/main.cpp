@@ -1,6 +1,6 @@
 // Builds against an installed corvane through find_package: the package
 // config, the exported targets and the public headers must be complete.
-#include <corvane/parser.hpp>
+#include <corvane/corvane.hpp>
 
 #include <cstdlib>
 #include <iostream>

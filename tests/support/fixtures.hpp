@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/model.hpp"
-#include "corvane/ordered_map.hpp"
-#include "corvane/system_symbols.hpp"
+#include "corvane/model/model.hpp"
+#include "corvane/base/ordered_map.hpp"
+#include "corvane/symbols/system_symbols.hpp"
 
 namespace corvane::testing {
 

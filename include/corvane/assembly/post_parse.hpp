@@ -1,0 +1,45 @@
+// corvane post-parse passes: whole-job work after the statements are assembled.
+//
+//   corvane::_resolve_output_refs(*job);   // DD OUTPUT=*.name -> OutputStatement
+//   corvane::resolve_set_symbols(*job);    // SET symbols into DDs and EXEC parameters
+//
+// parse_jcl runs them; they change the job in place.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/model/model.hpp"
+
+namespace corvane {
+
+/// The OUTPUT statement names that an OUTPUT operand refers to in its "*."
+/// forms, upper-cased and in order ("*.STEP.NAME" gives NAME). `value` may be
+/// null (no operand).
+std::vector<std::string> _extract_output_ref_names(const ParamValue* value);
+
+/// Links each DD of each executed step to the OUTPUT statements its OUTPUT
+/// operand names; records the names that match none in
+/// `job.unresolved_output_refs`.
+void _resolve_output_refs(Job& job);
+
+/// Resolves the SET symbols against each other (forward references included)
+/// and substitutes the fully resolved ones into the job's DD statements and the
+/// parameters of every executed step. "&&" is never collapsed, and references
+/// to anything else (system symbols, procedure parameters, SET symbols that do
+/// not resolve) stay as written for procedure expansion to resolve. A SET value
+/// that would grow past MAX_SET_VALUE_LENGTH (or its length as written) keeps
+/// its references, and "SET symbol NAME left unresolved: its value would grow
+/// past N bytes" is added to `job.warnings`. The values substituted into the
+/// job add up to at most 1 MiB plus 16 times the size of the texts that hold
+/// references; past that, references stay as written and "SET symbols
+/// substituted up to N bytes of values; the references after that stay as
+/// written" is added.
+void resolve_set_symbols(Job& job);
+
+/// Strict-mode check for a job without steps: throws JCLStructureError when
+/// `content` holds a DD statement.
+void enforce_strict_dd_structure(std::string_view content);
+
+}  // namespace corvane

@@ -1,0 +1,207 @@
+// corvane job model: the records a parse builds and every analysis reads.
+//
+//   auto job = corvane::parse_jcl(text);
+//   for (const auto& step : corvane::iter_execution_steps(job->steps)) {
+//     if (auto dd = step->get_dd("SYSIN")) print(dd->inline_data.value_or(""));
+//   }
+//
+// Model objects (Job, Step, DDStatement, ConditionalBlock, Procedure,
+// OutputStatement) are held by std::shared_ptr because identity matters:
+// procedures are shared between loaders and jobs, and passes rewrite the DD
+// statements of a job in place. `Statement` is a plain value.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "corvane/base/ordered_map.hpp"
+
+namespace corvane {
+
+// Records of higher layers that a job carries; defined by their own modules.
+class ConditionNode;
+class ProcedureLoader;
+struct ExplosionRecord;
+struct ProcExpansionInfo;
+struct SQLDetectionResult;
+struct JESControlStatement;
+
+/// Marker for the value `true` of the keys "*" and "DATA".
+struct Flag {
+  friend bool operator==(Flag, Flag) = default;
+};
+
+/// One value of a parameter dictionary: a text, a parenthesised list of texts,
+/// or the flag that `DD *` and `DD DATA` set.
+using ParamValue = std::variant<std::string, std::vector<std::string>, Flag>;
+
+/// A parameter dictionary: keyword operands under their upper-case keyword,
+/// positional operands under POSITIONAL_PARAM_PREFIX + index.
+using ParamDict = OrderedMap<ParamValue>;
+
+/// The text of a value when it is one, else nullptr.
+const std::string* as_text(const ParamValue& v) noexcept;
+/// The list of a value when it is one, else nullptr.
+const std::vector<std::string>* as_list(const ParamValue& v) noexcept;
+/// The value as Python's repr() of it writes it: 'A', ['A', 'B'] or True.
+std::string repr(const ParamValue& v);
+/// `text` as a JCL quoted string: in apostrophes, inner apostrophes doubled.
+std::string quote_jcl(std::string_view text);
+/// The value as JCL text: A, (A,B) with items re-quoted where needed, or "".
+std::string to_jcl_text(const ParamValue& v);
+
+/// One parsed JCL statement.
+struct Statement {
+  std::string type;        ///< upper-case operation word, or "JES", "NULL", "UNKNOWN"
+  std::string name;        ///< the label; empty when there is none
+  ParamDict parameters;    ///< the operand field as a dictionary
+  int line_number = 0;     ///< 1-based line of the statement's first record
+  std::vector<std::string> warnings;  ///< non-fatal diagnostics of the operands
+
+  friend bool operator==(const Statement&, const Statement&) = default;
+};
+
+struct OutputStatement;
+
+/// One DD statement.
+struct DDStatement {
+  std::string name;                          ///< DD name; empty for a concatenation
+  std::optional<std::string> dataset_name;   ///< DSN as written ("&&T" for a temporary)
+  std::optional<ParamValue> disposition;     ///< DISP as written: text or list of tokens
+  ParamDict parameters;
+  std::optional<std::string> inline_data;    ///< in-stream data, one record per line
+  std::vector<std::string> comments;
+  int line_number = 0;
+  std::vector<std::shared_ptr<OutputStatement>> output_refs;  ///< OUTPUT=*.name targets
+
+  /// DISP sub-parameters upper-cased in position order (status, normal,
+  /// abnormal); an omitted position is "", and an absent DISP gives no tokens.
+  std::vector<std::string> _disp_tokens() const;
+  /// True when the dataset name begins with "&&".
+  bool is_temporary() const noexcept;
+  /// A copy that shares nothing with this statement, output references included.
+  std::shared_ptr<DDStatement> deep_copy() const;
+};
+
+/// One OUTPUT statement; `name` is what `OUTPUT=*.name` refers to.
+struct OutputStatement {
+  std::string name;
+  ParamDict parameters;
+  int line_number = 0;
+};
+
+struct Step;
+struct ConditionalBlock;
+
+/// An entry of a list of "steps and conditional blocks".
+using StepItem = std::variant<std::shared_ptr<Step>, std::shared_ptr<ConditionalBlock>>;
+
+/// One EXEC statement.
+struct Step {
+  std::string name;                        ///< step name; empty when unnamed
+  std::optional<std::string> program;      ///< PGM= name as written
+  std::optional<std::string> procedure;    ///< called procedure's name as written
+  ParamDict parameters;                    ///< EXEC operands other than the one naming what runs
+  std::vector<std::shared_ptr<DDStatement>> dd_statements;  ///< for a call: unqualified overrides
+  std::vector<std::string> comments;
+  int line_number = 0;
+  bool is_exploded = false;                ///< set on the steps an expansion produced
+  std::optional<std::string> original_proc_call;  ///< on expanded steps: the calling step's name
+  /// For a procedure call: qualified override DDs ("PSTEP.DD", "OUTER.INNER.DD").
+  OrderedMap<std::shared_ptr<DDStatement>> dd_overrides;
+
+  /// True for a step that calls a procedure.
+  bool is_procedure() const noexcept { return procedure.has_value() && !procedure->empty(); }
+  /// The first DD of this name (compared upper-cased), or nullptr.
+  std::shared_ptr<DDStatement> get_dd(std::string_view ddname) const;
+};
+
+class ConditionNode;
+
+/// One IF/THEN/ELSE/ENDIF construct.
+struct ConditionalBlock {
+  std::string condition;                          ///< raw condition text; authoritative
+  int line_number = 0;                            ///< line of the IF statement
+  std::shared_ptr<const ConditionNode> condition_ast;  ///< parsed tree, or null
+  std::vector<StepItem> then_steps;
+  std::vector<StepItem> else_steps;               ///< empty when there is no ELSE
+};
+
+/// One PROC definition, inline or loaded from a library.
+struct Procedure {
+  std::string name;
+  ParamDict parameters;            ///< symbolic parameter -> default
+  std::vector<StepItem> steps;
+  int line_number = 0;
+  bool is_external = false;        ///< built by a loader from procedure text
+};
+
+/// A DD whose OUTPUT=*.name names no OUTPUT statement.
+struct UnresolvedOutputRef {
+  std::string step_name;    ///< "" when the DD's step has no name
+  std::string output_name;  ///< upper-cased
+  int line_number = 0;      ///< the DD statement's line
+  friend bool operator==(const UnresolvedOutputRef&, const UnresolvedOutputRef&) = default;
+};
+
+/// One INCLUDE statement left in the parsed text (its member was not spliced in).
+struct IncludeRef {
+  std::string member;
+  int line_number = 0;
+  friend bool operator==(const IncludeRef&, const IncludeRef&) = default;
+};
+
+/// A comment record of the job, as read.
+struct Comment {
+  std::string text;
+  int line_number = 0;
+  friend bool operator==(const Comment&, const Comment&) = default;
+};
+
+/// One parsed job (or procedure text, which gives a job without a JOB statement).
+struct Job {
+  std::string name;                         ///< job name; empty without a JOB statement
+  ParamDict parameters;                     ///< JOB keyword operands
+  std::optional<std::string> accounting_info;
+  int line_number = 0;
+  std::vector<StepItem> steps;              ///< steps and conditional blocks in source order
+  std::vector<std::shared_ptr<Procedure>> procedures;       ///< inline procedures
+  std::vector<std::shared_ptr<ConditionalBlock>> conditionals;  ///< every block, outermost first
+  OrderedMap<std::string> set_statements;   ///< SET name (upper-case, no "&") -> value
+  std::optional<std::vector<std::string>> jcllib_order;
+  std::vector<IncludeRef> includes;
+  std::vector<Comment> comments;
+  std::set<std::string> exported_symbols;
+  std::vector<std::string> warnings;
+  std::vector<std::shared_ptr<OutputStatement>> output_statements;
+  std::vector<UnresolvedOutputRef> unresolved_output_refs;
+  std::vector<std::shared_ptr<DDStatement>> joblib_dds;     ///< JOBLIB/JOBCAT before the first step
+  std::vector<Statement> jes_statements;                    ///< JES2 statements kept generic
+  std::vector<std::shared_ptr<JESControlStatement>> jes_typed_statements;
+  std::vector<std::shared_ptr<SQLDetectionResult>> sql_detections;
+  // Set by explosion.
+  std::vector<std::shared_ptr<ExplosionRecord>> explosion_audit;
+  OrderedMap<std::shared_ptr<ProcExpansionInfo>> explosion_map;
+  // Set by external procedure loading: the loader chain the job was parsed with.
+  std::shared_ptr<ProcedureLoader> _proc_loader;
+
+  /// The inline (or added) procedure of this name, compared upper-cased, or null.
+  std::shared_ptr<Procedure> get_procedure(std::string_view name) const;
+  /// Makes `procedure` findable by get_procedure.
+  void add_procedure(std::shared_ptr<Procedure> procedure);
+  /// The job's own DD statements, not copies: JOBLIB/JOBCAT DDs, then for each
+  /// step in execution order its DD statements and its qualified overrides.
+  std::vector<std::shared_ptr<DDStatement>> get_dd_statements() const;
+};
+
+/// The steps of `items` in execution order, descending into both branches of
+/// every conditional block; the objects themselves. Nesting depth is not limited
+/// by the call stack.
+std::vector<std::shared_ptr<Step>> iter_execution_steps(const std::vector<StepItem>& items);
+
+}  // namespace corvane

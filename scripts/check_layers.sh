@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Fails when a header or source includes a module of a layer above its own, and
+# when a public header does not compile on its own.
+#
+# The layers, lowest first. A module may include its own layer and lower ones.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+LAYERS=(base model values reading symbols assembly sources explosion analysis lint program_profiles)
+# Declared exceptions, "file -> layer": the parse entry loads the external
+# procedures a job calls once the job is built, through the procedure sources.
+EXCEPTIONS=("src/assembly/parser.cpp -> sources")
+
+rank() {
+  local i
+  for i in "${!LAYERS[@]}"; do
+    if [ "${LAYERS[$i]}" = "$1" ]; then echo "$i"; return; fi
+  done
+  echo -1
+}
+
+status=0
+while IFS= read -r file; do
+  case "$file" in
+    include/corvane/corvane.hpp) continue ;;
+    include/corvane/*/*) own="${file#include/corvane/}"; own="${own%%/*}" ;;
+    src/*/*) own="${file#src/}"; own="${own%%/*}" ;;
+    *) echo "outside any layer: $file"; status=1; continue ;;
+  esac
+  own_rank="$(rank "$own")"
+  if [ "$own_rank" -lt 0 ]; then echo "unknown layer '$own': $file"; status=1; continue; fi
+  while IFS= read -r included; do
+    layer="${included%%/*}"
+    r="$(rank "$layer")"
+    if [ "$r" -lt 0 ]; then echo "$file includes $included: unknown layer '$layer'"; status=1; continue; fi
+    if [ "$r" -gt "$own_rank" ]; then
+      allowed=0
+      for e in "${EXCEPTIONS[@]}"; do [ "$e" = "$file -> $layer" ] && allowed=1; done
+      if [ "$allowed" -eq 0 ]; then
+        echo "$file ($own) includes $included ($layer, a higher layer)"; status=1
+      fi
+    fi
+  done < <(sed -n -E 's@^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](corvane/)?((base|model|values|reading|symbols|assembly|sources|explosion|analysis|lint|program_profiles)/[^">]+)[">].*@\2@p' "$file")
+done < <(git ls-files --cached --others --exclude-standard 'include/*.hpp' 'src/*.hpp' 'src/*.cpp')
+
+if [ "$status" -ne 0 ]; then echo "layer check: FAILED"; exit 1; fi
+echo "layer check: every include stays in its layer or below"
+
+# Every public header compiles on its own.
+CXX="${CXX:-g++}"
+headers=$(git ls-files --cached --others --exclude-standard 'include/*.hpp')
+if ! printf '%s\n' $headers | xargs -P "${JOBS:-$(nproc)}" -I{} \
+    sh -c "printf '#include \"%s\"\n' \"\${1#include/}\" | $CXX -std=c++20 -fsyntax-only -Iinclude -x c++ - || { echo \"header does not compile alone: \$1\"; exit 1; }" _ {}; then
+  echo "header check: FAILED"; exit 1
+fi
+echo "header check: every public header compiles alone"

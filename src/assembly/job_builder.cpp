@@ -1,0 +1,448 @@
+// Job builder: statements into the job model, in source order.
+#include "corvane/assembly/job_builder.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "corvane/model/condition_parser.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/assembly/jes_statements.hpp"
+#include "base/logging.hpp"
+#include "corvane/assembly/model_factories.hpp"
+#include "corvane/reading/statement_parser.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
+
+namespace corvane {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto log = get_logger("corvane._job_builder");
+  return log;
+}
+
+// Where new steps go: a job, a procedure, or a branch of an IF block.
+struct Frame {
+  std::shared_ptr<ConditionalBlock> block;  // null for the job or procedure level
+  bool in_else = false;
+  bool saw_else = false;
+};
+
+}  // namespace
+
+std::string _extract_if_condition(std::string_view statement_text, bool* has_then) {
+  std::string_view s = text::strip(statement_text);
+  if (s.substr(0, 2) == "//") s.remove_prefix(2);
+  // Skip the name field, then the IF word.
+  std::size_t i = 0;
+  if (!s.empty() && !text::is_blank_or_tab(s[0]) && !text::istarts_with(s, "IF")) {
+    while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
+  } else if (!s.empty() && !text::is_blank_or_tab(s[0])) {
+    // "//IF ..." or a name that begins with IF: the word is the operation only if it is IF itself.
+    std::size_t end = 0;
+    while (end < s.size() && !text::is_blank_or_tab(s[end]) && s[end] != '(') ++end;
+    if (!text::iequals(s.substr(0, end), "IF")) i = end;
+  }
+  while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
+  if (text::istarts_with(s.substr(i), "IF")) i += 2;
+  std::string_view rest = text::strip(s.substr(i));
+  bool then = false;
+  if (rest.size() >= 4 && text::iequals(rest.substr(rest.size() - 4), "THEN")) {
+    const std::size_t before = rest.size() - 4;
+    if (before == 0 || text::is_blank_or_tab(rest[before - 1]) || rest[before - 1] == ')') {
+      rest = text::rstrip(rest.substr(0, before));
+      then = true;
+    }
+  }
+  if (has_then) *has_then = then;
+  return std::string(rest);
+}
+
+struct JobBuilder::State {
+  PreparedText& prepared;  // its data blocks are moved into the DDs as they are met
+  BuildOptions options;
+  std::shared_ptr<Job> job = std::make_shared<Job>();
+  bool job_seen = false;
+  bool step_seen = false;
+  bool last_was_joblib = false;    // the previous DD went to joblib_dds
+  bool in_cntl = false;            // between CNTL and ENDCNTL: program control statements
+  std::shared_ptr<ConditionalBlock> pending_if;  // IF still waiting for its THEN
+  bool ended = false;              // a null statement ended the job
+  bool warned_after_end = false;
+
+  std::shared_ptr<Procedure> proc;  // inline procedure being defined
+  std::vector<Frame> job_frames{Frame{}};
+  std::vector<Frame> proc_frames;
+  std::shared_ptr<Step> current_step;
+  std::shared_ptr<DDStatement> last_dd;
+
+  State(PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
+
+  std::vector<Frame>& frames() { return proc ? proc_frames : job_frames; }
+
+  std::vector<StepItem>& current_list() {
+    Frame& top = frames().back();
+    if (top.block) return top.in_else ? top.block->else_steps : top.block->then_steps;
+    return proc ? proc->steps : job->steps;
+  }
+
+  void warn(int line, std::string_view message) { job->warnings.push_back(fmt::format("Line {}: {}", line, message)); }
+
+  void structural(int line, const std::string& message) {
+    if (options.strict_mode) throw JCLStructureError(message, line);
+    warn(line, message);
+  }
+
+  void on_data(int line) {
+    auto it = prepared.data_blocks.find(line);
+    if (it == prepared.data_blocks.end() || ended) return;
+    DataBlock& block = it->second;
+    if (block.implicit) {
+      if (!current_step) {
+        const std::string_view first = std::string_view(block.text).substr(0, block.text.find('\n'));
+        throw JCLSyntaxError("Invalid JCL statement (must start with //): " + std::string(text::strip(first)), line);
+      }
+      auto dd = std::make_shared<DDStatement>();
+      dd->name = "SYSIN";
+      dd->parameters.set("*", Flag{});
+      dd->inline_data = std::move(block.text);
+      dd->line_number = line;
+      current_step->dd_statements.push_back(dd);
+      last_dd = dd;
+      warn(line, "in-stream data without a DD statement is read as SYSIN DD *");
+      return;
+    }
+    if (last_dd && last_dd->line_number == block.statement_line) {
+      last_dd->inline_data = std::move(block.text);
+    } else {
+      warn(line, "in-stream data follows no DD statement and is ignored");
+    }
+  }
+
+  void on_comment(std::string_view text, int line) {
+    job->comments.push_back(Comment{std::string(text), line});
+    if (auto route = parse_jes3_route_xeq(text, line)) job->jes_typed_statements.push_back(std::move(route));
+  }
+
+  void on_statement(Statement stmt, std::string_view text) {
+    for (auto& w : stmt.warnings) job->warnings.push_back(std::move(w));
+    stmt.warnings.clear();
+    const std::string& type = stmt.type;
+    if (ended) {
+      if (type == "JOB") {
+        ended = false;
+      } else if (type != "NULL") {
+        if (!warned_after_end) warn(stmt.line_number, "statements after the null statement are ignored");
+        warned_after_end = true;
+        return;
+      } else {
+        return;
+      }
+    }
+    if (in_cntl) {
+      in_cntl = type != "ENDCNTL";
+      return;
+    }
+    if (type == "CNTL") {
+      in_cntl = true;
+      return;
+    }
+    if (type == "JES") return on_jes(std::move(stmt));
+    if (type == "JOB") return on_job(std::move(stmt));
+    if (type == "EXEC") return on_exec(std::move(stmt));
+    if (type == "DD") return on_dd(std::move(stmt));
+    if (type == "SET") return on_set(stmt);
+    if (type == "IF") return on_if(stmt, text);
+    if (type == "ELSE") return on_else(stmt.line_number);
+    if (type == "ENDIF") return on_endif(stmt.line_number);
+    if (type == "PROC") return on_proc(std::move(stmt));
+    if (type == "PEND") return on_pend(stmt.line_number);
+    if (type == "JCLLIB") return on_jcllib(stmt);
+    if (type == "INCLUDE") return on_include(stmt);
+    if (type == "EXPORT") return on_export(stmt);
+    if (type == "OUTPUT") return on_output(std::move(stmt));
+    if (type == "NULL" && stmt.name.empty() && stmt.parameters.empty()) {
+      ended = true;
+      return;
+    }
+    if (type == "UNKNOWN") {
+      const auto* op = stmt.parameters.find("_statement_type");
+      const std::string word = op && as_text(*op) ? *as_text(*op) : std::string();
+      warn(stmt.line_number, fmt::format("unknown statement type '{}' ignored", word));
+      return;
+    }
+    // THEN, XMIT, SCHEDULE, COMMAND, CNTL, ENDCNTL and NULL with operands: valid
+    // statements that the model does not represent.
+  }
+
+  void on_jes(Statement stmt) {
+    const auto* raw = stmt.parameters.find("_raw");
+    const std::string raw_text = raw && as_text(*raw) ? *as_text(*raw) : std::string();
+    if (auto typed = parse_jes_control(stmt.name, raw_text, stmt.line_number)) {
+      job->jes_typed_statements.push_back(std::move(typed));
+    } else {
+      job->jes_statements.push_back(std::move(stmt));
+    }
+  }
+
+  void on_job(Statement stmt) {
+    if (job_seen) {
+      warn(stmt.line_number,
+           fmt::format("another JOB statement ({}): its steps are read as part of job {}", stmt.name, job->name));
+      return;
+    }
+    job_seen = true;
+    auto parsed = _create_job_from_statement(stmt);
+    // Keep what was gathered before the JOB statement (comments, JES statements).
+    parsed->comments = std::move(job->comments);
+    parsed->jes_statements = std::move(job->jes_statements);
+    parsed->jes_typed_statements = std::move(job->jes_typed_statements);
+    parsed->warnings = std::move(job->warnings);
+    parsed->set_statements = std::move(job->set_statements);
+    parsed->jcllib_order = std::move(job->jcllib_order);
+    parsed->includes = std::move(job->includes);
+    parsed->steps = std::move(job->steps);
+    parsed->procedures = std::move(job->procedures);
+    parsed->conditionals = std::move(job->conditionals);
+    parsed->output_statements = std::move(job->output_statements);
+    parsed->joblib_dds = std::move(job->joblib_dds);
+    parsed->exported_symbols = std::move(job->exported_symbols);
+    job = std::move(parsed);
+  }
+
+  void on_exec(Statement stmt) {
+    if (!_exec_has_program_spec(stmt.parameters)) {
+      const std::string message = "EXEC statement names no program or procedure";
+      if (options.strict_mode) throw JCLSyntaxError(message, stmt.line_number);
+      warn(stmt.line_number, message);
+    }
+    auto step = _create_step_from_statement(stmt);
+    step_seen = true;
+    current_list().push_back(step);
+    current_step = std::move(step);
+    last_dd.reset();
+  }
+
+  void on_dd(Statement stmt) {
+    auto dd = _create_dd_from_statement(stmt);
+    last_dd = dd;
+    const bool after_joblib = std::exchange(last_was_joblib, false);
+    if (!current_step) {
+      const std::string upper = text::upper_ascii(dd->name);
+      // JOBLIB/JOBCAT and the unnamed DDs concatenated to them.
+      const bool concatenated = upper.empty() && after_joblib;
+      if (!proc && (upper == "JOBLIB" || upper == "JOBCAT" || concatenated)) {
+        job->joblib_dds.push_back(std::move(dd));
+        last_was_joblib = true;
+        return;
+      }
+      if (!step_seen) {
+        structural(dd->line_number, "DD statement found before any EXEC step. Each DD must belong to a step.");
+      } else {
+        structural(dd->line_number, fmt::format("DD statement {} follows no EXEC statement and belongs to no step",
+                                                dd->name.empty() ? std::string("(unnamed)") : dd->name));
+      }
+      return;
+    }
+    if (dd->name.find('.') != std::string::npos) {
+      if (current_step->is_procedure()) {
+        current_step->dd_overrides.set(text::upper_ascii(dd->name), std::move(dd));
+        return;
+      }
+      warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", dd->name));
+    }
+    current_step->dd_statements.push_back(std::move(dd));
+  }
+
+  void on_set(const Statement& stmt) {
+    for (const auto& [key, value] : stmt.parameters) {
+      if (is_positional_key(key)) {
+        warn(stmt.line_number, "SET operand without a symbol name ignored");
+        continue;
+      }
+      std::string raw = to_jcl_text(value);
+      // A value that would outgrow the bound keeps its references; the
+      // post-parse pass resolves what fits and reports the rest.
+      if (_resolved_set_value_length(raw, job->set_statements) > std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
+        job->set_statements.set(key, std::move(raw));
+      } else {
+        job->set_statements.set(key, _resolve_set_value(raw, job->set_statements));
+      }
+    }
+  }
+
+  void on_if(const Statement& stmt, std::string_view text) {
+    if (static_cast<int>(frames().size()) > MAX_IF_NESTING) {
+      throw JCLSyntaxError(fmt::format("IF statements nested deeper than {} levels", MAX_IF_NESTING),
+                           stmt.line_number);
+    }
+    bool has_then = false;
+    auto block = std::make_shared<ConditionalBlock>();
+    block->condition = _extract_if_condition(text, &has_then);
+    block->line_number = stmt.line_number;
+    current_list().push_back(block);
+    job->conditionals.push_back(block);
+    frames().push_back(Frame{block});
+    current_step.reset();
+    last_dd.reset();
+    if (has_then) {
+      block->condition_ast = parse_condition(block->condition);
+    } else {
+      pending_if = block;  // the condition goes on in the records that follow
+    }
+  }
+
+  // A condition written over records that the merge does not join
+  // ("// IF", "// RC >= 0", "// THEN"): takes `text` into the open condition
+  // when it continues it, and returns true when it did.
+  bool continue_if(std::string_view text) {
+    std::string_view rest = text;
+    if (rest.substr(0, 2) != "//" || rest.size() < 3 || (rest[2] != ' ' && rest[2] != '\t')) {
+      finish_if(false);
+      return false;
+    }
+    rest = text::strip(rest.substr(2));
+    bool has_then = false;
+    std::string piece = _extract_if_condition("// IF " + std::string(rest), &has_then);
+    std::size_t word_end = 0;
+    while (word_end < rest.size() && rest[word_end] != ' ' && rest[word_end] != '(' && rest[word_end] != '=') ++word_end;
+    const std::string first = text::upper_ascii(rest.substr(0, word_end));
+    if (!has_then && is_statement_type(first)) {
+      finish_if(false);
+      return false;
+    }
+    if (!piece.empty()) {
+      if (!pending_if->condition.empty()) pending_if->condition += ' ';
+      pending_if->condition += piece;
+    }
+    if (has_then) finish_if(true);
+    return true;
+  }
+
+  void finish_if(bool has_then) {
+    if (!pending_if) return;
+    auto block = std::move(pending_if);
+    pending_if.reset();
+    if (has_then) {
+      block->condition_ast = parse_condition(block->condition);
+    } else {
+      structural(block->line_number, "IF statement without THEN");
+    }
+  }
+
+  void on_else(int line) {
+    Frame& top = frames().back();
+    if (!top.block) return structural(line, "ELSE without a matching IF");
+    if (top.saw_else) return structural(line, "second ELSE for one IF");
+    top.in_else = top.saw_else = true;
+    current_step.reset();
+    last_dd.reset();
+  }
+
+  void on_endif(int line) {
+    if (!frames().back().block) return structural(line, "ENDIF without a matching IF");
+    frames().pop_back();
+    current_step.reset();
+    last_dd.reset();
+  }
+
+  void on_proc(Statement stmt) {
+    if (proc) {
+      warn(stmt.line_number, fmt::format("PROC {} starts before PEND of PROC {}", stmt.name, proc->name));
+      close_proc();
+    }
+    proc = std::make_shared<Procedure>();
+    proc->name = stmt.name;
+    proc->line_number = stmt.line_number;
+    for (auto& [key, value] : stmt.parameters) {
+      if (is_positional_key(key)) continue;
+      proc->parameters.set(key, std::move(value));
+    }
+    proc_frames.assign(1, Frame{});
+    current_step.reset();
+    last_dd.reset();
+  }
+
+  void close_proc() {
+    if (proc_frames.size() > 1) warn(proc->line_number, fmt::format("PROC {} ends inside an IF block", proc->name));
+    job->add_procedure(std::move(proc));
+    proc.reset();
+    proc_frames.clear();
+    current_step.reset();
+    last_dd.reset();
+  }
+
+  void on_pend(int line) {
+    if (!proc) return structural(line, "PEND without a matching PROC");
+    close_proc();
+  }
+
+  static std::vector<std::string> items_of(const ParamValue& value) {
+    if (const auto* list = as_list(value)) return *list;
+    if (const auto* s = as_text(value)) return {*s};
+    return {};
+  }
+
+  void on_jcllib(const Statement& stmt) {
+    const auto* order = stmt.parameters.find("ORDER");
+    if (!order) return warn(stmt.line_number, "JCLLIB statement without ORDER");
+    if (!job->jcllib_order) job->jcllib_order.emplace();
+    for (auto& name : items_of(*order)) {
+      if (!name.empty()) job->jcllib_order->push_back(std::move(name));
+    }
+  }
+
+  void on_include(const Statement& stmt) {
+    const auto* member = stmt.parameters.find("MEMBER");
+    const std::string* name = member ? as_text(*member) : nullptr;
+    if (!name || name->empty()) return warn(stmt.line_number, "INCLUDE statement without MEMBER");
+    job->includes.push_back(IncludeRef{*name, stmt.line_number});
+  }
+
+  void on_export(const Statement& stmt) {
+    const auto* symlist = stmt.parameters.find("SYMLIST");
+    if (!symlist) return warn(stmt.line_number, "EXPORT statement without SYMLIST");
+    for (const auto& name : items_of(*symlist)) {
+      if (!name.empty()) job->exported_symbols.insert(text::upper_ascii(name));
+    }
+  }
+
+  void on_output(Statement stmt) {
+    auto out = std::make_shared<OutputStatement>();
+    out->name = stmt.name;
+    out->parameters = std::move(stmt.parameters);
+    out->line_number = stmt.line_number;
+    job->output_statements.push_back(std::move(out));
+  }
+};
+
+JobBuilder::JobBuilder(PreparedText& prepared, BuildOptions options)
+    : state_(std::make_unique<State>(prepared, options)) {}
+
+JobBuilder::~JobBuilder() = default;
+
+void JobBuilder::consume(std::string_view text, int line_number) {
+  State& s = *state_;
+  const std::string_view trimmed = text::strip(text);
+  if (trimmed.empty()) return s.on_data(line_number);
+  if (trimmed.substr(0, 3) == "//*") return s.on_comment(text, line_number);
+  if (s.pending_if && s.continue_if(text)) return;
+  std::optional<Statement> stmt = parse_statement(text, line_number);
+  if (!stmt) return;
+  s.on_statement(std::move(*stmt), text);
+}
+
+std::shared_ptr<Job> JobBuilder::finish() {
+  State& s = *state_;
+  s.finish_if(false);
+  if (s.proc) s.close_proc();
+  for (std::size_t i = s.job_frames.size(); i > 1; --i) {
+    s.warn(s.job_frames[i - 1].block->line_number, "IF statement without ENDIF");
+  }
+  logger()->debug("built job {} with {} step(s)", s.job->name, s.job->steps.size());
+  return std::move(s.job);
+}
+
+}  // namespace corvane

@@ -1,0 +1,249 @@
+// Text helpers shared by every module; see text.hpp for the contracts.
+#include "corvane/base/text.hpp"
+
+#include <unicode/uchar.h>
+
+#include <fmt/format.h>
+
+namespace corvane::text {
+
+bool is_space(char32_t cp) noexcept {
+  if (cp < 0x80) return detail::is_ascii_space(static_cast<unsigned char>(cp));
+  switch (cp) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t need = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) { need = 1; cp = b0 & 0x1F; min = 0x80; }
+  else if ((b0 & 0xF0) == 0xE0) { need = 2; cp = b0 & 0x0F; min = 0x800; }
+  else if ((b0 & 0xF8) == 0xF0) { need = 3; cp = b0 & 0x07; min = 0x10000; }
+  else return {0xDC00 + b0, 1};
+  if (pos + need >= s.size()) return {0xDC00 + b0, 1};
+  for (std::size_t k = 1; k <= need; ++k) {
+    const auto b = static_cast<unsigned char>(s[pos + k]);
+    if ((b & 0xC0) != 0x80) return {0xDC00 + b0, 1};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xDC00 + b0, 1};
+  return {cp, need + 1};
+}
+
+namespace detail {
+
+std::size_t space_len_at_multibyte(std::string_view s, std::size_t pos) noexcept {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  if (b != 0xC2 && b != 0xE1 && b != 0xE2 && b != 0xE3) return 0;  // no space starts otherwise
+  auto [cp, len] = decode_at(s, pos);
+  return is_space(cp) ? len : 0;
+}
+
+std::size_t space_len_before_multibyte(std::string_view s, std::size_t end) noexcept {
+  // Multi-byte white space is 2 or 3 bytes long.
+  for (std::size_t len = 2; len <= 3 && len <= end; ++len) {
+    if (space_len_at(s, end - len) == len) return len;
+  }
+  return 0;
+}
+
+}  // namespace detail
+
+std::string_view strip_chars(std::string_view s, std::string_view chars) noexcept {
+  const std::size_t first = s.find_first_not_of(chars);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(chars) - first + 1);
+}
+
+std::vector<std::string_view> split_ws(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    i = skip_space(s, i);
+    if (i >= s.size()) break;
+    const std::size_t start = i;
+    i = skip_non_space(s, i);
+    out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+std::vector<std::string_view> splitlines(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t brk = 0;
+    if (b == '\n' || b == 0x0B || b == 0x0C || b == 0x1C || b == 0x1D || b == 0x1E) {
+      brk = 1;
+    } else if (b == '\r') {
+      brk = (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
+    } else if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) {
+      brk = 2;
+    } else if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      brk = 3;
+    }
+    if (brk) {
+      out.push_back(s.substr(start, i - start));
+      i += brk;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < s.size()) out.push_back(s.substr(start));
+  return out;
+}
+
+char upper_ascii(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+void upper_ascii_inplace(std::string& s) noexcept {
+  for (char& c : s) c = upper_ascii(c);
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  upper_ascii_inplace(out);
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+bool istarts_with(std::string_view s, std::string_view prefix) noexcept {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+std::size_t char_length(std::string_view s) noexcept {
+  std::size_t n = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) { ++i; }
+    else { i += decode_at(s, i).second; }
+    ++n;
+  }
+  return n;
+}
+
+std::size_t byte_offset_of_char(std::string_view s, std::size_t index) noexcept {
+  std::size_t i = 0;
+  while (index > 0 && i < s.size()) {
+    i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decode_at(s, i).second;
+    --index;
+  }
+  return i;
+}
+
+bool is_printable(char32_t cp) noexcept {
+  if (cp == 0x20) return true;
+  if (cp < 0x20 || cp == 0x7F) return false;
+  if (cp < 0x7F) return true;
+  if (cp >= 0xDC80 && cp <= 0xDCFF) return false;  // raw byte of invalid UTF-8
+  const auto cat = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(cp)));
+  switch (cat) {
+    case U_UNASSIGNED:  // Cn
+    case U_CONTROL_CHAR:  // Cc
+    case U_FORMAT_CHAR:  // Cf
+    case U_PRIVATE_USE_CHAR:  // Co
+    case U_SURROGATE:  // Cs
+    case U_SPACE_SEPARATOR:  // Zs
+    case U_LINE_SEPARATOR:  // Zl
+    case U_PARAGRAPH_SEPARATOR:  // Zp
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string repr(std::string_view s) {
+  const bool has_single = s.find('\'') != std::string_view::npos;
+  const bool has_double = s.find('"') != std::string_view::npos;
+  const char quote = (has_single && !has_double) ? '"' : '\'';
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += quote;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto [cp, len] = decode_at(s, i);
+    if (cp == '\\') out += "\\\\";
+    else if (cp == static_cast<char32_t>(quote)) { out += '\\'; out += quote; }
+    else if (cp == '\t') out += "\\t";
+    else if (cp == '\n') out += "\\n";
+    else if (cp == '\r') out += "\\r";
+    else if (cp >= 0xDC80 && cp <= 0xDCFF && len == 1) out += fmt::format("\\udc{:02x}", cp & 0xFF);
+    else if (!is_printable(cp)) {
+      if (cp <= 0xFF) out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+      else if (cp <= 0xFFFF) out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+      else out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  out += quote;
+  return out;
+}
+
+std::string repr(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k) out += ", ";
+    out += repr(items[k]);
+  }
+  out += ']';
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
+    auto [cp, len] = decode_at(bytes, i);
+    if (len == 1) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace corvane::text

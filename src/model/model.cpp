@@ -1,0 +1,162 @@
+// Job model: methods of the records and the execution-order walk.
+#include "corvane/model/model.hpp"
+
+#include "corvane/base/text.hpp"
+
+namespace corvane {
+
+const std::string* as_text(const ParamValue& v) noexcept { return std::get_if<std::string>(&v); }
+
+const std::vector<std::string>* as_list(const ParamValue& v) noexcept {
+  return std::get_if<std::vector<std::string>>(&v);
+}
+
+std::string repr(const ParamValue& v) {
+  if (const auto* s = as_text(v)) return text::repr(*s);
+  if (const auto* l = as_list(v)) return text::repr(*l);
+  return "True";
+}
+
+namespace {
+
+// A list item written back as JCL must read back as the same item: a nested
+// parenthesised group stays as written, anything else that the operand
+// splitter would cut or unquote is put in apostrophes.
+bool is_balanced_group(std::string_view item) {
+  if (item.size() < 2 || item.front() != '(' || item.back() != ')') return false;
+  int depth = 0;
+  bool in_quotes = false;
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    const char c = item[i];
+    if (c == '\'') {
+      if (in_quotes && i + 1 < item.size() && item[i + 1] == '\'') { ++i; continue; }
+      in_quotes = !in_quotes;
+    } else if (!in_quotes && c == '(') {
+      ++depth;
+    } else if (!in_quotes && c == ')') {
+      if (--depth == 0 && i + 1 != item.size()) return false;
+    }
+  }
+  return depth == 0 && !in_quotes;
+}
+
+std::string jcl_item(std::string_view item) {
+  if (is_balanced_group(item)) return std::string(item);
+  const bool needs_quotes = item.find_first_of(" ,()'") != std::string_view::npos ||
+                            text::strip(item).size() != item.size();
+  return needs_quotes ? quote_jcl(item) : std::string(item);
+}
+
+}  // namespace
+
+std::string quote_jcl(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+std::string to_jcl_text(const ParamValue& v) {
+  if (const auto* s = as_text(v)) return *s;
+  if (const auto* l = as_list(v)) {
+    std::string out = "(";
+    for (std::size_t i = 0; i < l->size(); ++i) {
+      if (i) out += ',';
+      out += jcl_item((*l)[i]);
+    }
+    out += ')';
+    return out;
+  }
+  return "";
+}
+
+std::vector<std::string> DDStatement::_disp_tokens() const {
+  std::vector<std::string> tokens;
+  if (!disposition) return tokens;
+  if (const auto* list = as_list(*disposition)) {
+    for (const auto& item : *list) tokens.push_back(text::upper_ascii(text::strip(item)));
+    return tokens;
+  }
+  const auto* s = as_text(*disposition);
+  if (!s) return tokens;
+  std::string_view body = text::strip(*s);
+  if (body.empty()) return tokens;
+  if (body.size() >= 2 && body.front() == '(' && body.back() == ')') body = body.substr(1, body.size() - 2);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = body.find(',', start);
+    const std::string_view piece = body.substr(start, comma == std::string_view::npos ? body.npos : comma - start);
+    tokens.push_back(text::upper_ascii(text::strip(piece)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return tokens;
+}
+
+bool DDStatement::is_temporary() const noexcept {
+  return dataset_name && dataset_name->size() >= 2 && (*dataset_name)[0] == '&' && (*dataset_name)[1] == '&';
+}
+
+std::shared_ptr<DDStatement> DDStatement::deep_copy() const {
+  auto copy = std::make_shared<DDStatement>(*this);
+  copy->output_refs.clear();
+  for (const auto& ref : output_refs) {
+    copy->output_refs.push_back(ref ? std::make_shared<OutputStatement>(*ref) : nullptr);
+  }
+  return copy;
+}
+
+std::shared_ptr<DDStatement> Step::get_dd(std::string_view ddname) const {
+  for (const auto& dd : dd_statements) {
+    if (dd && text::iequals(dd->name, ddname)) return dd;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Procedure> Job::get_procedure(std::string_view name) const {
+  for (const auto& proc : procedures) {
+    if (proc && text::iequals(proc->name, name)) return proc;
+  }
+  return nullptr;
+}
+
+void Job::add_procedure(std::shared_ptr<Procedure> procedure) {
+  if (procedure) procedures.push_back(std::move(procedure));
+}
+
+std::vector<std::shared_ptr<DDStatement>> Job::get_dd_statements() const {
+  std::vector<std::shared_ptr<DDStatement>> out(joblib_dds.begin(), joblib_dds.end());
+  for (const auto& step : iter_execution_steps(steps)) {
+    out.insert(out.end(), step->dd_statements.begin(), step->dd_statements.end());
+    for (const auto& [key, dd] : step->dd_overrides) out.push_back(dd);
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<Step>> iter_execution_steps(const std::vector<StepItem>& items) {
+  std::vector<std::shared_ptr<Step>> out;
+  // Explicit stack of (list, next index): IF nesting comes from the input.
+  std::vector<std::pair<const std::vector<StepItem>*, std::size_t>> stack{{&items, 0}};
+  while (!stack.empty()) {
+    auto& [list, index] = stack.back();
+    if (index >= list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const StepItem& item = (*list)[index++];
+    if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
+      if (*step) out.push_back(*step);
+    } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
+      // Push ELSE first so THEN is walked first.
+      const ConditionalBlock* b = block.get();
+      stack.emplace_back(&b->else_steps, 0);
+      stack.emplace_back(&b->then_steps, 0);
+    }
+  }
+  return out;
+}
+
+}  // namespace corvane

@@ -1,0 +1,251 @@
+// Continuation detection and merging of JCL records into logical statements.
+//
+// The two record patterns of the decision are hand-written tests, and the
+// quote/parenthesis state of an open statement is carried from record to
+// record so that no statement text is scanned twice.
+#include "corvane/reading/continuation_handler.hpp"
+
+#include <climits>
+#include <utility>
+
+#include "base/logging.hpp"
+#include "corvane/reading/statement_parser.hpp"
+#include "corvane/base/text.hpp"
+
+namespace corvane {
+
+namespace {
+
+spdlog::logger& logger() {
+  static const std::shared_ptr<spdlog::logger> instance = get_logger("corvane.continuation_handler");
+  return *instance;
+}
+
+
+// "//", then 2 to 14 white-space characters, then a non-white-space
+// character or the end of the record.
+bool matches_continuation_pattern(std::string_view line) noexcept {
+  if (!line.starts_with("//")) return false;
+  std::size_t pos = 2;
+  int count = 0;
+  while (count < 15) {
+    const std::size_t n = text::space_len_at(line, pos);
+    if (n == 0) break;
+    pos += n;
+    ++count;
+  }
+  return count >= 2 && count <= 14;
+}
+
+// "//", one or more white-space characters, then a comma.
+bool matches_alt_continuation_pattern(std::string_view line) noexcept {
+  if (!line.starts_with("//")) return false;
+  const std::size_t pos = text::skip_space(line, 2);
+  return pos > 2 && pos < line.size() && line[pos] == ',';
+}
+
+// The first word after "//" (the record's first two bytes), cut before its
+// first "=" and "(", in the case written.
+std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
+  const std::string_view word = text::split_once_ws(after_slashes).first;
+  return word.substr(0, word.find_first_of("=("));
+}
+
+// The operand text of a continuation record and whether a leading comma was
+// removed from it. Leading white space goes first, so that an indented
+// record such as "  //  DISP=SHR" gives DISP=SHR and not "//  DISP=SHR".
+std::pair<std::string_view, bool> continuation_content(std::string_view line) noexcept {
+  std::string_view s = text::lstrip(line);
+  if (s.starts_with("//")) s = text::lstrip(s.substr(2));
+  if (!s.starts_with(',')) return {s, false};
+  return {text::lstrip(s.substr(1)), true};
+}
+
+void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
+
+template <typename Lines>
+std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const Lines& lines) {
+  std::vector<MergedStatement> merged;
+  merged.reserve(lines.size());
+  std::vector<MergedStatement> interspersed_comments;
+  const std::size_t n = lines.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::string_view line = lines[i];
+    const std::string_view stripped = text::strip(line);
+    if (stripped.empty() || stripped.starts_with("//*") || !line.starts_with("//")) {
+      merged.push_back({std::string(line), static_cast<int>(i + 1)});
+      ++i;
+      continue;
+    }
+
+    std::string merged_line(text::rstrip(line));
+    ContinuationContext cached_ctx = handler._analyze_line_context(merged_line);
+    interspersed_comments.clear();
+    std::size_t j = i + 1;
+    for (; j < n; ++j) {
+      const std::string_view next_line = lines[j];
+      const std::string_view next_stripped = text::strip(next_line);
+      if (next_stripped.starts_with("//*")) {
+        const bool pending_continuation =
+            text::rstrip(merged_line).ends_with(',') || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
+        if (!pending_continuation) break;
+        interspersed_comments.push_back({std::string(next_line), static_cast<int>(j + 1)});
+        continue;
+      }
+      if (next_stripped.empty()) break;
+      if (!handler.is_continuation_line(next_line, merged_line, &cached_ctx)) break;
+
+      const auto [cont_content, had_leading_comma] = continuation_content(next_line);
+      rstrip_inplace(merged_line);
+      if (had_leading_comma && !merged_line.ends_with(',')) merged_line += ',';
+      merged_line += cont_content;
+      cached_ctx = handler._analyze_line_context(cont_content, &cached_ctx);
+    }
+
+    if (const std::size_t continued = j - i - 1; continued != 0) {
+      logger().debug("merged {} continuation line(s) into statement at line {}", continued, i + 1);
+    }
+    merged.push_back({std::move(merged_line), static_cast<int>(i + 1)});
+    for (auto& comment : interspersed_comments) merged.push_back(std::move(comment));
+    i = j;
+  }
+  return merged;
+}
+
+}  // namespace
+
+// Case-insensitive test against the 22 keywords without an upper-case copy.
+bool ContinuationLineHandler::is_jcl_keyword(std::string_view word) noexcept {
+  constexpr std::size_t kLongest = 8;
+  if (word.empty() || word.size() > kLongest) return false;
+  char buf[kLongest];
+  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = text::upper_ascii(word[i]);
+  const std::string_view up(buf, word.size());
+  return is_statement_type(up) || up == "GOTO" || up == "SCHED";
+}
+
+const std::unordered_set<std::string>& ContinuationLineHandler::JCL_KEYWORDS() {
+  static const std::unordered_set<std::string> keywords = [] {
+    std::unordered_set<std::string> words = statement_types();
+    words.insert("GOTO");
+    words.insert("SCHED");
+    return words;
+  }();
+  return keywords;
+}
+
+ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_view line,
+                                                                   const ContinuationContext* starting_ctx) const {
+  // The scan runs over every byte of every statement: its state lives in
+  // locals and goes into the record once, at the end.
+  bool in_quotes = false;
+  int paren_depth = 0;
+  int bracket_depth = 0;
+  std::optional<char32_t> last_char;
+  if (starting_ctx != nullptr) {
+    in_quotes = starting_ctx->in_quotes;
+    paren_depth = starting_ctx->paren_depth;
+    bracket_depth = starting_ctx->bracket_depth;
+    last_char = starting_ctx->last_char;
+  }
+  bool after_backslash = last_char == U'\\';
+  char32_t last = 0;
+  bool handled = false;  // a character was handled singly, so `last` holds it
+  // Depths saturate instead of overflowing on absurdly long texts.
+  auto up = [](int& d) { if (d != INT_MAX) ++d; };
+  auto down = [](int& d) { if (d != INT_MIN) --d; };
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b >= 0x80) {
+      const auto [cp, len] = text::decode_at(line, i);
+      last = cp;
+      handled = true;
+      after_backslash = false;
+      i += len;
+      continue;
+    }
+    if (b == '\'' && !after_backslash) {
+      if (i + 1 < n && line[i + 1] == '\'') {
+        i += 2;  // a doubled apostrophe is text, inside a string or out
+        continue;
+      }
+      in_quotes = !in_quotes;
+    } else if (!in_quotes) {
+      switch (b) {
+        case '(': up(paren_depth); break;
+        case ')': down(paren_depth); break;
+        case '[': up(bracket_depth); break;
+        case ']': down(bracket_depth); break;
+        default: break;
+      }
+    }
+    last = b;
+    handled = true;
+    after_backslash = b == '\\';
+    ++i;
+  }
+  ContinuationContext ctx;
+  ctx.in_quotes = in_quotes;
+  ctx.paren_depth = paren_depth;
+  ctx.bracket_depth = bracket_depth;
+  ctx.last_char = handled ? std::optional<char32_t>(last) : last_char;
+  ctx.is_complete = !in_quotes && paren_depth == 0 && bracket_depth == 0;
+  return ctx;
+}
+
+bool ContinuationLineHandler::_has_implicit_continuation(std::string_view previous_line) const {
+  return text::rstrip(previous_line).ends_with(',');
+}
+
+bool ContinuationLineHandler::_has_unclosed_context(std::string_view previous_line) const {
+  if (previous_line.empty()) return false;
+  const ContinuationContext ctx = _analyze_line_context(previous_line);
+  return ctx.paren_depth > 0 || ctx.in_quotes;
+}
+
+std::string ContinuationLineHandler::_get_first_keyword(std::string_view line) const {
+  const std::string_view rest = text::lstrip(line.substr(text::byte_offset_of_char(line, 2)));
+  return text::upper_ascii(first_keyword_raw(rest));
+}
+
+bool ContinuationLineHandler::_looks_like_new_statement(std::string_view line) const {
+  return line.starts_with("//") && line.size() > 2 && text::space_len_at(line, 2) == 0;
+}
+
+std::string_view ContinuationLineHandler::_extract_continuation_content(std::string_view line) const {
+  return continuation_content(line).first;
+}
+
+bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::string_view previous_line,
+                                                   const ContinuationContext* ctx) const {
+  const std::string_view stripped_line = text::strip(line);
+  if (stripped_line.empty() || stripped_line.starts_with("//*")) return false;
+  if (matches_alt_continuation_pattern(line)) return true;
+
+  const bool has_implicit_continuation = _has_implicit_continuation(previous_line);
+  const bool has_unclosed_context =
+      ctx != nullptr ? (ctx->paren_depth > 0 || ctx->in_quotes) : _has_unclosed_context(previous_line);
+
+  if (matches_continuation_pattern(line)) {
+    if (has_implicit_continuation || has_unclosed_context) return true;
+    const std::string_view first_keyword = first_keyword_raw(line.substr(2));
+    if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
+  }
+  if (!has_implicit_continuation && !has_unclosed_context) return false;
+  return stripped_line.starts_with("//") && !_looks_like_new_statement(line);
+}
+
+std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
+    const std::vector<std::string_view>& lines) const {
+  return merge(*this, lines);
+}
+
+std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
+    const std::vector<std::string>& lines) const {
+  return merge(*this, lines);
+}
+
+}  // namespace corvane

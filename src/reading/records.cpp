@@ -1,0 +1,328 @@
+// Record reading: card-image columns, comments fields and in-stream data.
+#include "corvane/reading/records.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "corvane/reading/continuation_handler.hpp"
+#include "corvane/base/text.hpp"
+
+namespace corvane {
+namespace {
+
+bool starts_with(std::string_view s, std::string_view p) noexcept { return s.substr(0, p.size()) == p; }
+
+// First word of `s` for the statement test: up to white space, "=" or "(".
+std::string_view keyword_of(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && !text::is_blank_or_tab(s[i]) && s[i] != '=' && s[i] != '(') ++i;
+  return s.substr(0, i);
+}
+
+std::size_t skip_blanks(std::string_view s, std::size_t i) {
+  while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
+  return i;
+}
+
+std::size_t skip_word(std::string_view s, std::size_t i) {
+  while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
+  return i;
+}
+
+// Position just past a standalone THEN in `s` at or after `from`, or npos.
+std::size_t find_then(std::string_view s, std::size_t from) {
+  for (std::size_t i = from; i + 4 <= s.size(); ++i) {
+    if (!text::iequals(s.substr(i, 4), "THEN")) continue;
+    const bool left_ok = i == 0 || text::is_blank_or_tab(s[i - 1]) || s[i - 1] == ')';
+    const bool right_ok = i + 4 == s.size() || text::is_blank_or_tab(s[i + 4]);
+    if (left_ok && right_ok) return i + 4;
+  }
+  return std::string_view::npos;
+}
+
+// Scans an operand field from `i`, honouring apostrophes (a doubled one is
+// literal), and returns the position of the first blank outside them.
+std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\'') {
+      if (in_quotes && i + 1 < s.size() && s[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      in_quotes = !in_quotes;
+    } else if (!in_quotes && text::is_blank_or_tab(c)) {
+      return i;
+    }
+  }
+  return s.size();
+}
+
+struct Carry {
+  bool continuing = false;  // operand field ended with a comma
+  bool in_quotes = false;   // a quoted string runs on to the next record
+  bool in_if = false;       // an IF condition still waits for its THEN
+};
+
+struct ScanResult {
+  std::size_t keep = 0;          // bytes of the record to keep
+  bool new_statement = false;
+  std::string_view operation;    // for a new statement
+  std::size_t operand_start = 0;
+};
+
+// Decides where one statement record's operand field ends and updates `carry`.
+ScanResult scan_statement(std::string_view rec, Carry& carry) {
+  ScanResult r;
+  const std::string_view content = rec.substr(2);
+  const bool named = !content.empty() && !text::is_blank_or_tab(content[0]);
+  const bool carried = carry.continuing || carry.in_quotes || carry.in_if;
+  std::size_t p = 2;
+  if (named || !carried) {
+    std::size_t i = named ? skip_word(rec, 2) : 2;
+    i = skip_blanks(rec, i);
+    const std::size_t op_start = i;
+    const std::string_view word = keyword_of(rec.substr(op_start));
+    if (!named && !ContinuationLineHandler::is_jcl_keyword(word)) {
+      // "//   DSN=X": the merge joins such a record to the statement before it.
+      p = op_start;
+      carry = Carry{};
+    } else {
+      carry = Carry{};
+      r.new_statement = true;
+      const std::size_t op_end = skip_word(rec, op_start);
+      r.operation = rec.substr(op_start, op_end - op_start);
+      const std::string_view op_word = keyword_of(r.operation);
+      if (text::iequals(op_word, "IF")) {
+        const std::size_t then_end = find_then(rec, op_start + 2);
+        if (then_end == std::string_view::npos) {
+          carry.in_if = true;
+          r.keep = rec.size();
+        } else {
+          r.keep = then_end;
+        }
+        return r;
+      }
+      if (text::iequals(word, "ELSE") || text::iequals(word, "ENDIF") || text::iequals(word, "PEND") ||
+          text::iequals(word, "THEN")) {
+        r.keep = op_end;
+        return r;
+      }
+      p = skip_blanks(rec, op_end);
+      r.operand_start = p;
+      if (p >= rec.size()) {
+        r.keep = op_end;
+        return r;
+      }
+    }
+  } else if (carry.in_if) {
+    const std::size_t then_end = find_then(rec, 2);
+    if (then_end == std::string_view::npos) {
+      r.keep = rec.size();
+    } else {
+      r.keep = then_end;
+      carry.in_if = false;
+    }
+    return r;
+  } else {
+    p = carry.in_quotes ? 2 : skip_blanks(rec, 2);
+  }
+  bool in_quotes = carry.in_quotes;
+  r.keep = scan_operands(rec, p, in_quotes);
+  carry.in_quotes = in_quotes;
+  const std::string_view kept = text::rstrip(rec.substr(0, r.keep));
+  carry.continuing = !in_quotes && !kept.empty() && kept.back() == ',';
+  return r;
+}
+
+enum class DataKind { None, Star, Data };
+
+// The in-stream kind of a DD statement from its operand field ("*", "DATA").
+DataKind in_stream_kind(std::string_view operands) {
+  auto ends_token = [&](std::size_t n) {
+    return operands.size() == n || operands[n] == ',' || text::is_blank_or_tab(operands[n]);
+  };
+  if (!operands.empty() && operands[0] == '*' && ends_token(1)) return DataKind::Star;
+  if (text::istarts_with(operands, "DATA") && ends_token(4)) return DataKind::Data;
+  return DataKind::None;
+}
+
+// The DLM= value of an operand field, unquoted, or nothing.
+std::optional<std::string> find_dlm(std::string_view operands) {
+  bool in_quotes = false;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const char c = operands[i];
+    if (c == '\'') {
+      in_quotes = !in_quotes;
+      continue;
+    }
+    if (in_quotes || (i > 0 && operands[i - 1] != ',')) continue;
+    if (!text::istarts_with(operands.substr(i), "DLM=")) continue;
+    std::size_t j = i + 4;
+    std::string value;
+    if (j < operands.size() && operands[j] == '\'') {
+      for (++j; j < operands.size(); ++j) {
+        if (operands[j] == '\'') {
+          if (j + 1 < operands.size() && operands[j + 1] == '\'') {
+            value += '\'';
+            ++j;
+            continue;
+          }
+          break;
+        }
+        value += operands[j];
+      }
+    } else {
+      while (j < operands.size() && operands[j] != ',' && !text::is_blank_or_tab(operands[j])) value += operands[j++];
+    }
+    if (!value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
+
+// Card-image columns: in a statement record of at most 80 characters, columns
+// 73-80 are the sequence field and column 72 the continuation mark. Returns the
+// record without them and whether column 72 held a mark.
+std::string_view card_columns(std::string_view rec, bool& col72_mark) {
+  col72_mark = false;
+  if (rec.size() <= 71) return rec;
+  if (rec.size() <= 80 && std::all_of(rec.begin(), rec.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // A plain card image: columns are bytes.
+    col72_mark = !text::strip(rec.substr(71, 1)).empty();
+    return rec.substr(0, 71);
+  }
+  const std::size_t chars = text::char_length(rec);
+  if (chars > 80 || chars <= 71) return rec;
+  const std::size_t cut = text::byte_offset_of_char(rec, 71);
+  const std::size_t after72 = text::byte_offset_of_char(rec, 72);
+  col72_mark = !text::strip(rec.substr(cut, after72 - cut)).empty();
+  return rec.substr(0, cut);
+}
+
+}  // namespace
+
+// Records end at a line feed, a carriage return and line feed, or a carriage
+// return alone: a file written with carriage returns only would otherwise be
+// read as one record and lose every statement after the first.
+std::vector<std::string_view> split_records(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  // The next line feed, found again only once passed, so that a text of lone
+  // carriage returns is not searched to its end for every record.
+  std::size_t lf = text.find('\n');
+  while (start < text.size()) {
+    if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::size_t next = end + 1;
+    // memchr over the record, not find_first_of, which tests one byte at a time.
+    if (const void* cr = std::memchr(text.data() + start, '\r', end - start)) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+      if (at + 1 != end) next = at + 1;  // a lone carriage return ends the record
+      end = at;
+    }
+    out.push_back(text.substr(start, end - start));
+    start = next;
+  }
+  return out;
+}
+
+std::string strip_statement_comments(std::string_view record) {
+  Carry carry;
+  const ScanResult r = scan_statement(record, carry);
+  return std::string(text::rstrip(record.substr(0, r.keep)));
+}
+
+PreparedText prepare_records(std::string_view text) {
+  PreparedText out;
+  const std::vector<std::string_view> recs = split_records(text);
+  out.records.reserve(recs.size());
+
+  Carry carry;
+  bool comment_continues = false;
+  // The in-stream DD statement being read, if any.
+  DataKind pending_kind = DataKind::None;
+  int pending_line = 0;
+  std::string pending_operands;
+
+  std::size_t i = 0;
+  auto start_data = [&](DataKind kind, std::optional<std::string> dlm, bool implicit) {
+    DataBlock block;
+    block.implicit = implicit;
+    block.statement_line = implicit ? 0 : pending_line;
+    block.delimiter = dlm ? *dlm : "/*";
+    const int first_line = static_cast<int>(i) + 1;
+    std::string data;
+    while (i < recs.size()) {
+      const std::string_view rec = recs[i];
+      const bool at_dlm = dlm ? starts_with(rec, *dlm) : starts_with(rec, "/*");
+      if (at_dlm) {
+        out.records.emplace_back();
+        block.terminated = true;
+        ++i;
+        break;
+      }
+      if ((kind == DataKind::Star || implicit) && starts_with(rec, "//")) break;
+      if (implicit && starts_with(rec, "/*")) break;
+      if (block.record_count) data += '\n';
+      data.append(rec);
+      ++block.record_count;
+      out.records.emplace_back();
+      ++i;
+    }
+    block.text = std::move(data);
+    if (static_cast<int>(i) + 1 > first_line) out.data_blocks.emplace(first_line, std::move(block));
+  };
+
+  while (i < recs.size()) {
+    const std::string_view raw = recs[i];
+    if (starts_with(raw, "//") && !starts_with(raw, "//*")) {
+      bool mark = false;
+      std::string_view rec = card_columns(raw, mark);
+      if (comment_continues && rec.size() > 2 && text::is_blank_or_tab(rec[2]) &&
+          !ContinuationLineHandler::is_jcl_keyword(keyword_of(text::lstrip(rec.substr(2))))) {
+        // The comments field of the previous statement continues here.
+        out.records.push_back("//*" + std::string(rec.substr(2)));
+        comment_continues = mark;
+        ++i;
+        continue;
+      }
+      const bool was_carried = carry.continuing || carry.in_quotes || carry.in_if;
+      const ScanResult r = scan_statement(rec, carry);
+      const std::string_view kept = rec.substr(0, r.keep);
+      if (r.new_statement) {
+        pending_kind = DataKind::None;
+        if (text::iequals(r.operation, "DD")) {
+          pending_kind = in_stream_kind(rec.substr(std::min(r.operand_start, rec.size())));
+          pending_line = static_cast<int>(i) + 1;
+          pending_operands.assign(kept.substr(std::min(r.operand_start, kept.size())));
+        }
+      } else if (pending_kind != DataKind::None && was_carried) {
+        pending_operands.append(text::lstrip(kept.substr(2)));
+      }
+      out.records.emplace_back(kept);
+      ++i;
+      const bool statement_open = carry.continuing || carry.in_quotes || carry.in_if;
+      comment_continues = mark && !statement_open;
+      if (!statement_open && pending_kind != DataKind::None) {
+        const DataKind kind = pending_kind;
+        pending_kind = DataKind::None;
+        start_data(kind, find_dlm(pending_operands), false);
+      }
+      continue;
+    }
+    comment_continues = false;
+    carry = Carry{};
+    if (starts_with(raw, "//*") || starts_with(raw, "/*") || text::strip(raw).empty()) {
+      out.records.emplace_back(raw);
+      ++i;
+      continue;
+    }
+    // Data with no DD * before it.
+    start_data(DataKind::Star, std::nullopt, true);
+  }
+  return out;
+}
+
+}  // namespace corvane

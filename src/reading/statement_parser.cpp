@@ -1,0 +1,416 @@
+// Statement parsing, the operand tokenizer and the INCLUDE/JCLLIB pre-scans.
+//
+// This is the hot path of the library (every statement of a site's JCL goes
+// through it), so the scans work on string_views and allocate only the strings
+// a Statement keeps. No regular expressions.
+#include "corvane/reading/statement_parser.hpp"
+
+#include <unicode/uchar.h>
+
+#include <fmt/format.h>
+
+#include "corvane/base/errors.hpp"
+#include "base/logging.hpp"
+#include "corvane/reading/plugins.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+spdlog::logger& logger() {
+  static const std::shared_ptr<spdlog::logger> instance = get_logger("corvane._statement_parser");
+  return *instance;
+}
+
+// Case-insensitive membership test without building an upper-case copy.
+bool is_type_word(std::string_view word) noexcept {
+  constexpr std::size_t kLongest = 8;  // SCHEDULE
+  if (word.empty() || word.size() > kLongest) return false;
+  char buf[kLongest];
+  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = text::upper_ascii(word[i]);
+  return is_statement_type(std::string_view(buf, word.size()));
+}
+
+bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
+
+// Drops the enclosing apostrophes and undoubles the inner ones. A lone "'"
+// unquotes to the empty text.
+std::string unquote(std::string_view s) {
+  s = s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string_view{};
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
+std::string unquote_if_quoted(std::string_view s) { return is_quoted(s) ? unquote(s) : std::string(s); }
+
+int column_of(std::string_view s, std::size_t byte_index) noexcept {
+  return static_cast<int>(text::char_length(s.substr(0, byte_index))) + 1;
+}
+
+// A word character in the sense of a regular expression's \b: a letter, a
+// digit (any Unicode number) or the underscore.
+bool is_word_char_at(std::string_view s, std::size_t pos) noexcept {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+  const char32_t cp = text::decode_at(s, pos).first;
+  if (cp >= 0xDC80 && cp <= 0xDCFF) return false;  // a raw byte of invalid UTF-8
+  switch (u_charType(static_cast<UChar32>(cp))) {
+    case U_UPPERCASE_LETTER: case U_LOWERCASE_LETTER: case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER: case U_OTHER_LETTER:
+    case U_DECIMAL_DIGIT_NUMBER: case U_LETTER_NUMBER: case U_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// INCLUDE in any case at `pos`, followed by a word boundary.
+bool include_word_at(std::string_view s, std::size_t pos) noexcept {
+  constexpr std::string_view kWord = "INCLUDE";
+  if (pos > s.size() || s.size() - pos < kWord.size() || !text::iequals(s.substr(pos, kWord.size()), kWord)) {
+    return false;
+  }
+  const std::size_t end = pos + kWord.size();
+  return end == s.size() || !is_word_char_at(s, end);
+}
+
+// Byte offset of the keyword "=" of `part` (see _find_keyword_eq). JCL is
+// ASCII but for the odd byte, so only a character >= 0x80 is decoded.
+std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < part.size();) {
+    const auto b = static_cast<unsigned char>(part[i]);
+    if (b == '=' && (i == 0 || operator_prefixes.find(previous) == std::u32string_view::npos)) return i;
+    if (b < 0x80) {
+      previous = b;
+      ++i;
+    } else {
+      const auto [cp, len] = text::decode_at(part, i);
+      previous = cp;
+      i += len;
+    }
+  }
+  return std::nullopt;
+}
+
+// One pass that checks the balance of an operand field and, when `parts` is
+// given, cuts it at its top-level commas exactly as
+// ParameterParser::_split_parameters does. Both follow apostrophes, doubled
+// apostrophes and parentheses alike, so on a balanced field their states agree
+// at every character; on an unbalanced one the error ends the call, and the
+// first surplus ")" is reported before anything left open at the end.
+void scan_operands(std::string_view field, int line_number, std::vector<std::string_view>* parts) {
+  bool in_quotes = false;
+  std::size_t quote_open = 0;
+  std::size_t outer_paren_open = 0;  // only the outermost open "(" is ever reported
+  long paren_depth = 0;
+  std::size_t start = 0;
+  const std::size_t n = field.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = field[i];
+    if (c == '\'') {
+      if (in_quotes && i + 1 < n && field[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      in_quotes = !in_quotes;
+      if (in_quotes) quote_open = i;
+    } else if (in_quotes) {
+      continue;
+    } else if (c == '(') {
+      if (paren_depth++ == 0) outer_paren_open = i;
+    } else if (c == ')') {
+      if (--paren_depth < 0) {
+        throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(field), line_number,
+                             column_of(field, i));
+      }
+    } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
+      parts->push_back(text::strip(field.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  if (in_quotes) {
+    throw JCLSyntaxError("Unclosed quote in parameter: " + std::string(field), line_number,
+                         column_of(field, quote_open));
+  }
+  if (paren_depth > 0) {
+    throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(field) +
+                             " (statement may have been truncated at column 71 \u2014 use JCL continuation "
+                             "lines to break long statements across multiple records)",
+                         line_number, column_of(field, outer_paren_open));
+  }
+  if (parts == nullptr) return;
+  parts->push_back(text::strip(field.substr(start)));
+  while (!parts->empty() && parts->back().empty()) parts->pop_back();
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& statement_types() {
+  static const std::unordered_set<std::string> types = {
+      "JOB", "EXEC", "DD", "PROC", "PEND", "JCLLIB", "INCLUDE", "SET", "EXPORT", "IF",
+      "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
+  return types;
+}
+
+bool is_statement_type(std::string_view w) noexcept {
+  // Called for every statement; a switch on the length beats hashing a string.
+  switch (w.size()) {
+    case 2: return w == "DD" || w == "IF";
+    case 3: return w == "JOB" || w == "SET";
+    case 4:
+      return w == "EXEC" || w == "PROC" || w == "PEND" || w == "THEN" || w == "ELSE" || w == "XMIT" ||
+             w == "NULL" || w == "CNTL";
+    case 5: return w == "ENDIF";
+    case 6: return w == "JCLLIB" || w == "EXPORT" || w == "OUTPUT";
+    case 7: return w == "INCLUDE" || w == "COMMAND" || w == "ENDCNTL";
+    case 8: return w == "SCHEDULE";
+    default: return false;
+  }
+}
+
+std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
+  if (const StatementPlugin* plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
+    return plugin->parse_statement(raw_line, line_number);
+  }
+
+  const std::string_view line = text::strip(raw_line);
+  if (line.empty() || line.starts_with("//*")) return std::nullopt;
+
+  if (line.starts_with("/*")) {
+    // "/*" alone or followed by white space is the delimiter statement.
+    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
+    const auto [name, rest] = text::split_once_ws(line.substr(2));
+    Statement st;
+    st.type = "JES";
+    st.name = std::string(name);
+    st.parameters.set("_raw", std::string(rest));
+    st.line_number = line_number;
+    return st;
+  }
+
+  if (!line.starts_with("//")) {
+    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + std::string(line), line_number);
+  }
+
+  std::string_view content = line.substr(2);
+  if (!content.empty() && content.front() == ' ') {
+    // A blank name field must be followed by an operation; anything else (an
+    // unmerged continuation record) carries no statement.
+    const auto first = text::split_once_ws(content).first;
+    if (!first.empty() && !is_type_word(first)) return std::nullopt;
+  }
+
+  content = text::strip(content);
+  if (content.empty()) {
+    Statement st;
+    st.type = "NULL";
+    st.line_number = line_number;
+    return st;
+  }
+
+  std::string_view name_part;
+  std::string_view rest;
+  if (is_type_word(text::split_once_ws(content).first)) {
+    rest = content;
+  } else if (const auto blank = content.find(' '); blank != npos) {
+    name_part = content.substr(0, blank);
+    rest = text::strip(content.substr(blank + 1));
+  } else {
+    name_part = content;
+  }
+
+  std::string statement_type;
+  std::string_view parameters_part;
+  if (const auto blank = rest.find(' '); blank == npos) {
+    statement_type = text::upper_ascii(rest);
+  } else if (text::istarts_with(rest, "SET ")) {
+    statement_type = "SET";
+    parameters_part = text::strip(rest.substr(4));
+  } else {
+    statement_type = text::upper_ascii(rest.substr(0, blank));
+    parameters_part = rest.substr(blank + 1);
+  }
+
+  Statement st;
+  st.name = std::string(name_part);
+  st.line_number = line_number;
+  if (!is_statement_type(statement_type)) {
+    st.type = "UNKNOWN";
+    st.parameters.set("_raw", std::string(parameters_part));
+    st.parameters.set("_statement_type", std::move(statement_type));
+    return st;
+  }
+  st.type = std::move(statement_type);
+  if (!parameters_part.empty()) st.parameters = _parse_parameters(parameters_part, line_number, &st.warnings);
+  return st;
+}
+
+ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
+  ParamDict parameters;
+  const std::string_view trimmed = text::strip(param_string);
+  if (trimmed.empty()) return parameters;
+  if (trimmed == "*") {
+    parameters.set("*", Flag{});
+    return parameters;
+  }
+  if (text::iequals(trimmed, "DATA") || text::istarts_with(trimmed, "DATA,")) {
+    parameters.set("DATA", Flag{});
+    const auto comma = param_string.find(',');
+    if (comma == npos) return parameters;
+    // Operand indexes and error columns count in the text after DATA.
+    param_string = param_string.substr(comma + 1);
+  }
+
+  // Views into the caller's text; the buffer is reused so that a statement
+  // costs no allocation for its operand list.
+  thread_local std::vector<std::string_view> operands;
+  operands.clear();
+  scan_operands(param_string, line_number, &operands);
+  parameters.reserve(parameters.size() + operands.size());
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const std::string_view operand = operands[i];
+    const auto eq = keyword_eq_offset(operand, detail::OPERATOR_PREFIXES);
+    if (!eq || operand.starts_with('(')) {
+      parameters.set(positional_key(i), unquote_if_quoted(operand));
+      continue;
+    }
+    const std::string key = text::upper_ascii(text::strip(operand.substr(0, *eq)));
+    const std::string_view value = text::strip(operand.substr(*eq + 1));
+    if (warnings != nullptr) {
+      if (const ParamValue* previous = parameters.find(key)) {
+        warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
+                                        line_number, key, repr(*previous), value));
+      }
+    }
+    if (value.size() >= 2 && value.front() == '(' && value.back() == ')') {
+      parameters.set(key, _parse_list_parameter(value.substr(1, value.size() - 2)));
+    } else {
+      parameters.set(key, unquote_if_quoted(value));
+    }
+  }
+
+  logger().debug("parsed {} parameter(s) at line {}", parameters.size(), line_number);
+  return parameters;
+}
+
+void _check_param_balance(std::string_view param_string, int line_number) {
+  scan_operands(param_string, line_number, nullptr);
+}
+
+std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32string_view operator_prefixes) {
+  const auto eq = keyword_eq_offset(part, operator_prefixes);
+  if (!eq) return std::nullopt;
+  return text::char_length(part.substr(0, *eq));
+}
+
+std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
+  std::vector<std::string> items;
+  bool in_quotes = false;
+  long paren_depth = 0;
+  std::size_t start = 0;
+  const std::size_t n = list_content.size();
+  auto take = [&](std::size_t end) {
+    items.push_back(unquote_if_quoted(text::strip(list_content.substr(start, end - start))));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = list_content[i];
+    if (c == '\'') {
+      if (in_quotes && i + 1 < n && list_content[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      in_quotes = !in_quotes;
+    } else if (in_quotes) {
+      continue;
+    } else if (c == '(') {
+      ++paren_depth;
+    } else if (c == ')') {
+      --paren_depth;
+    } else if (c == ',' && paren_depth == 0) {
+      take(i);
+      start = i + 1;
+    }
+  }
+  take(n);
+  while (!items.empty() && items.back().empty()) items.pop_back();
+  return items;
+}
+
+bool _has_include_statement(std::string_view content) {
+  // A hand-written form of the multi-line, case-insensitive pattern
+  //   ^\s*//(?:[^\s*/][^\s]*\s+|\s+)?INCLUDE\b
+  // Every quantifier in it is forced (a run of white space must be taken
+  // whole, a name runs up to white space), so one forward pass per line start
+  // decides, and line starts inside a run already scanned lead to the same
+  // place and are skipped: the scan is linear in the text.
+  const std::size_t n = content.size();
+  std::size_t line_start = 0;
+  for (;;) {
+    const std::size_t q = text::skip_space(content, line_start);
+    if (content.substr(q).starts_with("//")) {
+      const std::size_t p = q + 2;
+      if (include_word_at(content, p)) return true;
+      if (text::space_len_at(content, p) != 0) {
+        if (include_word_at(content, text::skip_space(content, p))) return true;
+      } else if (p < n && content[p] != '*' && content[p] != '/') {
+        const std::size_t name_end = text::skip_non_space(content, p);
+        if (name_end < n && include_word_at(content, text::skip_space(content, name_end))) return true;
+      }
+    }
+    const std::size_t lf = content.find('\n', q);
+    if (lf == npos) return false;
+    line_start = lf + 1;
+  }
+}
+
+std::vector<std::string> _extract_jcllib_order(std::string_view content) {
+  std::vector<std::string> names;
+  for (std::string_view line : text::splitlines(content)) {
+    line = text::lstrip(line);
+    if (!line.starts_with("//") || line.starts_with("//*")) continue;
+    auto [first, remainder] = text::split_once_ws(line.substr(2));
+    if (first.empty()) continue;
+    std::string_view operands;
+    if (text::iequals(first, "JCLLIB")) {
+      operands = remainder;
+    } else {
+      if (remainder.empty()) continue;
+      auto [second, rest] = text::split_once_ws(remainder);
+      if (!text::iequals(second, "JCLLIB")) continue;
+      operands = rest;
+    }
+    // Upper-casing touches a-z only, so byte offsets agree in both spellings.
+    const std::size_t order = text::upper_ascii(operands).find("ORDER=");
+    if (order == npos) continue;
+    std::string_view value = text::strip(operands.substr(order + 6));
+    if (value.starts_with('(')) {
+      const std::size_t close = value.find(')');
+      value = close == npos ? value.substr(1) : value.substr(1, close - 1);
+    } else {
+      // The operand field ends at the first blank: what follows is the
+      // statement's comment field (or a sequence number), not a library name.
+      value = value.substr(0, text::skip_non_space(value, 0));
+    }
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = value.find(',', start);
+      const std::string_view piece = text::strip(value.substr(start, comma == npos ? npos : comma - start));
+      if (!piece.empty()) names.emplace_back(piece);
+      if (comma == npos) break;
+      start = comma + 1;
+    }
+  }
+  return names;
+}
+
+}  // namespace corvane

@@ -1,0 +1,174 @@
+// Procedure explosion: symbol scope and substitution of &NAME references.
+#include "corvane/symbols/substitution.hpp"
+
+#include <fmt/format.h>
+
+#include "corvane/base/errors.hpp"
+#include "base/logging.hpp"
+#include "corvane/base/text.hpp"
+
+namespace corvane {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const std::shared_ptr<spdlog::logger> log = get_logger("corvane.explosion");
+  return log;
+}
+
+// The characters of a symbol name. Matching is case-sensitive: "&mem" is not
+// a reference.
+constexpr bool is_symbol_char(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '@' || c == '#' || c == '$';
+}
+
+// Looks `key` (already upper-case) up in the scope's sources in precedence
+// order. A text value is returned in place; anything else is built in `owned`.
+const std::string* find_value(const SymbolScope& scope, std::string_view key, std::string& owned) {
+  for (const ParamDict* source : {&scope.exec_overrides, &scope.proc_params}) {
+    if (const ParamValue* value = source->find(key)) {
+      if (const auto* s = as_text(*value)) return s;
+      // A list (an override such as UNITS=(SYSDA,2)) goes back into JCL as JCL text.
+      owned = to_jcl_text(*value);
+      return &owned;
+    }
+  }
+  if (const std::string* value = scope.set_symbols.find(key)) return value;
+  if (scope.system_provider) {
+    if (auto value = scope.system_provider->get_symbol(key)) {
+      owned = std::move(*value);
+      return &owned;
+    }
+  }
+  return nullptr;
+}
+
+// Appends the replacement of the reference to `name` (its whole match is
+// `match`) to `out`.
+void replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
+                       const SymbolScope& scope, const SubstitutionOptions& options, std::string& out) {
+  std::string owned;
+  if (const std::string* value = find_value(scope, name, owned)) {
+    logger()->debug("resolved &{} -> {}", name, *value);
+    out += *value;
+    return;
+  }
+  if (options.allow_undefined) {
+    out += match;
+    return;
+  }
+  if (options.strict) throw UndefinedSymbolError(std::string(name), std::string(source_text));
+  if (options.warnings) {
+    options.warnings->push_back(
+        fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name, source_text));
+  }
+}
+
+std::string substitute_text(const std::string& text, const SymbolScope& scope, const SubstitutionOptions& options) {
+  return text.empty() ? text : substitute_symbols(text, scope, options);
+}
+
+std::vector<std::string> substitute_list(const std::vector<std::string>& items, const SymbolScope& scope,
+                                         const SubstitutionOptions& options) {
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const auto& item : items) out.push_back(substitute_text(item, scope, options));
+  return out;
+}
+
+// "LIB()" is what DSN=LIB(&MEM) becomes when &MEM is blanked: drop the empty
+// member part. "LIB(MEMBER)" and "GDG(+1)" are left alone.
+std::string _strip_empty_member(std::string dataset_name) {
+  if (dataset_name.empty() || dataset_name.back() != ')') return dataset_name;
+  const std::size_t open = dataset_name.rfind('(');
+  if (open == std::string::npos) return dataset_name;
+  const std::string_view inside = std::string_view(dataset_name).substr(open + 1, dataset_name.size() - open - 2);
+  if (text::strip(inside).empty()) dataset_name.resize(open);
+  return dataset_name;
+}
+
+}  // namespace
+
+std::optional<std::string> SymbolScope::resolve(std::string_view symbol_name, bool strict) const {
+  std::string owned;
+  if (const std::string* value = find_value(*this, text::upper_ascii(symbol_name), owned)) {
+    return value == &owned ? std::move(owned) : *value;
+  }
+  if (strict) throw UndefinedSymbolError(std::string(symbol_name));
+  return std::nullopt;
+}
+
+std::string substitute_symbols(std::string_view text, const SymbolScope& scope, const SubstitutionOptions& options) {
+  std::string out;
+  std::size_t copied = 0;  // text[copied, pos) is still to be copied
+  std::size_t pos = text.find('&');
+  if (pos == std::string_view::npos) return std::string(text);
+  out.reserve(text.size() + 16);
+  const std::size_t n = text.size();
+  while (pos != std::string_view::npos) {
+    if (pos + 1 < n && text[pos + 1] == '&') {
+      out.append(text, copied, pos - copied);
+      out += options.collapse_double_amp ? "&" : "&&";
+      copied = pos + 2;
+      pos = text.find('&', copied);
+      continue;
+    }
+    std::size_t end = pos + 1;
+    while (end < n && is_symbol_char(text[end])) ++end;
+    if (end == pos + 1) {  // a lone "&": copied with the text around it
+      pos = text.find('&', end);
+      continue;
+    }
+    const std::string_view name = text.substr(pos + 1, end - pos - 1);
+    if (end < n && text[end] == '.') ++end;
+    out.append(text, copied, pos - copied);
+    replace_reference(name, text.substr(pos, end - pos), text, scope, options, out);
+    copied = end;
+    pos = text.find('&', end);
+  }
+  out.append(text, copied, n - copied);
+  return out;
+}
+
+ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,
+                                     const SubstitutionOptions& options) {
+  ParamDict out;
+  for (const auto& [key, value] : parameters) {
+    if (const auto* s = as_text(value)) {
+      out.set(key, substitute_text(*s, scope, options));
+    } else if (const auto* list = as_list(value)) {
+      out.set(key, substitute_list(*list, scope, options));
+    } else {
+      out.set(key, value);
+    }
+  }
+  return out;
+}
+
+void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const SubstitutionOptions& options) {
+  std::vector<std::string> collected;
+  SubstitutionOptions field_options = options;
+  field_options.warnings = options.warnings ? &collected : nullptr;
+
+  if (dd.dataset_name && !dd.dataset_name->empty()) {
+    dd.dataset_name = _strip_empty_member(substitute_symbols(*dd.dataset_name, scope, field_options));
+  }
+  if (dd.disposition) {
+    if (const auto* list = as_list(*dd.disposition)) {
+      if (!list->empty()) dd.disposition = substitute_list(*list, scope, field_options);
+    } else if (const auto* s = as_text(*dd.disposition)) {
+      if (!s->empty()) dd.disposition = substitute_symbols(*s, scope, field_options);
+    }
+  }
+  SubstitutionOptions parameter_options = options;
+  parameter_options.warnings = nullptr;
+  dd.parameters = substitute_parameters_dict(dd.parameters, scope, parameter_options);
+
+  if (options.warnings) {
+    const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);
+    for (const auto& message : collected) {
+      options.warnings->push_back(fmt::format("Line {}: DD {}: {}", dd.line_number, name, message));
+    }
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,335 @@
+#include "corvane/assembly/parser.hpp"
+#include "corvane/assembly/job_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "corvane/model/condition_parser.hpp"
+#include "corvane/model/dump.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/assembly/jes_statements.hpp"
+
+namespace corvane {
+namespace {
+
+std::string dump(std::string_view jcl, ParseOptions options = {}) { return dump_job(*parse_jcl(jcl, options)); }
+
+std::string card(std::string body, char col72 = ' ', const std::string& seq = "00010000") {
+  body.resize(71, ' ');
+  return body + col72 + seq;
+}
+
+TEST(ParseJcl, StatementsOfEachKind) {
+  const char* jcl =
+      "//PAYJOB JOB (ACCT,DEPT),'J SMITH',CLASS=A\n"
+      "//PROCS  JCLLIB ORDER=(MY.PROCLIB,SYS1.PROCLIB)\n"
+      "//JOBLIB DD DSN=MY.LOAD,DISP=SHR\n"
+      "//       DD DSN=MY.LOAD2,DISP=SHR\n"
+      "//        SET HLQ=PROD\n"
+      "//        INCLUDE MEMBER=COMMON\n"
+      "//OUT1    OUTPUT CLASS=X,DEST=LOCAL\n"
+      "//S1      EXEC PGM=IEFBR14\n"
+      "//DD1     DD DSN=&HLQ..DATA,DISP=(NEW,CATLG,DELETE),OUTPUT=*.OUT1\n"
+      "//        DD DSN=&HLQ..MORE,DISP=SHR\n"
+      "//S2      EXEC MYPROC,ENV=TEST\n"
+      "//PS1.IN  DD DSN=OVERRIDE,DISP=SHR\n"
+      "//NEW     DD DUMMY\n"
+      "//        EXPORT SYMLIST=(HLQ,ENV)\n";
+  EXPECT_EQ(dump(jcl),
+            "JOB PAYJOB line=1 ACCT=ACCT,DEPT 'J SMITH' CLASS=A\n"
+            "  JCLLIB MY.PROCLIB,SYS1.PROCLIB\n"
+            "  SET HLQ=PROD\n"
+            "  INCLUDE COMMON line=6\n"
+            "  DD JOBLIB line=3 DSN=MY.LOAD DISP=SHR\n"
+            "  DD (unnamed) line=4 DSN=MY.LOAD2 DISP=SHR\n"
+            "  OUTPUT OUT1 line=7 CLASS=X DEST=LOCAL\n"
+            "  STEP S1 line=8 PGM=IEFBR14\n"
+            "    DD DD1 line=9 DSN=PROD.DATA DISP=(NEW,CATLG,DELETE) OUTPUT=*.OUT1 ->OUTPUT(OUT1)\n"
+            "    DD (unnamed) line=10 DSN=PROD.MORE DISP=SHR\n"
+            "  STEP S2 line=11 PROC=MYPROC ENV=TEST\n"
+            "    DD NEW line=13 DUMMY\n"
+            "    OVERRIDE PS1.IN line=12 DSN=OVERRIDE DISP=SHR\n");
+  const auto job = parse_jcl(jcl);
+  EXPECT_EQ(job->exported_symbols, (std::set<std::string>{"ENV", "HLQ"}));
+  EXPECT_TRUE(job->warnings.empty());
+}
+
+TEST(ParseJcl, RecordsAsZosReadsThem) {
+  // Continuations with comments fields, sequence numbers, CRLF and a comment
+  // that holds an apostrophe.
+  const std::string jcl = card("//J JOB CLASS=A") + "\r\n" +
+                          card("//S1 EXEC PGM=X,       FIRST STEP'S PROGRAM") + "\r\n" +
+                          card("//           PARM='A B'     IT'S QUOTED") + "\r\n" +
+                          card("//IN DD DSN=A.B,DISP=SHR   INPUT FILE") + "\r\n";
+  EXPECT_EQ(dump(jcl),
+            "JOB J line=1 CLASS=A\n"
+            "  STEP S1 line=2 PGM=X PARM='A B'\n"
+            "    DD IN line=4 DSN=A.B DISP=SHR\n");
+
+  // A file written with carriage returns alone reads like one with line feeds.
+  std::string cr_only = jcl;
+  std::erase(cr_only, '\n');
+  EXPECT_EQ(dump(cr_only), dump(jcl));
+}
+
+TEST(ParseJcl, InStreamData) {
+  const char* jcl =
+      "//J JOB\n"
+      "//S1 EXEC PGM=X\n"
+      "//IN DD *\n"
+      "LINE 1\n"
+      "LINE 2\n"
+      "/*\n"
+      "//D2 DD DATA,DLM=$$\n"
+      "//NOT A STATEMENT\n"
+      "$$\n"
+      "//D3 DD *,DLM='@@'\n"
+      "/* STILL DATA\n"
+      "@@\n"
+      "//S2 EXEC PGM=Y\n"
+      "IMPLICIT DATA\n";
+  const auto job = parse_jcl(jcl);
+  const auto steps = iter_execution_steps(job->steps);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0]->get_dd("IN")->inline_data, "LINE 1\nLINE 2");
+  EXPECT_EQ(steps[0]->get_dd("D2")->inline_data, "//NOT A STATEMENT");
+  EXPECT_EQ(steps[0]->get_dd("D3")->inline_data, "/* STILL DATA");
+  const auto sysin = steps[1]->get_dd("SYSIN");
+  ASSERT_NE(sysin, nullptr);
+  EXPECT_EQ(sysin->inline_data, "IMPLICIT DATA");
+  EXPECT_EQ(job->warnings,
+            (std::vector<std::string>{"Line 14: in-stream data without a DD statement is read as SYSIN DD *"}));
+}
+
+TEST(ParseJcl, NestedIfElseWithConditionTrees) {
+  const char* jcl =
+      "//J JOB\n"
+      "//S1 EXEC PGM=A\n"
+      "//  IF (S1.RC = 0 | S1.RC = 4) THEN   WHEN S1 IS OK\n"
+      "//S2 EXEC PGM=B\n"
+      "//    IF S2.ABEND THEN\n"
+      "//S3 EXEC PGM=C\n"
+      "//    ENDIF\n"
+      "//  ELSE\n"
+      "//S4 EXEC PGM=D\n"
+      "//  ENDIF\n"
+      "//  IF (RC > 4 &\n"
+      "//      ¬S1.RUN) THEN\n"
+      "//S5 EXEC PGM=E\n"
+      "//  ENDIF\n";
+  EXPECT_EQ(dump(jcl),
+            "JOB J line=1\n"
+            "  STEP S1 line=2 PGM=A\n"
+            "  IF (S1.RC = 0 | S1.RC = 4) line=3 tree=OR(RC(S1, EQ, 0), RC(S1, EQ, 4))\n"
+            "    THEN\n"
+            "      STEP S2 line=4 PGM=B\n"
+            "      IF S2.ABEND line=5 tree=ABEND(S2)\n"
+            "        THEN\n"
+            "          STEP S3 line=6 PGM=C\n"
+            "    ELSE\n"
+            "      STEP S4 line=9 PGM=D\n"
+            "  IF (RC > 4 &¬S1.RUN) line=11 tree=AND(RC(none, GT, 4), NOT(RUN(S1)))\n"
+            "    THEN\n"
+            "      STEP S5 line=13 PGM=E\n");
+  EXPECT_EQ(parse_jcl(jcl)->conditionals.size(), 3u);
+
+  // A condition on records of its own, with a comment after THEN.
+  const auto split = parse_jcl("//J JOB\n//S1 EXEC PGM=A\n// IF\n// RC >= 0\n// THEN   COMMENT\n//S2 EXEC PGM=B\n//  ENDIF\n");
+  ASSERT_EQ(split->conditionals.size(), 1u);
+  EXPECT_EQ(split->conditionals[0]->condition, "RC >= 0");
+  ASSERT_NE(split->conditionals[0]->condition_ast, nullptr);
+  EXPECT_EQ(to_string(*split->conditionals[0]->condition_ast), "RC(none, GE, 0)");
+  EXPECT_EQ(split->conditionals[0]->then_steps.size(), 1u);
+  EXPECT_TRUE(split->warnings.empty());
+
+  // Program control statements between CNTL and ENDCNTL are not JCL.
+  const auto cntl = parse_jcl("//J JOB\n//S1 EXEC PGM=A\n//C CNTL *\n//P PRINTDEV BUFNO=20\n//E ENDCNTL\n//D DD UNIT=X\n");
+  EXPECT_TRUE(cntl->warnings.empty());
+  EXPECT_NE(iter_execution_steps(cntl->steps)[0]->get_dd("D"), nullptr);
+}
+
+TEST(ParseJcl, SetChainsAndSymbolsLeftForExplosion) {
+  const char* jcl =
+      "//J JOB\n"
+      "//  SET B=&A.X\n"
+      "//  SET A=VAL\n"
+      "//  SET LIB=&A..LIB\n"
+      "//  SET C1=&C2\n"
+      "//  SET C2=&C1\n"
+      "//S1 EXEC PGM=P,PARM='&LIB,&UNKNOWN'\n"
+      "//D1 DD DSN=&LIB..&B,DISP=SHR\n"
+      "//D2 DD DSN=&SYSUID..DATA,DISP=SHR\n"
+      "//D3 DD DSN=&&TEMP,DISP=(NEW,PASS)\n"
+      "//D4 DD DSN=&C1,UNIT=&U\n";
+  const auto job = parse_jcl(jcl);
+  const auto s1 = iter_execution_steps(job->steps).at(0);
+  EXPECT_EQ(*as_text(*s1->parameters.find("PARM")), "VAL.LIB,&UNKNOWN");
+  EXPECT_EQ(s1->get_dd("D1")->dataset_name, "VAL.LIB.VALX");
+  EXPECT_EQ(s1->get_dd("D2")->dataset_name, "&SYSUID..DATA");
+  EXPECT_EQ(s1->get_dd("D3")->dataset_name, "&&TEMP");
+  EXPECT_TRUE(s1->get_dd("D3")->is_temporary());
+  EXPECT_EQ(s1->get_dd("D4")->dataset_name, "&C1");
+  EXPECT_EQ(*as_text(*s1->get_dd("D4")->parameters.find("UNIT")), "&U");
+  // The SET table keeps the values as the statements resolved them.
+  EXPECT_EQ(*job->set_statements.find("B"), "&A.X");
+  EXPECT_EQ(*job->set_statements.find("LIB"), "VAL.LIB");
+  EXPECT_TRUE(job->warnings.empty());
+}
+
+TEST(ParseJcl, OutputReferences) {
+  const char* jcl =
+      "//J JOB\n"
+      "//O1 OUTPUT CLASS=A\n"
+      "//O2 OUTPUT CLASS=B\n"
+      "//S1 EXEC PGM=X\n"
+      "//P1 DD SYSOUT=A,OUTPUT=(*.O1,*.S1.O2,*.MISSING)\n"
+      "//   EXEC PGM=Y\n"
+      "//P2 DD SYSOUT=A,OUTPUT=*.NONE\n";
+  const auto job = parse_jcl(jcl);
+  const auto steps = iter_execution_steps(job->steps);
+  const auto p1 = steps[0]->get_dd("P1");
+  ASSERT_EQ(p1->output_refs.size(), 2u);
+  EXPECT_EQ(p1->output_refs[0]->name, "O1");
+  EXPECT_EQ(p1->output_refs[1]->name, "O2");
+  EXPECT_EQ(job->unresolved_output_refs,
+            (std::vector<UnresolvedOutputRef>{{"S1", "MISSING", 5}, {"", "NONE", 7}}));
+}
+
+TEST(ParseJcl, JesControlStatements) {
+  const char* jcl =
+      "/*JOBPARM SYSAFF=ANY\n"
+      "//J JOB\n"
+      "/*ROUTE PRINT RMT5\n"
+      "/*UNKNOWNCMD X\n"
+      "//*ROUTE XEQ NODE2\n"
+      "//S1 EXEC PGM=X\n";
+  const auto job = parse_jcl(jcl);
+  ASSERT_EQ(job->jes_typed_statements.size(), 3u);
+  EXPECT_EQ(job->jes_typed_statements[0]->name, "JOBPARM");
+  EXPECT_EQ(job->jes_typed_statements[1]->name, "ROUTE");
+  EXPECT_EQ(job->jes_typed_statements[2]->record_type(), "Jes3RouteXeqStatement");
+  ASSERT_EQ(job->jes_statements.size(), 1u);
+  EXPECT_EQ(job->jes_statements[0].name, "UNKNOWNCMD");
+  EXPECT_EQ(job->name, "J");
+}
+
+TEST(ParseJcl, InlineProceduresAndProcedureText) {
+  const char* jcl =
+      "//J JOB\n"
+      "//MYPROC PROC ENV=TEST,UNIT=SYSDA\n"
+      "//PS1 EXEC PGM=PROG1\n"
+      "//IN DD DSN=&ENV..DATA,DISP=SHR\n"
+      "//  PEND\n"
+      "//S1 EXEC MYPROC,ENV=PROD\n";
+  const auto job = parse_jcl(jcl);
+  ASSERT_EQ(job->procedures.size(), 1u);
+  const auto proc = job->get_procedure("myproc");
+  ASSERT_NE(proc, nullptr);
+  EXPECT_EQ(dump_parameters(proc->parameters), "ENV=TEST UNIT=SYSDA");
+  ASSERT_EQ(proc->steps.size(), 1u);
+  // Procedure parameters stay for explosion to resolve.
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(proc->steps[0])->get_dd("IN")->dataset_name, "&ENV..DATA");
+  ASSERT_EQ(job->steps.size(), 1u);
+
+  // A procedure member without PEND still gives its procedure.
+  const auto member = parse_jcl("//P2 PROC\n//S EXEC PGM=X\n");
+  ASSERT_EQ(member->procedures.size(), 1u);
+  EXPECT_EQ(member->procedures[0]->name, "P2");
+  EXPECT_TRUE(member->steps.empty());
+}
+
+TEST(ParseJcl, ReadsPathsAndStreams) {
+  std::istringstream in("//J JOB\n//S EXEC PGM=X\n");
+  EXPECT_EQ(parse_jcl(in)->name, "J");
+  EXPECT_THROW(parse_jcl(std::filesystem::path("/nonexistent/corvane/x.jcl")), std::filesystem::filesystem_error);
+}
+
+TEST(ParseJcl, MalformedTextRaisesWithLineNumbers) {
+  struct Case { const char* jcl; int line; const char* message; };
+  const Case cases[] = {
+      {"//J JOB\n//S1 EXEC PGM=X,PARM='OPEN\n", 2, "Unclosed quote in parameter: PGM=X,PARM='OPEN"},
+      {"//J JOB\n//S1 EXEC PGM=X\n//D DD DSN=(A\n", 3, nullptr},
+      {"NOT JCL AT ALL\n", 1, "Invalid JCL statement (must start with //): NOT JCL AT ALL"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_jcl(c.jcl);
+      ADD_FAILURE() << c.jcl;
+    } catch (const JCLSyntaxError& e) {
+      EXPECT_EQ(e.line_number(), c.line) << c.jcl;
+      if (c.message) {
+        EXPECT_EQ(e.message(), c.message);
+      }
+    }
+  }
+}
+
+TEST(ParseJcl, StructuralProblemsWarnOrRaiseInStrictMode) {
+  const char* jcl =
+      "//J JOB\n"
+      "//ORPHAN DD DSN=X\n"
+      "//S1 EXEC PGM=X\n"
+      "//  ELSE\n"
+      "//  ENDIF\n"
+      "//  IF (S1.RC = 0) THEN\n"
+      "//S2 EXEC PGM=Y\n";
+  const auto job = parse_jcl(jcl);
+  EXPECT_EQ(job->warnings, (std::vector<std::string>{
+                               "Line 2: DD statement found before any EXEC step. Each DD must belong to a step.",
+                               "Line 4: ELSE without a matching IF",
+                               "Line 5: ENDIF without a matching IF",
+                               "Line 6: IF statement without ENDIF",
+                           }));
+  try {
+    parse_jcl(jcl, {.strict_mode = true});
+    FAIL();
+  } catch (const JCLStructureError& e) {
+    EXPECT_EQ(e.line_number(), 2);
+  }
+  try {
+    parse_jcl("//J JOB\n//D1 DD DSN=X\n", {.strict_mode = true});
+    FAIL();
+  } catch (const JCLStructureError& e) {
+    EXPECT_EQ(e.message(), "DD statement found before any EXEC step. Each DD must belong to a step.");
+    EXPECT_EQ(e.line_number(), 2);
+  }
+}
+
+TEST(ParseJcl, HostileInputIsBounded) {
+  std::string deep = "//J JOB\n//S1 EXEC PGM=X\n";
+  for (int i = 0; i < 5000; ++i) deep += "//  IF (S1.RC = 0) THEN\n";
+  EXPECT_THROW(parse_jcl(deep), JCLSyntaxError);
+
+  // A condition nested past the parser's bound gives no tree, not a crash.
+  std::string cond = "//J JOB\n//S1 EXEC PGM=X\n//  IF " + std::string(300, '(') + "S1.RC = 0" +
+                     std::string(300, ')') + " THEN\n//S2 EXEC PGM=Y\n//  ENDIF\n";
+  const auto job = parse_jcl(cond);
+  ASSERT_EQ(job->conditionals.size(), 1u);
+  EXPECT_EQ(job->conditionals[0]->condition_ast, nullptr);
+
+  // Long runs of blank lines and continuations stay linear.
+  std::string wide = "//J JOB\n//S1 EXEC PGM=X,\n";
+  for (int i = 0; i < 20000; ++i) wide += "//   A" + std::to_string(i) + "=1,\n";
+  wide += "//   Z=1\n" + std::string(100000, '\n');
+  EXPECT_EQ(iter_execution_steps(parse_jcl(wide)->steps).at(0)->parameters.size(), 20001u);
+}
+
+TEST(ParseJcl, IfConditionText) {
+  struct Case { const char* text; const char* condition; bool then; };
+  const Case cases[] = {
+      {"//  IF (A.RC = 0) THEN", "(A.RC = 0)", true},
+      {"//CHK IF RC=0 THEN", "RC=0", true},
+      {"//IF (RC>4)THEN", "(RC>4)", true},
+      {"//  IF A.RUN", "A.RUN", false},
+      {"//IFX IF ABEND THEN", "ABEND", true},
+  };
+  for (const auto& c : cases) {
+    bool then = false;
+    EXPECT_EQ(_extract_if_condition(c.text, &then), c.condition) << c.text;
+    EXPECT_EQ(then, c.then) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace corvane

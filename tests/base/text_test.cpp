@@ -1,0 +1,106 @@
+#include "corvane/base/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane::text {
+namespace {
+
+TEST(Text, StripUsesTheLibraryWhiteSpaceSet) {
+  EXPECT_EQ(strip("  a b \t\n"), "a b");
+  EXPECT_EQ(strip("\u00a0\u3000x\u2028"), "x");
+  EXPECT_EQ(strip("\x1c\x1fx\x1d"), "x");  // information separators count
+  EXPECT_EQ(strip("\u200bx"), "\u200bx");  // zero-width space is not white space
+  EXPECT_EQ(lstrip("  x  "), "x  ");
+  EXPECT_EQ(rstrip("  x \u0085"), "  x");
+  EXPECT_EQ(strip(""), "");
+}
+
+// The inline scans take an ASCII shortcut; every character must still get
+// the answer of is_space, the one definition of white space.
+TEST(Text, WhiteSpaceScansAgreeWithIsSpace) {
+  std::vector<char32_t> cps;
+  for (char32_t cp = 0; cp < 0x80; ++cp) cps.push_back(cp);
+  for (char32_t cp : {0x85, 0xA0, 0xAC, 0x1680, 0x180E, 0x2000, 0x200A, 0x200B, 0x2028, 0x2029, 0x202F,
+                      0x205F, 0x2060, 0x3000, 0xFEFF, 0x1F600}) {
+    cps.push_back(cp);
+  }
+  for (char32_t cp : cps) {
+    std::string ch;
+    append_utf8(ch, cp);
+    const std::size_t want = is_space(cp) ? ch.size() : 0;
+    const std::string s = "x" + ch + "y";
+    EXPECT_EQ(space_len_at(s, 1), want) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(space_len_before(s, 1 + ch.size()), want) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(char_len_at(s, 1), ch.size()) << std::hex << static_cast<unsigned>(cp);
+  }
+  // Out of range and broken sequences are no white space.
+  EXPECT_EQ(space_len_at("ab", 2), 0u);
+  EXPECT_EQ(space_len_before("ab", 0), 0u);
+  EXPECT_EQ(space_len_before("ab", 3), 0u);
+  EXPECT_EQ(space_len_at("\xe2\x80", 0), 0u);
+  EXPECT_EQ(space_len_before("\x80\xa8", 2), 0u);
+
+  const std::string_view mixed = "A \u3000\tB\u00acC \xff";
+  EXPECT_EQ(skip_space(mixed, 1), 6u);       // blank, ideographic space, tab
+  EXPECT_EQ(skip_non_space(mixed, 6), 10u);  // B, not sign, C
+  EXPECT_EQ(skip_non_space(mixed, 11), mixed.size());
+  EXPECT_EQ(skip_space(mixed, mixed.size()), mixed.size());
+}
+
+TEST(Text, SplitsAtWhiteSpace) {
+  EXPECT_EQ(split_ws("  a  b\tc "), (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_TRUE(split_ws(" \t ").empty());
+  auto [w, rest] = split_once_ws("  EXEC   PGM=X  ");
+  EXPECT_EQ(w, "EXEC");
+  EXPECT_EQ(rest, "PGM=X  ");
+  auto [w2, rest2] = split_once_ws("   ");
+  EXPECT_EQ(w2, "");
+  EXPECT_EQ(rest2, "");
+}
+
+TEST(Text, SplitlinesFollowsPythonLineBoundaries) {
+  EXPECT_EQ(splitlines("a\nb\r\nc\rd\x0b" "e\u2028f\n"),
+            (std::vector<std::string_view>{"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(splitlines("a\n\nb"), (std::vector<std::string_view>{"a", "", "b"}));
+  EXPECT_TRUE(splitlines("").empty());
+}
+
+TEST(Text, UpperCasesAsciiOnly) {
+  EXPECT_EQ(upper_ascii("dd é"), "DD é");
+  EXPECT_TRUE(iequals("Include", "INCLUDE"));
+  EXPECT_TRUE(istarts_with("set x", "SET "));
+}
+
+TEST(Text, CountsCharactersNotBytes) {
+  EXPECT_EQ(char_length("a¬b"), 3u);
+  EXPECT_EQ(byte_offset_of_char("a¬b", 2), 3u);
+  EXPECT_EQ(char_length("\xff\xfe"), 2u);  // invalid bytes count one each
+}
+
+TEST(Text, ReprMatchesPythonQuoting) {
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"A.B", "'A.B'"},
+      {"IT'S", "\"IT'S\""},
+      {"A'\"B", "'A\\'\"B'"},
+      {"a\\b", "'a\\\\b'"},
+      {"t\tn\nr\r", "'t\\tn\\nr\\r'"},
+      {"\x01", "'\\x01'"},
+      {"¬=", "'¬='"},
+      {"\u00a0", "'\\xa0'"},
+      {"\u2028", "'\\u2028'"},
+      {"", "''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(repr(c.in), c.out) << c.in;
+  EXPECT_EQ(repr(std::vector<std::string>{"NEW", "CATLG"}), "['NEW', 'CATLG']");
+  EXPECT_EQ(repr(std::vector<std::string>{}), "[]");
+}
+
+TEST(Text, DecodesLatin1AndChecksUtf8) {
+  EXPECT_TRUE(is_valid_utf8("a¬"));
+  EXPECT_FALSE(is_valid_utf8("a\xac"));
+  EXPECT_EQ(latin1_to_utf8("a\xac"), "a¬");
+}
+
+}  // namespace
+}  // namespace corvane::text

@@ -1,0 +1,68 @@
+#include "corvane/base/utils.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvane_utils_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path write(const std::string& name, const std::string& bytes) {
+    auto p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  fs::path dir_;
+};
+
+TEST(Utils, PositionalKeys) {
+  EXPECT_EQ(positional_key(3), std::string(POSITIONAL_PARAM_PREFIX) + "3");
+  EXPECT_TRUE(is_positional_key(positional_key(12)));
+  EXPECT_FALSE(is_positional_key(POSITIONAL_PARAM_PREFIX));
+  EXPECT_FALSE(is_positional_key("DSN"));
+  EXPECT_FALSE(is_positional_key(std::string(POSITIONAL_PARAM_PREFIX) + "1A"));
+}
+
+TEST_F(TempDir, ReadsUtf8AndFallsBackToLatin1) {
+  EXPECT_EQ(_read_file_with_fallback(write("u.jcl", "//A ¬")), "//A ¬");
+  EXPECT_EQ(_read_file_with_fallback(write("l.jcl", "//A \xac")), "//A ¬");
+  EXPECT_THROW(_read_file_with_fallback(dir_ / "missing.jcl"), fs::filesystem_error);
+  EXPECT_THROW(_read_file_with_fallback(dir_), fs::filesystem_error);
+}
+
+TEST_F(TempDir, ReadSourceTakesTextPathsAndStreams) {
+  EXPECT_EQ(read_source("//J JOB"), "//J JOB");
+  EXPECT_EQ(read_source(write("a.jcl", "//P PROC")), "//P PROC");
+  std::istringstream in("//S EXEC PGM=X");
+  EXPECT_EQ(read_source(in), "//S EXEC PGM=X");
+  try {
+    read_source(nullptr);
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Source cannot be None");
+  }
+}
+
+TEST_F(TempDir, WithinDirectoryResolvesDotDotAndLinks) {
+  fs::create_directories(dir_ / "lib");
+  write("lib/M.jcl", "x");
+  write("outside.jcl", "x");
+  EXPECT_TRUE(is_within_directory(dir_ / "lib" / "M.jcl", dir_ / "lib"));
+  EXPECT_FALSE(is_within_directory(dir_ / "lib" / ".." / "outside.jcl", dir_ / "lib"));
+  fs::create_symlink(dir_ / "outside.jcl", dir_ / "lib" / "link.jcl");
+  EXPECT_FALSE(is_within_directory(dir_ / "lib" / "link.jcl", dir_ / "lib"));
+}
+
+}  // namespace
+}  // namespace corvane

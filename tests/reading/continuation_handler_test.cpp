@@ -1,0 +1,229 @@
+#include "corvane/reading/continuation_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include "corvane/reading/statement_parser.hpp"
+#include "support/log_capture.hpp"
+
+namespace corvane {
+namespace {
+
+using Records = std::vector<std::string>;
+using Merged = std::vector<MergedStatement>;
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+ContinuationContext Ctx(bool in_quotes, int paren, int bracket, std::optional<char32_t> last, bool complete) {
+  return ContinuationContext{in_quotes, paren, bracket, last, complete};
+}
+
+TEST(ContinuationHandler, KeywordsAreTheStatementTypesWithGotoAndSched) {
+  const auto& kw = ContinuationLineHandler::JCL_KEYWORDS();
+  EXPECT_EQ(kw.size(), 22u);
+  for (const auto& t : statement_types()) EXPECT_TRUE(kw.contains(t)) << t;
+  EXPECT_TRUE(kw.contains("GOTO"));
+  EXPECT_TRUE(kw.contains("SCHED"));
+  EXPECT_EQ(ContinuationLineHandler().context, ContinuationContext{});
+}
+
+TEST(ContinuationHandler, ScansQuotesParenthesesAndBrackets) {
+  struct Case {
+    std::string line;
+    std::optional<ContinuationContext> start;
+    ContinuationContext expected;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, Ctx(false, 0, 0, std::nullopt, true)},
+      {std::string(1, '\0'), std::nullopt, Ctx(false, 0, 0, U'\0', true)},  // a NUL is a character too
+      {"DSN='A.B'", std::nullopt, Ctx(false, 0, 0, U'\'', true)},
+      {"PARM='IT''S'", std::nullopt, Ctx(false, 0, 0, U'\'', true)},
+      {"X=''", std::nullopt, Ctx(false, 0, 0, U'=', true)},
+      {"A=(B,C", std::nullopt, Ctx(false, 1, 0, U'C', false)},
+      {"A=B)", std::nullopt, Ctx(false, -1, 0, U')', false)},
+      {"PARM='(", std::nullopt, Ctx(true, 0, 0, U'(', false)},
+      {"A=[B", std::nullopt, Ctx(false, 0, 1, U'B', false)},
+      {"A]", std::nullopt, Ctx(false, 0, -1, U']', false)},
+      {"A\\'B", std::nullopt, Ctx(false, 0, 0, U'B', true)},      // an escaped apostrophe opens nothing
+      {"'X", Ctx(false, 0, 0, U'\\', true), Ctx(false, 0, 0, U'X', true)},
+      {"ABC'", Ctx(true, 0, 0, U'C', false), Ctx(false, 0, 0, U'\'', true)},
+      {"'B", Ctx(true, 0, 0, U'\'', false), Ctx(false, 0, 0, U'B', true)},  // no pair across pieces
+      {"", Ctx(false, 2, 0, U'X', true), Ctx(false, 2, 0, U'X', false)},
+      {"D)", Ctx(false, 1, 0, U',', false), Ctx(false, 0, 0, U')', true)},
+      {"A='\u00e9'\u00e9", std::nullopt, Ctx(false, 0, 0, U'\u00e9', true)},
+  };
+  const ContinuationLineHandler h;
+  for (const auto& c : cases) {
+    const ContinuationContext* start = c.start ? &*c.start : nullptr;
+    const auto before = c.start;
+    EXPECT_EQ(h._analyze_line_context(c.line, start), c.expected) << c.line;
+    EXPECT_EQ(c.start, before) << "starting record changed: " << c.line;
+  }
+}
+
+TEST(ContinuationHandler, RecordLevelTests) {
+  const ContinuationLineHandler h;
+  EXPECT_TRUE(h._has_implicit_continuation("//A DD X,  "));
+  EXPECT_TRUE(h._has_implicit_continuation("X,\t"));
+  EXPECT_FALSE(h._has_implicit_continuation("//A DD X"));
+  EXPECT_FALSE(h._has_implicit_continuation(""));
+
+  EXPECT_FALSE(h._has_unclosed_context(""));
+  EXPECT_TRUE(h._has_unclosed_context("A=(B"));
+  EXPECT_TRUE(h._has_unclosed_context("A='X"));
+  EXPECT_FALSE(h._has_unclosed_context("A=B)"));
+  EXPECT_FALSE(h._has_unclosed_context("A=[B"));
+
+  struct Kw {
+    std::string line;
+    std::string keyword;
+  };
+  const Kw keywords[] = {
+      {"//  dsn=a.b,", "DSN"},     {"//   (A,B)", ""},   {"//", ""},  {"// EXEC PGM=X", "EXEC"},
+      {"//  DD(X)=Y", "DD"},       {"XXexec", "EXEC"},   {"\u00e9/EXEC PGM=X", "EXEC"},  // two characters, not bytes
+      {"//  =X", ""},
+  };
+  for (const auto& k : keywords) EXPECT_EQ(h._get_first_keyword(k.line), k.keyword) << k.line;
+
+  for (const char* yes : {"//S2 EXEC PGM=Y", "//*X", "//X"}) EXPECT_TRUE(h._looks_like_new_statement(yes)) << yes;
+  for (const char* no : {"//  X", "//", "X", "  //S2 EXEC", "//\tX", ""}) {
+    EXPECT_FALSE(h._looks_like_new_statement(no)) << no;
+  }
+
+  struct Content {
+    std::string line;
+    std::string content;
+  };
+  const Content contents[] = {
+      {"//" + blanks(5) + ",DISP=SHR  ", "DISP=SHR  "},
+      {"//,,X", ",X"},
+      {"   X=1", "X=1"},
+      {"//", ""},
+      // An indented record loses its blanks before the slashes are taken off.
+      {"  //  DISP=SHR", "DISP=SHR"},
+      {"  //  , DISP=SHR", "DISP=SHR"},
+  };
+  for (const auto& c : contents) EXPECT_EQ(h._extract_continuation_content(c.line), c.content) << c.line;
+}
+
+TEST(ContinuationHandler, DecidesWhetherARecordContinues) {
+  const ContinuationContext open_paren = Ctx(false, 1, 0, U'(', false);
+  const ContinuationContext open_bracket = Ctx(false, 0, 1, U'[', false);
+  const ContinuationContext open_quote = Ctx(true, 0, 0, U'\'', false);
+  const ContinuationContext defaults;
+  struct Case {
+    std::string line;
+    std::string previous;
+    const ContinuationContext* ctx;
+    bool expected;
+  };
+  const std::string comma = "//A DD DSN=X,   ";
+  const Case cases[] = {
+      {"", comma, nullptr, false},
+      {"    ", comma, nullptr, false},
+      {"   //* NOTE", comma, nullptr, false},
+      {"//* NOTE", comma, &open_paren, false},
+      {"//" + blanks(4) + ",DISP=SHR", "", nullptr, true},
+      {"//\t,DISP=SHR", "", nullptr, true},
+      {"//" + blanks(9) + "DSN=A.B", "", nullptr, true},
+      {"//" + blanks(14) + "X", "", nullptr, true},
+      {"//" + blanks(15) + "X", "", nullptr, false},
+      {"//  DD DSN=X", "", nullptr, false},
+      {"//  exec PGM=X", "", nullptr, false},
+      {"//  GOTO X", "", nullptr, false},
+      {"//  SCHED X", "", nullptr, false},
+      {"// DSN=X", "", nullptr, false},
+      {"//  ", "", nullptr, false},
+      {"//  DD DSN=X", comma, nullptr, true},
+      {"// DSN=X", comma, nullptr, true},
+      {"//" + blanks(20) + "X", comma, nullptr, true},
+      {"//", comma, nullptr, true},
+      {"//  ", comma, nullptr, true},
+      {"  // X", comma, nullptr, true},
+      {"//STEP2 EXEC PGM=X", comma, nullptr, false},
+      {"//,X", comma, nullptr, false},
+      {"/*JOBPARM X", comma, nullptr, false},
+      {"PARM=Y", comma, nullptr, false},
+      {"//" + blanks(20) + "X", "", &open_paren, true},
+      {"//" + blanks(20) + "X", "", &open_quote, true},
+      {"//" + blanks(20) + "X", "", &open_bracket, false},
+      {"//" + blanks(20) + "X", "//A DD DISP=(NEW", &defaults, false},  // the context, not the text, counts
+      {"//" + blanks(20) + "X", "//A DD DISP=(NEW", nullptr, true},
+      {"//" + blanks(20) + "X", "//A DD PARM='AB", nullptr, true},
+      {"//  DD X", "//A DD X=[Y", nullptr, false},
+  };
+  const ContinuationLineHandler h;
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.is_continuation_line(c.line, c.previous, c.ctx), c.expected)
+        << "[" << c.line << "] after [" << c.previous << "]";
+  }
+}
+
+TEST(ContinuationHandler, MergesRecordsIntoStatements) {
+  struct Case {
+    Records records;
+    Merged expected;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"//S1 EXEC PGM=X   "}, {{"//S1 EXEC PGM=X", 1}}},
+      {{"", "   ", "//* NOTE", "  //* NOTE", "/*JOBPARM", "DATA RECORD  ", "  //S1 EXEC PGM=X"},
+       {{"", 1}, {"   ", 2}, {"//* NOTE", 3}, {"  //* NOTE", 4}, {"/*JOBPARM", 5}, {"DATA RECORD  ", 6},
+        {"  //S1 EXEC PGM=X", 7}}},
+      {{"//A DD DSN=X,", "//" + blanks(9) + "DISP=SHR"}, {{"//A DD DSN=X,DISP=SHR", 1}}},
+      {{"//A DD DSN=X", "//" + blanks(3) + ",DISP=SHR"}, {{"//A DD DSN=X,DISP=SHR", 1}}},
+      {{"//A DD DSN=X,", "//" + blanks(3) + ",DISP=SHR"}, {{"//A DD DSN=X,DISP=SHR", 1}}},
+      {{"//S1 EXEC PGM=X,PARM='ABC" + blanks(5), "//" + blanks(13) + "DEF'"},
+       {{"//S1 EXEC PGM=X,PARM='ABCDEF'", 1}}},
+      {{"//S1 EXEC PGM=X,", "//* NOTE", "//" + blanks(9) + "PARM=Y"},
+       {{"//S1 EXEC PGM=X,PARM=Y", 1}, {"//* NOTE", 2}}},
+      {{"//S1 EXEC PGM=X", "//* NOTE", "//S2 EXEC PGM=Y"},
+       {{"//S1 EXEC PGM=X", 1}, {"//* NOTE", 2}, {"//S2 EXEC PGM=Y", 3}}},
+      {{"//S1 EXEC PGM=X,", "//* NOTE", "//S2 EXEC PGM=Y"},
+       {{"//S1 EXEC PGM=X,", 1}, {"//* NOTE", 2}, {"//S2 EXEC PGM=Y", 3}}},
+      {{"//S1 EXEC PGM=X,", "", "//" + blanks(9) + "PARM=Y"},
+       {{"//S1 EXEC PGM=X,", 1}, {"", 2}, {"//" + blanks(9) + "PARM=Y", 3}}},
+      {{"//S1 EXEC PGM=X,", "PARM=Y"}, {{"//S1 EXEC PGM=X,", 1}, {"PARM=Y", 2}}},
+      {{"//S1 EXEC PGM=X,"}, {{"//S1 EXEC PGM=X,", 1}}},
+      {{"//S1 EXEC PGM=X,", "//* NOTE"}, {{"//S1 EXEC PGM=X,", 1}, {"//* NOTE", 2}}},
+      {{"//A DD DSN=X,", "//" + blanks(9) + "DISP=SHR  "}, {{"//A DD DSN=X,DISP=SHR  ", 1}}},
+      {{"//A DD DSN=X,", "//  DISP=(NEW,", "//* ONE", "//* TWO", "//  CATLG),UNIT=SYSDA", "//B DD *"},
+       {{"//A DD DSN=X,DISP=(NEW,CATLG),UNIT=SYSDA", 1}, {"//* ONE", 3}, {"//* TWO", 4}, {"//B DD *", 6}}},
+      // An indented continuation record joins without its slashes.
+      {{"//A DD DSN=X,", "  //  DISP=SHR"}, {{"//A DD DSN=X,DISP=SHR", 1}}},
+  };
+  const ContinuationLineHandler h;
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.merge_continuation_lines(c.records), c.expected) << "first record: "
+                                                                 << (c.records.empty() ? "" : c.records[0]);
+    const std::vector<std::string_view> views(c.records.begin(), c.records.end());
+    EXPECT_EQ(h.merge_continuation_lines(views), c.expected);
+  }
+}
+
+TEST(ContinuationHandler, IndentedContinuationReadsAsItsKeyword) {
+  const ContinuationLineHandler h;
+  const auto merged = h.merge_continuation_lines(Records{"//A DD DSN=X,", "  //  DISP=SHR"});
+  ASSERT_EQ(merged.size(), 1u);
+  const auto st = parse_statement(merged[0].text, merged[0].line_number);
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->parameters, (ParamDict{{"DSN", "X"}, {"DISP", "SHR"}}));
+}
+
+TEST(ContinuationHandler, LogsMergedCountsAtDebug) {
+  test::LogCapture log("corvane.continuation_handler");
+  const ContinuationLineHandler h;
+  h.merge_continuation_lines(Records{});
+  h.merge_continuation_lines(Records{"//S1 EXEC PGM=X   "});
+  h.merge_continuation_lines(Records{"//A DD DSN=X,", "//" + blanks(9) + "DISP=SHR"});
+  h.merge_continuation_lines(Records{"//S1 EXEC PGM=X,", "//* NOTE", "//" + blanks(9) + "PARM=Y"});
+  h.merge_continuation_lines(Records{"//S1 EXEC PGM=X", "//* NOTE", "//S2 EXEC PGM=Y"});
+  h.merge_continuation_lines(Records{"//S1 EXEC PGM=X,", "//* NOTE", "//S2 EXEC PGM=Y"});
+  h.merge_continuation_lines(Records{"", "//S1 EXEC PGM=X,"});
+  EXPECT_EQ(log.text(),
+            "debug merged 1 continuation line(s) into statement at line 1\n"
+            "debug merged 2 continuation line(s) into statement at line 1\n"
+            "debug merged 1 continuation line(s) into statement at line 1\n");
+}
+
+}  // namespace
+}  // namespace corvane
