@@ -8,6 +8,7 @@
 #include "corvane/model/condition_parser.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/model/model.hpp"
+#include "corvane/model/procedure_loader.hpp"
 #include "corvane/values/parameter_ast.hpp"
 #include "corvane/values/parameter_validators.hpp"
 #include "corvane/reading/continuation_handler.hpp"

@@ -25,7 +25,7 @@ namespace corvane {
 
 // Records of higher layers that a job carries; defined by their own modules.
 class ConditionNode;
-class ProcedureLoader;
+class ProcedureLoader;  // model/procedure_loader.hpp
 struct ExplosionRecord;
 struct ProcExpansionInfo;
 struct SQLDetectionResult;

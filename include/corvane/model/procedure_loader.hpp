@@ -1,0 +1,55 @@
+// corvane procedure loader interface: where the definition of a called
+// procedure comes from.
+//
+//   class MyLoader : public corvane::ProcedureLoader {
+//    public:
+//     std::shared_ptr<corvane::Procedure> load_procedure(std::string_view name,
+//                                                        corvane::LibraryList libraries) override;
+//   };
+//   loader.has_procedure("PAYPROC", std::vector<std::string>{"PROD.PROCLIB"});
+//
+// The concrete loaders (inline, JCLLIB directories, in-memory dictionary,
+// built-in templates, the cached composite chain) live in the sources layer;
+// the interface sits with the model so that a job can carry the chain it was
+// parsed with and lower layers can accept any loader.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct Procedure;
+
+/// The JCLLIB ORDER library names a lookup searches, in order and letter case
+/// as written; nothing when the caller gives none. Passed by value: a loader
+/// that changes its copy changes nothing of its caller's.
+using LibraryList = std::optional<std::vector<std::string>>;
+
+/// Abstract base of every procedure loader. Procedure names compare
+/// upper-cased; library names compare exactly.
+class ProcedureLoader {
+ public:
+  virtual ~ProcedureLoader() = default;
+
+  /// The procedure `name` from this loader, or null when it has none.
+  virtual std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) = 0;
+  /// The same lookup without libraries.
+  std::shared_ptr<Procedure> load_procedure(std::string_view name) { return load_procedure(name, std::nullopt); }
+
+  /// True exactly when load_procedure(name, libraries) gives a procedure. A full
+  /// lookup: a caching loader keeps what it finds.
+  virtual bool has_procedure(std::string_view name, LibraryList libraries = std::nullopt) {
+    return load_procedure(name, std::move(libraries)) != nullptr;
+  }
+
+ protected:
+  ProcedureLoader() = default;
+  ProcedureLoader(const ProcedureLoader&) = default;
+  ProcedureLoader& operator=(const ProcedureLoader&) = default;
+};
+
+}  // namespace corvane
