@@ -43,24 +43,21 @@ const std::string* find_value(const SymbolScope& scope, std::string_view key, st
 }
 
 // Appends the replacement of the reference to `name` (its whole match is
-// `match`) to `out`.
-void replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
+// `match`) to `out`. Returns true when the reference was undefined and blanked.
+bool replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
                        const SymbolScope& scope, const SubstitutionOptions& options, std::string& out) {
   std::string owned;
   if (const std::string* value = find_value(scope, name, owned)) {
     logger()->debug("resolved &{} -> {}", name, *value);
     out += *value;
-    return;
+    return false;
   }
   if (options.allow_undefined) {
     out += match;
-    return;
+    return false;
   }
   if (options.strict) throw UndefinedSymbolError(std::string(name), std::string(source_text));
-  if (options.warnings) {
-    options.warnings->push_back(
-        fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name, source_text));
-  }
+  return true;
 }
 
 std::string substitute_text(const std::string& text, const SymbolScope& scope, const SubstitutionOptions& options) {
@@ -104,6 +101,7 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
   if (pos == std::string_view::npos) return std::string(text);
   out.reserve(text.size() + 16);
   const std::size_t n = text.size();
+  std::size_t blanked = 0;  // undefined references replaced by nothing
   while (pos != std::string_view::npos) {
     if (pos + 1 < n && text[pos + 1] == '&') {
       out.append(text, copied, pos - copied);
@@ -121,11 +119,20 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
     const std::string_view name = text.substr(pos + 1, end - pos - 1);
     if (end < n && text[end] == '.') ++end;
     out.append(text, copied, pos - copied);
-    replace_reference(name, text.substr(pos, end - pos), text, scope, options, out);
+    // Each message quotes the whole text: a text of a million references
+    // must not give a million copies of itself.
+    if (replace_reference(name, text.substr(pos, end - pos), text, scope, options, out) && options.warnings &&
+        ++blanked <= MAX_UNRESOLVED_SYMBOL_WARNINGS) {
+      options.warnings->push_back(fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name, text));
+    }
     copied = end;
     pos = text.find('&', end);
   }
   out.append(text, copied, n - copied);
+  if (blanked > MAX_UNRESOLVED_SYMBOL_WARNINGS) {
+    options.warnings->push_back(fmt::format("{} more unresolved symbol(s) in '{}' resolved to empty string",
+                                            blanked - MAX_UNRESOLVED_SYMBOL_WARNINGS, text));
+  }
   return out;
 }
 

@@ -19,6 +19,7 @@
 // reference. Replacement texts are never scanned again.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,11 +63,17 @@ struct SubstitutionOptions {
   bool collapse_double_amp = true;
 };
 
+/// Most messages one text adds for undefined references; the rest are counted
+/// in one closing message.
+inline constexpr std::size_t MAX_UNRESOLVED_SYMBOL_WARNINGS = 20;
+
 /// `text` with every reference replaced by its value, in one left-to-right
 /// pass. An undefined reference is left as written under `allow_undefined`,
 /// throws UndefinedSymbolError (with the name and `text`) under `strict`, and
 /// otherwise becomes the empty text, adding "unresolved symbol &NAME in 'TEXT'
-/// resolved to empty string" to `warnings`.
+/// resolved to empty string" to `warnings`; past MAX_UNRESOLVED_SYMBOL_WARNINGS
+/// of them, one message "K more unresolved symbol(s) in 'TEXT' resolved to
+/// empty string" stands for the rest.
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope,
                                const SubstitutionOptions& options = {});
 
