@@ -25,3 +25,4 @@
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/sources/builtin_procs.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "corvane/analysis/dataset_lifecycle.hpp"
