@@ -337,14 +337,10 @@ TEST_F(JCLLIBLoaderTest, BaseDirectoryDefaultsToTheEnvironmentThenTheCurrentDire
 }
 
 TEST_F(JCLLIBLoaderTest, ListsEveryLibraryAndItsMembers) {
-  dir.write("SYS1.PROCLIB/b.jcl", "");
-  dir.write("SYS1.PROCLIB/A.JCL", "");
-  dir.write("SYS1.PROCLIB/C.txt", "");
-  dir.write("SYS1.PROCLIB/README", "");
-  dir.write("SYS1.PROCLIB/.profile", "");
-  dir.write("MY.LIB/FOO.jcl", "");
-  dir.write("MY.LIB/foo", "");
-  dir.write("TOP.jcl", "");
+  for (const char* file : {"SYS1.PROCLIB/b.jcl", "SYS1.PROCLIB/A.JCL", "SYS1.PROCLIB/C.txt", "SYS1.PROCLIB/README",
+                           "SYS1.PROCLIB/.profile", "MY.LIB/FOO.jcl", "MY.LIB/foo", "TOP.jcl"}) {
+    dir.write(file, "");
+  }
   std::filesystem::create_directory(dir.path() / "EMPTY");
   const std::map<std::string, std::vector<std::string>> expected = {
       {"MY.LIB", {"FOO", "FOO"}},
