@@ -24,3 +24,4 @@
 #include "corvane/assembly/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/analysis/dataset_lifecycle.hpp"
+#include "corvane/analysis/sql_detector.hpp"
