@@ -26,3 +26,4 @@
 #include "corvane/sources/builtin_procs.hpp"
 #include "corvane/sources/proc_loader.hpp"
 #include "corvane/analysis/dataset_lifecycle.hpp"
+#include "corvane/analysis/sql_detector.hpp"
