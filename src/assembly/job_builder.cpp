@@ -333,7 +333,7 @@ struct JobBuilder::State {
     block.condition_ast = parse_condition(block.condition, &reason);
     if (block.condition_ast) return;
     warn(block.line_number, reason.empty() ? std::string("IF statement without a condition")
-                                           : fmt::format("IF condition not understood: {}", reason));
+                                           : fmt::format("IF condition not understood: {}", in_message(reason)));
   }
 
   // A condition written over records that the merge does not join

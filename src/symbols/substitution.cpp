@@ -119,11 +119,11 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
     const std::string_view name = text.substr(pos + 1, end - pos - 1);
     if (end < n && text[end] == '.') ++end;
     out.append(text, copied, pos - copied);
-    // Each message quotes the whole text: a text of a million references
-    // must not give a million copies of itself.
+    // A text of a million references must not give a million messages.
     if (replace_reference(name, text.substr(pos, end - pos), text, scope, options, out) && options.warnings &&
         ++blanked <= MAX_UNRESOLVED_SYMBOL_WARNINGS) {
-      options.warnings->push_back(fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name, text));
+      options.warnings->push_back(
+          fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name, text::excerpt(text)));
     }
     copied = end;
     pos = text.find('&', end);
@@ -131,7 +131,7 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
   out.append(text, copied, n - copied);
   if (blanked > MAX_UNRESOLVED_SYMBOL_WARNINGS) {
     options.warnings->push_back(fmt::format("{} more unresolved symbol(s) in '{}' resolved to empty string",
-                                            blanked - MAX_UNRESOLVED_SYMBOL_WARNINGS, text));
+                                            blanked - MAX_UNRESOLVED_SYMBOL_WARNINGS, text::excerpt(text)));
   }
   return out;
 }

@@ -37,7 +37,7 @@ const std::string kHead = "//J JOB\n//S1 EXEC PGM=X\n";
 struct HostileJob {
   std::string name;
   std::string jcl;
-  std::string error;  // "line N: message" of the JCLError expected, or empty
+  std::string error;  // what() of the JCLError expected, or empty
   Strings warnings;   // the job's warnings, exactly
   std::function<void(const Job&)> kept = [](const Job&) {};  // what must survive
 };
@@ -62,8 +62,7 @@ void run(const std::vector<HostileJob>& cases) {
       EXPECT_EQ(job->warnings, c.warnings);
       c.kept(*job);
     } catch (const JCLError& e) {
-      // message() keeps what a NUL byte would cut from what().
-      EXPECT_EQ("line " + std::to_string(e.line_number()) + ": " + e.message(), c.error);
+      EXPECT_EQ(e.what(), c.error);
     }
   }
 }
@@ -97,7 +96,8 @@ TEST(HostileInput, DeepNesting) {
          EXPECT_EQ(*parm, Strings{repeat("(", 99999) + "A" + repeat(")", 99999)});
        }},
       {"100,000 parentheses left open", "//J JOB\n//S1 EXEC PGM=X,PARM=" + repeat("(", 100000) + "\n",
-       "line 2: Unmatched parentheses in parameter: PGM=X,PARM=" + repeat("(", 100000) +
+       // Messages quote at most 200 characters of the text.
+       "line 2, column 12: Unmatched parentheses in parameter: PGM=X,PARM=" + repeat("(", 189) + "..." +
            " (statement may have been truncated at column 71 \u2014 use JCL continuation lines to break long "
            "statements across multiple records)",
        {}},
@@ -152,10 +152,10 @@ TEST(HostileInput, StrayBytes) {
          EXPECT_EQ(text_param(step(job, 1)->parameters, "PARM"), "\x01\x1b[31m\x7f");
          EXPECT_EQ(*step(job, 1)->get_dd("IN")->dataset_name, std::string("X\0Y", 3));
        }},
-      {"control characters only", "\x01\x02\x03\n", "line 1: Invalid JCL statement (must start with //): \x01\x02\x03",
+      {"control characters only", "\x01\x02\x03\n", "line 1: Invalid JCL statement (must start with //): \\x01\\x02\\x03",
        {}},
       {"NUL bytes only", std::string(3, '\0'),
-       "line 1: Invalid JCL statement (must start with //): " + std::string(3, '\0'), {}},
+       "line 1: Invalid JCL statement (must start with //): \\x00\\x00\\x00", {}},
       {"Latin-1 bytes in a text", "//J JOB\n//S\xC9 EXEC PGM=X,PARM='CAF\xC9'\n", "", {},
        [](const Job& job) {
          EXPECT_EQ(step(job, 0)->name, "S\xC9");
@@ -168,7 +168,7 @@ TEST(HostileInput, StrayBytes) {
          EXPECT_EQ(text_param(step(job, 0)->parameters, "PARM"), repeat("\xC3\x89", 40));
        }},
       {"a UTF-16 file", std::string("\xFF\xFE/\0/\0J\0 \0J\0O\0B\0\n\0", 18),
-       "line 1: Invalid JCL statement (must start with //): " + std::string("\xFF\xFE/\0/\0J\0 \0J\0O\0B\0", 16), {}},
+       "line 1: Invalid JCL statement (must start with //): \\xff\\xfe/\\x00/\\x00J\\x00 \\x00J\\x00O\\x00B\\x00", {}},
   });
 }
 
@@ -248,7 +248,7 @@ TEST(HostileInput, SingleEntries) {
   Strings warnings;
   EXPECT_EQ(substitute_symbols(refs, SymbolScope{}, {.warnings = &warnings}), "");
   ASSERT_EQ(warnings.size(), MAX_UNRESOLVED_SYMBOL_WARNINGS + 1);
-  EXPECT_EQ(warnings.back(), "999980 more unresolved symbol(s) in '" + refs + "' resolved to empty string");
+  EXPECT_EQ(warnings.back(), "999980 more unresolved symbol(s) in '" + repeat("&U", 100) + "...' resolved to empty string");
 
   Strings statement_warnings;
   EXPECT_EQ(_parse_parameters(repeat("K=(", 100000) + repeat(")", 100000), 1, &statement_warnings).size(), 1u);
