@@ -356,7 +356,7 @@ struct JobBuilder::State {
     proc = std::make_shared<Procedure>();
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
-    for (auto& [key, value] : stmt.parameters) {
+    for (auto&& [key, value] : stmt.parameters) {
       if (is_positional_key(key)) continue;
       proc->parameters.set(key, std::move(value));
     }

@@ -9,7 +9,10 @@
 namespace corvane {
 
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  const std::string content = read_source(source);
+  // Text is parsed where the Source holds it; a path or a stream is read first.
+  std::string read;
+  if (!source.text()) read = read_source(source);
+  const std::string_view content = source.text() ? std::string_view(*source.text()) : std::string_view(read);
   PreparedText prepared = prepare_records(content);
 
   const ContinuationLineHandler handler;
