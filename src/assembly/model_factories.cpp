@@ -118,13 +118,18 @@ bool _exec_has_program_spec(const ParamDict& parameters) noexcept {
 
 std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt) {
   auto job = std::make_shared<Job>();
-  job->name = stmt.name;
-  job->parameters = stmt.parameters;
-  job->line_number = stmt.line_number;
-  if (auto first = job->parameters.pop(first_positional_key())) {
-    job->accounting_info = std::string(text::strip_chars(value_text(*first), "()"));
-  }
+  _apply_job_statement(*job, stmt);
   return job;
+}
+
+void _apply_job_statement(Job& job, const Statement& stmt) {
+  job.name = stmt.name;
+  job.parameters = stmt.parameters;
+  job.line_number = stmt.line_number;
+  job.accounting_info.reset();
+  if (auto first = job.parameters.pop(first_positional_key())) {
+    job.accounting_info = std::string(text::strip_chars(value_text(*first), "()"));
+  }
 }
 
 std::shared_ptr<Step> _create_step_from_statement(Statement& stmt) {
