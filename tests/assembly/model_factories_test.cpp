@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/base/utils.hpp"
+#include "corvane/symbols/substitution.hpp"
 #include "support/fixtures.hpp"
 
 namespace corvane {
@@ -70,6 +71,25 @@ TEST(ResolvedSetValueLength, IsTheLengthOfTheResolvedValue) {
   };
   for (const char* value : values) {
     EXPECT_EQ(_resolved_set_value_length(value, known), _resolve_set_value(value, known).size()) << value;
+  }
+}
+
+// Job assembly resolves SET values and explosion substitutes symbols with the
+// same reading of "&": given the same symbols, keeping "&&" and unknown
+// names, both write the same text.
+TEST(ResolveSetValue, ReadsReferencesAsSubstituteSymbolsDoes) {
+  SymbolScope scope;
+  scope.set_symbols.set("HLQ", "CORP");
+  scope.set_symbols.set("A", "&B.");
+  scope.set_symbols.set("EMPTY", "");
+  const SubstitutionOptions keep{.allow_undefined = true, .collapse_double_amp = false};
+  const char* const values[] = {
+      "",      "&",        "&&",      "&&&",     "&&&HLQ",  "&HLQ..X", "&HLQ.X", "&hlq",     "&HLQ&A",
+      "&A.&B", "&EMPTY.X", "A& B",    "X&",      "&1.",     "&&HLQ.",  "&.HLQ",  "&HLQX.Y", "&&&&A",
+      "'&HLQ'", "&$#@",    "&HLQ(&A)", "&ÄHLQ",
+  };
+  for (const char* value : values) {
+    EXPECT_EQ(_resolve_set_value(value, scope.set_symbols), substitute_symbols(value, scope, keep)) << value;
   }
 }
 
