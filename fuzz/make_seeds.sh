@@ -28,8 +28,9 @@ put() {
 
 # The C++ string literals of a file, one per line, escapes left as written.
 literals() { grep -ohP '"(?:[^"\\]|\\.)*"' "$@" | sed 's/^"//; s/"$//'; }
-# A literal's text: C escapes resolved (\" as a plain quote).
-unescape() { printf '%b' "${1//\\\"/\"}"; }
+# A literal's text: C escapes resolved (\" as a plain quote). A NUL cannot
+# live in a shell variable: it is dropped, quietly.
+unescape() { printf '%b' "${1//\\\"/\"}" | tr -d '\0'; }
 
 # Multi-record JCL in the tests: runs of lines that each hold one literal
 # starting with // or /*, joined as the compiler joins them.
