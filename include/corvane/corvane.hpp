@@ -23,6 +23,8 @@
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
+#include "corvane/analysis/dataset_lifecycle.hpp"
+#include "corvane/analysis/sql_detector.hpp"
 #include "corvane/program_profiles/base.hpp"
 #include "corvane/program_profiles/adrdssu.hpp"
 #include "corvane/program_profiles/dispatch.hpp"
