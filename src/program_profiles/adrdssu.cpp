@@ -1,9 +1,9 @@
 // ADRDSSU profile.
 #include "corvane/program_profiles/adrdssu.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 #include "corvane/base/text.hpp"
 #include "program_profiles/profile_support.hpp"
@@ -15,29 +15,18 @@ namespace {
 using profiles::Hit;
 using profiles::Pattern;
 
-constexpr std::array<std::string_view, 8> COMMANDS{"DUMP",   "RESTORE",  "COPY",     "RELEASE",
-                                                   "COMPRESS", "DEFRAG", "CONVERTV", "PRINT"};
+constexpr std::array<std::string_view, 8> COMMANDS{"DUMP",     "RESTORE", "COPY",     "RELEASE",
+                                                   "COMPRESS", "DEFRAG",  "CONVERTV", "PRINT"};
 
 struct Patterns {
-  Pattern COMMAND{fmt::format(R"(^\s*({})\b)", fmt::join(COMMANDS, "|")),
-                  profiles::kIgnoreCase | profiles::kMultiLine};
+  Pattern COMMAND{fmt::format(R"(^\s*({})\b)", fmt::join(COMMANDS, "|")), profiles::kStatementFlags};
   Pattern DATASET_INCLUDE{R"(DATASET\s*\(\s*INCLUDE\s*\(\s*([^)]*)\))", profiles::kIgnoreCase};
 };
 
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
-
 }  // namespace
 
-std::span<const std::string_view> ADRDSSUProfile::program_names() const noexcept {
-  static constexpr std::array<std::string_view, 1> names{"ADRDSSU"};
-  return names;
-}
-
 ProgramAnalysis ADRDSSUProfile::analyze(const Step& step) const {
-  const Patterns& re = patterns();
+  const auto& re = profiles::built_once<Patterns>();
   const std::string_view text = _sysin_text(step);
   const std::vector<Hit> commands = re.COMMAND.find_all(text);
   std::vector<std::string> notes;
@@ -50,8 +39,7 @@ ProgramAnalysis ADRDSSUProfile::analyze(const Step& step) const {
     }
     notes.push_back(std::move(note));
   }
-  std::string summary =
-      profiles::count_summary("ADRDSSU", notes.size(), "command(s)", "with no recognised commands");
+  std::string summary = profiles::count_summary("ADRDSSU", notes.size(), "command(s)", "with no recognised commands");
   return profiles::make_analysis("ADRDSSU", step, std::move(summary), std::move(notes), {}, text);
 }
 

@@ -1,10 +1,10 @@
 // Profile dispatch: one explicit list of the built-in profiles, indexed once.
 #include "corvane/program_profiles/dispatch.hpp"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "corvane/base/text.hpp"
 #include "corvane/program_profiles/adrdssu.hpp"
@@ -43,15 +43,9 @@ namespace {
 // One line per profile, in the order of the first program name of each.
 std::vector<std::shared_ptr<const ProgramProfile>> builtin_profile_list() {
   return {
-      std::make_shared<ADRDSSUProfile>(),
-      std::make_shared<ICEGENERProfile>(),
-      std::make_shared<IDCAMSProfile>(),
-      std::make_shared<IEBCOPYProfile>(),
-      std::make_shared<IEBDGProfile>(),
-      std::make_shared<IEBGENERProfile>(),
-      std::make_shared<IEBPTPCHProfile>(),
-      std::make_shared<IEBUPDTEProfile>(),
-      std::make_shared<IEHLISTProfile>(),
+      std::make_shared<ADRDSSUProfile>(),  std::make_shared<ICEGENERProfile>(), std::make_shared<IDCAMSProfile>(),
+      std::make_shared<IEBCOPYProfile>(),  std::make_shared<IEBDGProfile>(),    std::make_shared<IEBGENERProfile>(),
+      std::make_shared<IEBPTPCHProfile>(), std::make_shared<IEBUPDTEProfile>(), std::make_shared<IEHLISTProfile>(),
       std::make_shared<IEHPROGMProfile>(),
   };
 }

@@ -1,9 +1,9 @@
 // IDCAMS profile.
 #include "corvane/program_profiles/idcams.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 #include "corvane/base/text.hpp"
 #include "program_profiles/profile_support.hpp"
@@ -14,22 +14,16 @@ namespace {
 
 using profiles::Hit;
 using profiles::kIgnoreCase;
-using profiles::kMultiLine;
 using profiles::Pattern;
 
 struct Patterns {
-  Pattern DELETE{R"(^\s*DELETE\s+([A-Z0-9.@#$\-']+))", kIgnoreCase | kMultiLine};
-  Pattern DEFINE{R"(^\s*DEFINE\s+(CLUSTER|GDG|AIX|PATH|NONVSAM|USERCATALOG)\b)", kIgnoreCase | kMultiLine};
+  Pattern DELETE{R"(^\s*DELETE\s+([A-Z0-9.@#$\-']+))", profiles::kStatementFlags};
+  Pattern DEFINE{R"(^\s*DEFINE\s+(CLUSTER|GDG|AIX|PATH|NONVSAM|USERCATALOG)\b)", profiles::kStatementFlags};
   Pattern NAME_PARAM{R"(NAME\s*\(\s*([A-Z0-9.@#$\-']+)\s*\))", kIgnoreCase};
-  Pattern REPRO{R"(^\s*REPRO\b)", kIgnoreCase | kMultiLine};
-  Pattern ALTER{R"(^\s*ALTER\s+([A-Z0-9.@#$\-']+))", kIgnoreCase | kMultiLine};
-  Pattern LISTCAT{R"(^\s*LISTCAT\b)", kIgnoreCase | kMultiLine};
+  Pattern REPRO{R"(^\s*REPRO\b)", profiles::kStatementFlags};
+  Pattern ALTER{R"(^\s*ALTER\s+([A-Z0-9.@#$\-']+))", profiles::kStatementFlags};
+  Pattern LISTCAT{R"(^\s*LISTCAT\b)", profiles::kStatementFlags};
 };
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
 
 // An object name without its one pair of enclosing apostrophes, if it has them.
 std::string _strip_quotes(std::string_view s) {
@@ -64,13 +58,8 @@ class NameFinder {
 
 }  // namespace
 
-std::span<const std::string_view> IDCAMSProfile::program_names() const noexcept {
-  static constexpr std::array<std::string_view, 1> names{"IDCAMS"};
-  return names;
-}
-
 ProgramAnalysis IDCAMSProfile::analyze(const Step& step) const {
-  const Patterns& re = patterns();
+  const auto& re = profiles::built_once<Patterns>();
   const std::string_view text = _sysin_text(step);
   std::vector<DatasetEvent> events;
   std::vector<std::string> notes;

@@ -1,8 +1,6 @@
 // Copy-utility profiles: IEBGENER, IEBCOPY and ICEGENER.
 #include "corvane/program_profiles/iebgener.hpp"
 
-#include <array>
-
 #include "program_profiles/profile_support.hpp"
 
 namespace corvane {
@@ -17,19 +15,18 @@ ProgramAnalysis _copy_utility_analysis(const Step& step, std::string_view progra
   return profiles::make_analysis(std::string(program), step, std::move(summary), std::move(notes), std::move(events));
 }
 
-constexpr std::array<std::string_view, 1> kIebgener{"IEBGENER"};
-constexpr std::array<std::string_view, 1> kIebcopy{"IEBCOPY"};
-constexpr std::array<std::string_view, 1> kIcegener{"ICEGENER"};
-
 }  // namespace
 
-std::span<const std::string_view> IEBGENERProfile::program_names() const noexcept { return kIebgener; }
-ProgramAnalysis IEBGENERProfile::analyze(const Step& step) const { return _copy_utility_analysis(step, "IEBGENER"); }
+ProgramAnalysis IEBGENERProfile::analyze(const Step& step) const {
+  return _copy_utility_analysis(step, PROGRAM_NAMES[0]);
+}
 
-std::span<const std::string_view> IEBCOPYProfile::program_names() const noexcept { return kIebcopy; }
-ProgramAnalysis IEBCOPYProfile::analyze(const Step& step) const { return _copy_utility_analysis(step, "IEBCOPY"); }
+ProgramAnalysis IEBCOPYProfile::analyze(const Step& step) const {
+  return _copy_utility_analysis(step, PROGRAM_NAMES[0]);
+}
 
-std::span<const std::string_view> ICEGENERProfile::program_names() const noexcept { return kIcegener; }
-ProgramAnalysis ICEGENERProfile::analyze(const Step& step) const { return _copy_utility_analysis(step, "ICEGENER"); }
+ProgramAnalysis ICEGENERProfile::analyze(const Step& step) const {
+  return _copy_utility_analysis(step, PROGRAM_NAMES[0]);
+}
 
 }  // namespace corvane

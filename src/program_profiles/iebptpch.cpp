@@ -13,29 +13,17 @@ namespace {
 using profiles::Hit;
 using profiles::Pattern;
 
-constexpr auto kFlags = profiles::kIgnoreCase | profiles::kMultiLine;
-
 struct Patterns {
-  Pattern MODE{R"(^\s*(PRINT|PUNCH)\b)", kFlags};
-  Pattern MEMBER{R"(^\s*MEMBER\s+NAME=([A-Za-z0-9$#@]+))", kFlags};
-  Pattern TITLE{R"(^\s*TITLE\b)", kFlags};
-  Pattern RECORD{R"(^\s*RECORD\b)", kFlags};
+  Pattern MODE{R"(^\s*(PRINT|PUNCH)\b)", profiles::kStatementFlags};
+  Pattern MEMBER{R"(^\s*MEMBER\s+NAME=([A-Za-z0-9$#@]+))", profiles::kStatementFlags};
+  Pattern TITLE{R"(^\s*TITLE\b)", profiles::kStatementFlags};
+  Pattern RECORD{R"(^\s*RECORD\b)", profiles::kStatementFlags};
 };
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
 
 }  // namespace
 
-std::span<const std::string_view> IEBPTPCHProfile::program_names() const noexcept {
-  static constexpr std::array<std::string_view, 1> names{"IEBPTPCH"};
-  return names;
-}
-
 ProgramAnalysis IEBPTPCHProfile::analyze(const Step& step) const {
-  const Patterns& re = patterns();
+  const auto& re = profiles::built_once<Patterns>();
   const std::string_view text = _sysin_text(step);
   std::vector<std::string> notes;
   if (const auto mode = re.MODE.search(text)) notes.push_back(text::upper_ascii(mode->text(1)));
@@ -45,8 +33,8 @@ ProgramAnalysis IEBPTPCHProfile::analyze(const Step& step) const {
   if (const std::string_view input = profiles::dd_dataset_name(step, "SYSUT1"); !input.empty()) {
     notes.push_back("reads " + std::string(input));
   }
-  std::string summary = profiles::count_summary("IEBPTPCH", notes.size(), "control clause(s)",
-                                                "with no recognised control statements");
+  std::string summary =
+      profiles::count_summary("IEBPTPCH", notes.size(), "control clause(s)", "with no recognised control statements");
   return profiles::make_analysis("IEBPTPCH", step, std::move(summary), std::move(notes), {}, text);
 }
 

@@ -12,28 +12,16 @@ namespace {
 using profiles::Hit;
 using profiles::Pattern;
 
-constexpr auto kFlags = profiles::kIgnoreCase | profiles::kMultiLine;
-
 struct Patterns {
-  Pattern LISTVTOC{R"(^\s*LISTVTOC\b[^\n]*VOL=([A-Za-z0-9,=]+))", kFlags};
-  Pattern LISTPDS{R"(^\s*LISTPDS\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", kFlags};
-  Pattern LISTDG{R"(^\s*LIST(?:I)?DG\b)", kFlags};
+  Pattern LISTVTOC{R"(^\s*LISTVTOC\b[^\n]*VOL=([A-Za-z0-9,=]+))", profiles::kStatementFlags};
+  Pattern LISTPDS{R"(^\s*LISTPDS\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", profiles::kStatementFlags};
+  Pattern LISTDG{R"(^\s*LIST(?:I)?DG\b)", profiles::kStatementFlags};
 };
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
 
 }  // namespace
 
-std::span<const std::string_view> IEHLISTProfile::program_names() const noexcept {
-  static constexpr std::array<std::string_view, 1> names{"IEHLIST"};
-  return names;
-}
-
 ProgramAnalysis IEHLISTProfile::analyze(const Step& step) const {
-  const Patterns& re = patterns();
+  const auto& re = profiles::built_once<Patterns>();
   const std::string_view text = _sysin_text(step);
   std::vector<std::string> notes;
   re.LISTVTOC.for_each(text, [&](const Hit& hit) { notes.push_back("LISTVTOC VOL=" + std::string(hit.text(1))); });

@@ -1,9 +1,9 @@
 // IEHPROGM profile.
 #include "corvane/program_profiles/iehprogm.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 #include "program_profiles/profile_support.hpp"
 
@@ -12,42 +12,28 @@ namespace corvane {
 namespace {
 
 using profiles::Hit;
-using profiles::kIgnoreCase;
-using profiles::kMultiLine;
 using profiles::Pattern;
 
-constexpr auto kFlags = kIgnoreCase | kMultiLine;
-
 struct Patterns {
-  Pattern SCRATCH{R"(^\s*SCRATCH\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", kFlags};
-  Pattern RENAME{R"(^\s*RENAME\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", kFlags};
-  Pattern CATLG{R"(^\s*CATLG\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", kFlags};
-  Pattern UNCATLG{R"(^\s*UNCATLG\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", kFlags};
-  Pattern BLDG{R"(^\s*BLDG\b)", kFlags};
-  Pattern CONNECT{R"(^\s*CONNECT\b)", kFlags};
+  Pattern SCRATCH{R"(^\s*SCRATCH\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", profiles::kStatementFlags};
+  Pattern RENAME{R"(^\s*RENAME\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", profiles::kStatementFlags};
+  Pattern CATLG{R"(^\s*CATLG\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", profiles::kStatementFlags};
+  Pattern UNCATLG{R"(^\s*UNCATLG\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", profiles::kStatementFlags};
+  Pattern BLDG{R"(^\s*BLDG\b)", profiles::kStatementFlags};
+  Pattern CONNECT{R"(^\s*CONNECT\b)", profiles::kStatementFlags};
 };
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
 
 }  // namespace
 
-std::span<const std::string_view> IEHPROGMProfile::program_names() const noexcept {
-  static constexpr std::array<std::string_view, 1> names{"IEHPROGM"};
-  return names;
-}
-
 ProgramAnalysis IEHPROGMProfile::analyze(const Step& step) const {
-  const Patterns& re = patterns();
+  const auto& re = profiles::built_once<Patterns>();
   const std::string_view text = _sysin_text(step);
   std::vector<DatasetEvent> events;
   std::vector<std::string> notes;
 
   // A statement that changes the catalog: an event with its note.
-  const auto catalog_change = [&](const Pattern& pattern, std::string_view word, const char* action,
-                                  const char* status, const char* normal) {
+  const auto catalog_change = [&](const Pattern& pattern, std::string_view word, const char* action, const char* status,
+                                  const char* normal) {
     pattern.for_each(text, [&](const Hit& hit) {
       events.push_back(profiles::control_statement_event(step, action, status, normal));
       notes.push_back(fmt::format("{} {}", word, hit.text(1)));

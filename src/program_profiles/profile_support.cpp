@@ -1,11 +1,11 @@
 // The shared pieces of the program profiles.
 #include "program_profiles/profile_support.hpp"
 
-#include <stdexcept>
-#include <utility>
-
 #include <fmt/format.h>
 #include <re2/re2.h>
+
+#include <stdexcept>
+#include <utility>
 
 #include "corvane/base/text.hpp"
 

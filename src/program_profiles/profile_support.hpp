@@ -41,6 +41,10 @@ constexpr PatternFlags operator|(PatternFlags a, PatternFlags b) noexcept {
   return static_cast<PatternFlags>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 
+/// The flags of a pattern that finds statements in control text: a keyword in
+/// either case, at the start of a line.
+inline constexpr PatternFlags kStatementFlags = kIgnoreCase | kMultiLine;
+
 /// One hit of a pattern: where it lies and what its groups took.
 class Hit {
  public:
@@ -80,8 +84,7 @@ class Pattern {
   /// The first hit that begins at or after byte `from` and ends at or before
   /// byte `to` (the text's end by default), or nothing. The text before `from`
   /// still counts for "^" and "\b", as it does for a search that starts there.
-  std::optional<Hit> search(std::string_view text, std::size_t from = 0,
-                            std::size_t to = std::string_view::npos) const;
+  std::optional<Hit> search(std::string_view text, std::size_t from = 0, std::size_t to = std::string_view::npos) const;
 
   /// True when the pattern has a hit anywhere in `text`.
   bool found_in(std::string_view text) const;
@@ -109,6 +112,14 @@ class Pattern {
   std::unique_ptr<re2::RE2> re_;
   int groups_ = 0;
 };
+
+/// The one instance of `T`, built on first use: how a profile keeps its
+/// patterns, compiled once and shared by every call and thread.
+template <class T>
+const T& built_once() {
+  static const T instance;
+  return instance;
+}
 
 // ---- steps and DDs ---------------------------------------------------------
 

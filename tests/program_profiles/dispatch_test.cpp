@@ -1,13 +1,13 @@
 #include "corvane/program_profiles/dispatch.hpp"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "corvane/assembly/parser.hpp"
 #include "support/profile_steps.hpp"
@@ -48,7 +48,7 @@ TEST(ProfileRegistry, RejectsNamesThatCouldNeverMatch) {
 }
 
 TEST(ProfileRegistry, BuiltinProfilesAnswerForTheirOwnNames) {
-  const std::set<std::string> expected = {"ADRDSSU", "ICEGENER", "IDCAMS",  "IEBCOPY", "IEBDG",
+  const std::set<std::string> expected = {"ADRDSSU",  "ICEGENER", "IDCAMS",   "IEBCOPY", "IEBDG",
                                           "IEBGENER", "IEBPTPCH", "IEBUPDTE", "IEHLIST", "IEHPROGM"};
   std::set<std::string> names;
   for (const auto& profile : builtin_profiles().profiles()) {
@@ -112,9 +112,9 @@ TEST(AnalyzeJob, EveryExecutionStepWithAProfileInOrder) {
     seen.push_back(step->name + " " + analysis.summary);
     EXPECT_EQ(step->name, analysis.step_name);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"CLEAN IDCAMS: 1 dataset mutations, 1 commands",
-                                            "COPY IEBGENER: copy SYSUT1 -> SYSUT2",
-                                            "LIST IEHLIST: 1 listing command(s)"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"CLEAN IDCAMS: 1 dataset mutations, 1 commands",
+                                      "COPY IEBGENER: copy SYSUT1 -> SYSUT2", "LIST IEHLIST: 1 listing command(s)"}));
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(results[1].analysis.dataset_events.at(1).line_number, 10);
   EXPECT_EQ(results[0].step, iter_execution_steps(job->steps).front());

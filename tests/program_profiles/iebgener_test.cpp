@@ -1,10 +1,10 @@
 #include "corvane/program_profiles/iebgener.hpp"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/profile_steps.hpp"
 

@@ -1,9 +1,9 @@
 #include "corvane/program_profiles/iebupdte.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/profile_steps.hpp"
 
@@ -15,42 +15,38 @@ using testing::event;
 using testing::sysin_step;
 
 TEST(IEBUPDTEProfile, NotesOfChangeControlStatements) {
-  struct Case {
-    const char* what;
-    std::string control;
-    std::vector<std::string> notes;
-    std::string summary;
-  };
-  const Case cases[] = {
+  const testing::ControlCase cases[] = {
       {"add with list", "./ ADD NAME=PAYROLL,LIST=ALL\n", {"ADD NAME=PAYROLL"}, "IEBUPDTE: 1 member operation(s)"},
-      {"operation upper-cased, member not", "./ add name=pay01\n", {"ADD NAME=pay01"},
+      {"operation upper-cased, member not",
+       "./ add name=pay01\n",
+       {"ADD NAME=pay01"},
        "IEBUPDTE: 1 member operation(s)"},
       {"number without a name", "./ NUMBER SEQ1=ALL,NEW1=10,INCR=10\n", {"NUMBER"}, "IEBUPDTE: 1 member operation(s)"},
-      {"member name ends at a period", "./ CHANGE NAME=PAY.ROLL\n", {"CHANGE NAME=PAY"},
+      {"member name ends at a period",
+       "./ CHANGE NAME=PAY.ROLL\n",
+       {"CHANGE NAME=PAY"},
        "IEBUPDTE: 1 member operation(s)"},
       {"no blank after ./", "./ADD NAME=X\n", {"ADD NAME=X"}, "IEBUPDTE: 1 member operation(s)"},
       {"./ alone, the word on the next line", "./\nREPL NAME=Y\n", {"REPL NAME=Y"}, "IEBUPDTE: 1 member operation(s)"},
-      {"blanks before ./, and REPLACE", "  ./ ADD NAME=X\n./ REPLACE NAME=X\n./ ADDX NAME=Y\n", {},
+      {"blanks before ./, and REPLACE",
+       "  ./ ADD NAME=X\n./ REPLACE NAME=X\n./ ADDX NAME=Y\n",
+       {},
        "IEBUPDTE with no recognised control statements"},
       {"NEWNAME= is not NAME=", "./ REPL NEWNAME=Z\n", {"REPL"}, "IEBUPDTE: 1 member operation(s)"},
-      {"the last NAME= on the line", "./ ADD NAME=FIRST,NAME=LAST\n", {"ADD NAME=LAST"},
+      {"the last NAME= on the line",
+       "./ ADD NAME=FIRST,NAME=LAST\n",
+       {"ADD NAME=LAST"},
        "IEBUPDTE: 1 member operation(s)"},
-      {"NAME= on a continuation record", "./ ADD LIST=ALL,\n./        NAME=LATE\n", {"ADD"},
+      {"NAME= on a continuation record",
+       "./ ADD LIST=ALL,\n./        NAME=LATE\n",
+       {"ADD"},
        "IEBUPDTE: 1 member operation(s)"},
       {"repeated statements and data records",
        "./ ADD NAME=A\nDATA RECORD ONE\n./ ADD NAME=A\nDATA RECORD TWO\n./ ENDUP\n./ REPL NAME=B\n",
-       {"ADD NAME=A", "ADD NAME=A", "REPL NAME=B"}, "IEBUPDTE: 3 member operation(s)"},
+       {"ADD NAME=A", "ADD NAME=A", "REPL NAME=B"},
+       "IEBUPDTE: 3 member operation(s)"},
   };
-  const IEBUPDTEProfile profile;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto a = profile.analyze(*sysin_step(c.control));
-    EXPECT_EQ(a.notes, c.notes);
-    EXPECT_EQ(a.summary, c.summary);
-    EXPECT_EQ(a.raw_control, c.control);
-    EXPECT_EQ(a.program, "IEBUPDTE");
-    EXPECT_TRUE(a.dataset_events.empty());
-  }
+  testing::expect_control_cases(IEBUPDTEProfile{}, "IEBUPDTE", cases);
 }
 
 TEST(IEBUPDTEProfile, SysutEventsWithoutNotes) {

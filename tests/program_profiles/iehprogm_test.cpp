@@ -1,9 +1,9 @@
 #include "corvane/program_profiles/iehprogm.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/profile_steps.hpp"
 
@@ -13,32 +13,44 @@ namespace {
 using testing::event;
 using testing::sysin_step;
 
-struct Case {
-  const char* what;
-  std::string control;
-  std::vector<std::string> notes;
-  std::string summary;
-};
-
 TEST(IEHPROGMProfile, NotesAndSummaryOfControlText) {
-  const Case cases[] = {
-      {"scratch", " SCRATCH DSNAME=A.B,VOL=3390=VOL001\n", {"SCRATCH A.B"}, "IEHPROGM: 1 dataset mutations, 1 commands"},
-      {"scratch of a VTOC names no dataset", " SCRATCH VTOC,VOL=3390=VOL001\n", {},
-       "IEHPROGM with no recognised commands"},
-      {"DSNAME= on a continuation line", " SCRATCH VOL=3390=VOL001,                    X\n               DSNAME=A.B\n",
-       {}, "IEHPROGM with no recognised commands"},
-      {"a label before the keyword", "LBL SCRATCH DSNAME=A.B,VOL=3390=VOL001\n", {},
-       "IEHPROGM with no recognised commands"},
-      {"lower case keeps the name as written", " scratch dsname=a.b,vol=3390=v1\n", {"SCRATCH a.b"},
+  const testing::ControlCase cases[] = {
+      {"scratch",
+       " SCRATCH DSNAME=A.B,VOL=3390=VOL001\n",
+       {"SCRATCH A.B"},
        "IEHPROGM: 1 dataset mutations, 1 commands"},
-      {"rename gives the old name", " RENAME DSNAME=OLD.NAME,VOL=3390=VOL001,NEWNAME=NEW.NAME\n", {"RENAME OLD.NAME"},
+      {"scratch of a VTOC names no dataset",
+       " SCRATCH VTOC,VOL=3390=VOL001\n",
+       {},
+       "IEHPROGM with no recognised commands"},
+      {"DSNAME= on a continuation line",
+       " SCRATCH VOL=3390=VOL001,                    X\n               DSNAME=A.B\n",
+       {},
+       "IEHPROGM with no recognised commands"},
+      {"a label before the keyword",
+       "LBL SCRATCH DSNAME=A.B,VOL=3390=VOL001\n",
+       {},
+       "IEHPROGM with no recognised commands"},
+      {"lower case keeps the name as written",
+       " scratch dsname=a.b,vol=3390=v1\n",
+       {"SCRATCH a.b"},
+       "IEHPROGM: 1 dataset mutations, 1 commands"},
+      {"rename gives the old name",
+       " RENAME DSNAME=OLD.NAME,VOL=3390=VOL001,NEWNAME=NEW.NAME\n",
+       {"RENAME OLD.NAME"},
        "IEHPROGM: 0 dataset mutations, 1 commands"},
-      {"catlg and uncatlg", " UNCATLG DSNAME=U.V\n CATLG DSNAME=A.B,VOL=3390=VOL001\n", {"CATLG A.B", "UNCATLG U.V"},
+      {"catlg and uncatlg",
+       " UNCATLG DSNAME=U.V\n CATLG DSNAME=A.B,VOL=3390=VOL001\n",
+       {"CATLG A.B", "UNCATLG U.V"},
        "IEHPROGM: 2 dataset mutations, 2 commands"},
-      {"member left out of the name", " SCRATCH DSNAME=A.B(MEM),VOL=3390=V\n", {"SCRATCH A.B"},
+      {"member left out of the name",
+       " SCRATCH DSNAME=A.B(MEM),VOL=3390=V\n",
+       {"SCRATCH A.B"},
        "IEHPROGM: 1 dataset mutations, 1 commands"},
       {"name in apostrophes", " SCRATCH DSNAME='A.B',VOL=3390=V\n", {}, "IEHPROGM with no recognised commands"},
-      {"the last DSNAME= of the line", " SCRATCH DSNAME=FIRST.ONE,DSNAME=LAST.ONE\n", {"SCRATCH LAST.ONE"},
+      {"the last DSNAME= of the line",
+       " SCRATCH DSNAME=FIRST.ONE,DSNAME=LAST.ONE\n",
+       {"SCRATCH LAST.ONE"},
        "IEHPROGM: 1 dataset mutations, 1 commands"},
       {"BLDG and CONNECT once each however often",
        " BLDG INDEX=A.B,ENTRIES=5\n BLDG INDEX=C.D,ENTRIES=5\n CONNECT VOL=3390=V,INDEX=X\n CONNECT VOL=3390=W\n",
@@ -50,15 +62,7 @@ TEST(IEHPROGMProfile, NotesAndSummaryOfControlText) {
        "IEHPROGM: 2 dataset mutations, 4 commands"},
       {"SCRATCHX is another word", " SCRATCHX DSNAME=A.B\n", {}, "IEHPROGM with no recognised commands"},
   };
-  const IEHPROGMProfile profile;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto a = profile.analyze(*sysin_step(c.control));
-    EXPECT_EQ(a.notes, c.notes);
-    EXPECT_EQ(a.summary, c.summary);
-    EXPECT_EQ(a.program, "IEHPROGM");
-    EXPECT_EQ(a.raw_control, c.control);
-  }
+  testing::expect_control_cases(IEHPROGMProfile{}, "IEHPROGM", cases);
 }
 
 TEST(IEHPROGMProfile, CatalogChangesAsEvents) {
@@ -74,8 +78,8 @@ TEST(IEHPROGMProfile, CatalogChangesAsEvents) {
 
 TEST(IEHPROGMProfile, StepWithoutSysin) {
   const auto a = IEHPROGMProfile{}.analyze(*testing::make_step("S"));
-  EXPECT_EQ(a, (ProgramAnalysis{.program = "IEHPROGM", .step_name = "S",
-                                .summary = "IEHPROGM with no recognised commands"}));
+  EXPECT_EQ(
+      a, (ProgramAnalysis{.program = "IEHPROGM", .step_name = "S", .summary = "IEHPROGM with no recognised commands"}));
 }
 
 }  // namespace

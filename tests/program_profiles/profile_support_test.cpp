@@ -1,10 +1,10 @@
 #include "program_profiles/profile_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/profile_steps.hpp"
 
@@ -20,8 +20,13 @@ std::vector<std::string> group_one(const Pattern& p, std::string_view text) {
 TEST(Pattern, WhiteSpaceIsTheLibrarysAndCrossesLineEnds) {
   const Pattern p{R"(^\s*KEY\s+(\S+))", kMultiLine};
   // A no-break space, a file separator and a line end all count as white space.
-  EXPECT_EQ(group_one(p, "\xC2\xA0KEY\x1C" "A\nKEY\n\nB\n  KEY C"), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_TRUE(Pattern(R"(^\d+$)", kNoFlags).found_in("\xD9\xA3" "7"));  // an Arabic-Indic digit, then 7
+  EXPECT_EQ(group_one(p,
+                      "\xC2\xA0KEY\x1C"
+                      "A\nKEY\n\nB\n  KEY C"),
+            (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(Pattern(R"(^\d+$)", kNoFlags)
+                  .found_in("\xD9\xA3"
+                            "7"));  // an Arabic-Indic digit, then 7
 }
 
 TEST(Pattern, CaseAndLineFlags) {
@@ -33,7 +38,7 @@ TEST(Pattern, CaseAndLineFlags) {
 
 TEST(Pattern, SearchFromAPositionSeesTheTextBeforeIt) {
   const Pattern p{R"(^\s*DELETE\b)", kMultiLine};
-  EXPECT_FALSE(p.search("X DELETE", 2).has_value());           // not at a line start
+  EXPECT_FALSE(p.search("X DELETE", 2).has_value());            // not at a line start
   EXPECT_FALSE(Pattern(R"(\bAB)", kNoFlags).search("XAB", 1));  // no word boundary inside XAB
   const auto hit = p.search("DELETE\nDELETE", 1);
   ASSERT_TRUE(hit);

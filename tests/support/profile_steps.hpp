@@ -2,14 +2,19 @@
 // step's name, program, line, PARM and its DDs, so a test states exactly those.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/model/model.hpp"
+#include "corvane/program_profiles/base.hpp"
 
 namespace corvane::testing {
 
@@ -32,8 +37,8 @@ struct DDSpec {
 };
 
 /// An event with every field given, as the profiles build them.
-inline DatasetEvent event(std::string step, std::string dd, std::string action, std::string status,
-                          std::string normal, int line) {
+inline DatasetEvent event(std::string step, std::string dd, std::string action, std::string status, std::string normal,
+                          int line) {
   DatasetEvent e;
   e.step_name = std::move(step);
   e.dd_name = std::move(dd);
@@ -61,6 +66,30 @@ inline std::shared_ptr<Step> sysin_step(std::string control, std::string name = 
   auto step = make_step(std::move(name));
   add_dd(*step, {.name = "SYSIN", .data = std::move(control), .line = 11});
   return step;
+}
+
+/// One row of a table of control texts: what a profile should note and sum up.
+struct ControlCase {
+  const char* what;
+  std::string control;
+  std::vector<std::string> notes;
+  std::string summary;
+};
+
+/// Runs `profile` on a SYSIN step of each case's control text and compares the
+/// notes, the summary, the program and the control text it returns.
+inline void expect_control_cases(const ProgramProfile& profile, std::string_view program,
+                                 std::span<const ControlCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto a = profile.analyze(*sysin_step(c.control));
+    EXPECT_EQ(a.notes, c.notes);
+    EXPECT_EQ(a.summary, c.summary);
+    EXPECT_EQ(a.program, program);
+    EXPECT_EQ(a.step_name, "STEP1");
+    EXPECT_EQ(a.raw_control, c.control);
+    EXPECT_TRUE(a.invoked_programs.empty());
+  }
 }
 
 }  // namespace corvane::testing

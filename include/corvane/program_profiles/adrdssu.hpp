@@ -10,6 +10,10 @@
 // to the next command belongs to it, continuation lines included.
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -18,7 +22,8 @@ namespace corvane {
 /// CONVERTV or PRINT command, with its DATASET(INCLUDE(...)) list.
 class ADRDSSUProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "ADRDSSU"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"ADRDSSU"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

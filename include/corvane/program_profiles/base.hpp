@@ -25,13 +25,13 @@ namespace corvane {
 
 /// What one profile found in one step.
 struct ProgramAnalysis {
-  std::string program{};                       ///< the profile's program name (or the step's, for a family)
-  std::string step_name{};                     ///< the step's name; "" when it has none
-  std::string summary{};                       ///< one line
-  std::vector<DatasetEvent> dataset_events{};  ///< catalog changes and copies the step makes
-  std::vector<std::string> notes{};            ///< one line per recognised item, in the profile's order
-  std::optional<std::string> raw_control{};    ///< the control text read, when non-empty
-  std::vector<std::string> invoked_programs{}; ///< upper-case names of programs the step runs
+  std::string program{};                        ///< the profile's program name (or the step's, for a family)
+  std::string step_name{};                      ///< the step's name; "" when it has none
+  std::string summary{};                        ///< one line
+  std::vector<DatasetEvent> dataset_events{};   ///< catalog changes and copies the step makes
+  std::vector<std::string> notes{};             ///< one line per recognised item, in the profile's order
+  std::optional<std::string> raw_control{};     ///< the control text read, when non-empty
+  std::vector<std::string> invoked_programs{};  ///< upper-case names of programs the step runs
 
   friend bool operator==(const ProgramAnalysis&, const ProgramAnalysis&) = default;
 };

@@ -12,6 +12,10 @@
 // SYSIN in-stream data; continuation records are not joined.
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -20,7 +24,8 @@ namespace corvane {
 /// one note for any REPRO and one for any LISTCAT.
 class IDCAMSProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IDCAMS"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IDCAMS"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

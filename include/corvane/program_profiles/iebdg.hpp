@@ -9,6 +9,10 @@
 //   // a.summary: "IEBDG: generates test data (1 field(s))"
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -16,7 +20,8 @@ namespace corvane {
 /// IEBDG: the DSD output DDs, the FD field names and the CREATE statements.
 class IEBDGProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEBDG"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBDG"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -10,6 +10,10 @@
 // No control statement is read: the DDs alone tell where the data goes.
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -17,21 +21,24 @@ namespace corvane {
 /// IEBGENER: the copy from SYSUT1 to SYSUT2.
 class IEBGENERProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEBGENER"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBGENER"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 
 /// IEBCOPY: the copy from SYSUT1 to SYSUT2.
 class IEBCOPYProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEBCOPY"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBCOPY"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 
 /// ICEGENER: the copy from SYSUT1 to SYSUT2.
 class ICEGENERProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "ICEGENER"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"ICEGENER"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -9,6 +9,10 @@
 //   // a.summary: "IEBPTPCH: 3 control clause(s)"
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -16,7 +20,8 @@ namespace corvane {
 /// IEBPTPCH: the mode, the members, TITLE and RECORD, and the SYSUT1 dataset.
 class IEBPTPCHProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEBPTPCH"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBPTPCH"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -11,6 +11,10 @@
 // A change-control statement counts only where "./" begins its line.
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -19,7 +23,8 @@ namespace corvane {
 /// SYSUT2 as events.
 class IEBUPDTEProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEBUPDTE"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBUPDTE"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

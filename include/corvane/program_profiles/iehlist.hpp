@@ -8,6 +8,10 @@
 //   // a.summary: "IEHLIST: 2 listing command(s)"
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -15,7 +19,8 @@ namespace corvane {
 /// IEHLIST: LISTVTOC with its volume, LISTPDS with its dataset, LISTDG.
 class IEHLISTProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEHLIST"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEHLIST"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

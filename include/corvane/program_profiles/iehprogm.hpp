@@ -11,6 +11,10 @@
 // SYSIN and its DSNAME= stands on that same line.
 #pragma once
 
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane {
@@ -19,7 +23,8 @@ namespace corvane {
 /// CONNECT as notes.
 class IEHPROGMProfile final : public ProgramProfile {
  public:
-  std::span<const std::string_view> program_names() const noexcept override;  ///< "IEHPROGM"
+  static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEHPROGM"};
+  std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
   ProgramAnalysis analyze(const Step& step) const override;
 };
 
