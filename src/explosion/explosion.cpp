@@ -222,8 +222,7 @@ class Exploder {
       : options_(options),
         loader_(std::move(loader)),
         base_scope_(std::move(base_scope)),
-        step_limit_(options.max_steps > 0 ? options.max_steps : EXPLOSION_SAFETY_STEP_LIMIT),
-        invocation_limit_(std::max(options.max_steps, EXPLOSION_SAFETY_STEP_LIMIT)) {
+        made_limit_(std::max(options.max_steps, EXPLOSION_SAFETY_STEP_LIMIT)) {
     if (job.jcllib_order && !job.jcllib_order->empty()) libraries_ = *job.jcllib_order;
   }
 
@@ -259,14 +258,26 @@ class Exploder {
     return {.strict = strict, .warnings = &warnings_, .budget = &budget_};
   }
 
-  // Counts a step of the exploded job as soon as it is made, so that a
-  // runaway expansion stops before it is built.
+  // Counts a step of the exploded job as soon as it is placed, nested
+  // expansions included, so that a runaway expansion stops before it is built.
   void count_step() {
-    if (++steps_produced_ <= step_limit_) return;
+    ++steps_produced_;
+    if (options_.max_steps <= 0 || steps_produced_ <= options_.max_steps) return;
     throw JCLStructureError(fmt::format(
         "Procedure explosion produced more than {} steps (currently {}). Use max_steps= to raise the limit or "
         "check for runaway PROC expansion.",
-        step_limit_, steps_produced_));
+        options_.max_steps, steps_produced_));
+  }
+
+  // Counts the steps made, those that nested calls replace included: procedures
+  // that only call others can make any number of them without placing one.
+  void count_made(std::size_t steps) {
+    made_ += steps;
+    if (made_ <= static_cast<std::size_t>(made_limit_)) return;
+    throw JCLStructureError(fmt::format(
+        "Procedure explosion made more than {} steps, procedure calls included. Use max_steps= to raise the limit "
+        "or check for runaway PROC expansion.",
+        made_limit_));
   }
 
   std::shared_ptr<Step> copy_plain_step(const Step& step) {
@@ -280,6 +291,7 @@ class Exploder {
     for (const auto& dd : copy->dd_statements) {
       if (dd) substitute_dd_statement(*dd, base_scope_, substitution(options_.strict_symbols));
     }
+    count_made(1);
     count_step();
     return copy;
   }
@@ -308,12 +320,6 @@ class Exploder {
                       text::repr(chain.names));
     }
     detect_circular_refs(proc_name, chain.names, chain.upper);
-    if (++invocations_ > invocation_limit_) {
-      throw JCLStructureError(fmt::format(
-          "Procedure explosion expanded more than {} PROC invocations. Use max_steps= to raise the limit or check "
-          "for runaway PROC expansion.",
-          invocation_limit_));
-    }
 
     const auto procedure = loader_->load_procedure(proc_name, libraries_);
     if (!procedure) throw ProcedureNotFoundError(proc_name, step->line_number);
@@ -326,6 +332,7 @@ class Exploder {
                                             .strict = options_.strict_symbols,
                                             .warnings = &warnings_,
                                             .budget = &budget_});
+    count_made(iter_execution_steps(expanded).size());
     if (!step->dd_overrides.empty()) apply_dd_overrides(expanded, step->dd_overrides, prefix);
     if (!step->dd_statements.empty()) apply_unqualified_dd_overrides(expanded, step->dd_statements);
 
@@ -383,10 +390,9 @@ class Exploder {
   std::shared_ptr<ProcedureLoader> loader_;
   SymbolScope base_scope_;
   LibraryList libraries_;
-  int step_limit_;
-  int invocation_limit_;
+  int made_limit_;
   int steps_produced_ = 0;
-  int invocations_ = 0;
+  std::size_t made_ = 0;
   int nesting_ = 0;
   SubstitutionBudget budget_;
   std::vector<std::shared_ptr<ExplosionRecord>> audit_;

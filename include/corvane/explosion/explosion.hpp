@@ -43,12 +43,12 @@ std::string format_timestamp(LocalTimestamp timestamp);
 
 /// Audit record of one procedure expansion.
 struct ExplosionRecord {
-  std::string step_name;    ///< the calling step's name, "UNNAMED" for an unnamed step
-  std::string proc_name;    ///< the procedure's name as the call wrote it
-  ParamDict parameters;     ///< the EXEC parameters of the call, symbols resolved
+  std::string step_name{};  ///< the calling step's name, "UNNAMED" for an unnamed step
+  std::string proc_name{};  ///< the procedure's name as the call wrote it
+  ParamDict parameters{};   ///< the EXEC parameters of the call, symbols resolved
   int depth = 0;            ///< 0 for a call among the job's own steps, +1 per nesting level
   LocalTimestamp timestamp{};  ///< when the expansion was made, on the local clock
-  std::vector<std::string> expanded_steps;  ///< names of the steps it produced (not inside IF blocks)
+  std::vector<std::string> expanded_steps{};  ///< names of the steps it produced (not inside IF blocks)
 
   /// The record as a JSON object with the keys "step_name", "proc_name",
   /// "parameters", "depth", "timestamp" (format_timestamp) and
@@ -71,8 +71,9 @@ struct ProcExpansionInfo {
   friend bool operator==(const ProcExpansionInfo&, const ProcExpansionInfo&) = default;
 };
 
-/// Steps an exploded job may hold when the caller sets no `max_steps`. z/OS
-/// runs at most 255 steps in a job, so only a runaway expansion reaches it.
+/// Steps one explosion may make, those that nested calls replace included,
+/// unless the caller's `max_steps` is higher. z/OS runs at most 255 steps in a
+/// job, so only a runaway expansion reaches it.
 inline constexpr int EXPLOSION_SAFETY_STEP_LIMIT = 100000;
 
 /// Levels of procedure calls and IF blocks, counted together, that explosion
@@ -87,8 +88,8 @@ struct ExplodeOptions {
   /// Deepest nesting of procedure calls expanded; a call among the job's own
   /// steps has depth 0.
   int max_depth = 10;
-  /// Most steps the exploded job may hold; 0 or less sets no limit of the
-  /// caller's own, and EXPLOSION_SAFETY_STEP_LIMIT applies instead.
+  /// Most steps the exploded job may hold, IF branches included; 0 or less
+  /// sets no limit. EXPLOSION_SAFETY_STEP_LIMIT applies in any case.
   int max_steps = 0;
   /// Keep an ExplosionRecord per expansion in `explosion_audit`.
   bool audit = true;
@@ -116,12 +117,12 @@ struct ExplodeOptions {
 /// Throws ExplosionDepthError past `max_depth`, CircularProcedureError for a
 /// procedure that calls itself, ProcedureNotFoundError (with the calling line)
 /// for a procedure no loader finds, UndefinedSymbolError under
-/// `strict_symbols`, and JCLStructureError when the job would hold more than
-/// `max_steps` steps ("Procedure explosion produced more than N steps
+/// `strict_symbols`, and JCLStructureError as soon as the job would hold more
+/// than `max_steps` steps ("Procedure explosion produced more than N steps
 /// (currently M). Use max_steps= to raise the limit or check for runaway PROC
-/// expansion."), more than EXPLOSION_SAFETY_STEP_LIMIT without `max_steps`, or
-/// nests deeper than MAX_EXPLOSION_NESTING. Errors of the loader and the
-/// provider pass through.
+/// expansion."), when the explosion makes more steps than
+/// max(`max_steps`, EXPLOSION_SAFETY_STEP_LIMIT), or when it nests deeper than
+/// MAX_EXPLOSION_NESTING. Errors of the loader and the provider pass through.
 std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options = {});
 
 /// Options of expand_proc_invocation.
