@@ -23,4 +23,8 @@
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
+#include "corvane/sources/builtin_procs.hpp"
+#include "corvane/sources/proc_loader.hpp"
 #include "corvane/explosion/explosion.hpp"
+#include "corvane/analysis/dataset_lifecycle.hpp"
+#include "corvane/analysis/sql_detector.hpp"

@@ -15,6 +15,7 @@
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
+#include "corvane/sources/proc_loader.hpp"
 
 namespace corvane {
 namespace {
@@ -162,23 +163,6 @@ class InvocationExpander {
 };
 
 // ---- The job ---------------------------------------------------------------
-
-// Stand-in for the default loader chain: the job's inline procedures.
-class JobProcedures final : public ProcedureLoader {
- public:
-  explicit JobProcedures(std::vector<std::shared_ptr<Procedure>> procedures) : procedures_(std::move(procedures)) {}
-  using ProcedureLoader::load_procedure;
-  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList) override {
-    std::shared_ptr<Procedure> found;
-    for (const auto& proc : procedures_) {
-      if (proc && text::iequals(proc->name, name)) found = proc;
-    }
-    return found;
-  }
-
- private:
-  std::vector<std::shared_ptr<Procedure>> procedures_;
-};
 
 LocalTimestamp local_now() {
   using namespace std::chrono;
@@ -464,8 +448,13 @@ std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& 
 
 std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) {
   std::shared_ptr<ProcedureLoader> loader = options.proc_loader;
-  if (!loader) loader = job._proc_loader;
-  if (!loader) loader = std::make_shared<JobProcedures>(job.procedures);
+  if (!loader && job._proc_loader) {
+    // The chain the job was parsed with knows its libraries; the job's inline
+    // procedures come first whatever that chain holds.
+    loader = std::make_shared<CompositeProcedureLoader>(std::vector<std::shared_ptr<ProcedureLoader>>{
+        std::make_shared<InlineProcedureLoader>(job.procedures), job._proc_loader});
+  }
+  if (!loader) loader = create_default_loader(job.procedures);
   auto provider = options.system_provider ? options.system_provider : get_default_provider();
 
   // SET values as the job resolves them, forward references included, with

@@ -26,6 +26,11 @@ bool is_space(char32_t cp) noexcept;
 /// U+FFFD-free raw value (0xDC00 + byte) with length 1, so scans always advance.
 std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) noexcept;
 
+/// True when the character at byte `pos` (< size) is a word character in the
+/// sense of a regular expression's \b: a letter, a digit (any Unicode number)
+/// or the underscore. A byte of invalid UTF-8 is none.
+bool is_word_char_at(std::string_view s, std::size_t pos) noexcept;
+
 namespace detail {
 
 /// True for the ASCII members of the white-space set: HT, LF, VT, FF, CR,

@@ -82,8 +82,10 @@ inline constexpr int MAX_EXPLOSION_NESTING = 1000;
 
 /// Options of explode_job.
 struct ExplodeOptions {
-  /// Where called procedures come from. Default: the loader chain the job was
-  /// parsed with, else create_default_loader(job.procedures).
+  /// Where called procedures come from, used alone. Default: the job's inline
+  /// procedures, then the loader chain the job was parsed with when it has one,
+  /// else create_default_loader(job.procedures) (inline procedures, JCLLIB
+  /// libraries under JCL_PROCLIB_PATH or the current directory, built-in templates).
   std::shared_ptr<ProcedureLoader> proc_loader = nullptr;
   /// Deepest nesting of procedure calls expanded; a call among the job's own
   /// steps has depth 0.
