@@ -76,6 +76,26 @@ class NestingGuard {
   int& level_;
 };
 
+// The copy of a list of steps and IF blocks that `on_step(step, out)` makes,
+// appending to `out` what replaces each step; every block is copied with its
+// branches walked the same way.
+template <typename OnStep>
+std::vector<StepItem> walk_items(const std::vector<StepItem>& items, int& nesting, OnStep& on_step) {
+  std::vector<StepItem> out;
+  out.reserve(items.size());
+  for (const auto& item : items) {
+    if (const auto* block = std::get_if<std::shared_ptr<ConditionalBlock>>(&item)) {
+      if (!*block) continue;
+      NestingGuard guard(nesting);
+      out.emplace_back(
+          _clone_conditional(**block, [&](const auto& branch) { return walk_items(branch, nesting, on_step); }));
+      continue;
+    }
+    if (const auto& step = std::get<std::shared_ptr<Step>>(item)) on_step(step, out);
+  }
+  return out;
+}
+
 const std::string& name_or(const std::string& name, const std::string& fallback) {
   return name.empty() ? fallback : name;
 }
@@ -117,19 +137,10 @@ class InvocationExpander {
   }
 
   std::vector<StepItem> process(const std::vector<StepItem>& items) {
-    std::vector<StepItem> out;
-    out.reserve(items.size());
-    for (const auto& item : items) {
-      if (const auto* block = std::get_if<std::shared_ptr<ConditionalBlock>>(&item)) {
-        if (!*block) continue;
-        NestingGuard guard(nesting_);
-        out.emplace_back(_clone_conditional(**block, [this](const auto& branch) { return process(branch); }));
-        continue;
-      }
-      const auto& step = std::get<std::shared_ptr<Step>>(item);
-      if (step) out.emplace_back(expand_step(*step));
-    }
-    return out;
+    auto on_step = [this](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      out.emplace_back(expand_step(*step));
+    };
+    return walk_items(items, nesting_, on_step);
   }
 
  private:
@@ -211,25 +222,15 @@ class Exploder {
   }
 
   std::vector<StepItem> process_steps(const std::vector<StepItem>& items) {
-    std::vector<StepItem> out;
-    out.reserve(items.size());
-    for (const auto& item : items) {
-      if (const auto* block = std::get_if<std::shared_ptr<ConditionalBlock>>(&item)) {
-        if (!*block) continue;
-        NestingGuard guard(nesting_);
-        out.emplace_back(_clone_conditional(**block, [this](const auto& branch) { return process_steps(branch); }));
-        continue;
-      }
-      const auto& step = std::get<std::shared_ptr<Step>>(item);
-      if (!step) continue;
-      if (step->is_procedure()) {
-        auto expanded = explode_step(prepare_call(*step), CallChain{}, 0);
-        std::move(expanded.begin(), expanded.end(), std::back_inserter(out));
-      } else {
+    auto on_step = [this](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      if (!step->is_procedure()) {
         out.emplace_back(copy_plain_step(*step));
+        return;
       }
-    }
-    return out;
+      auto expanded = explode_step(prepare_call(*step), CallChain{}, 0);
+      std::move(expanded.begin(), expanded.end(), std::back_inserter(out));
+    };
+    return walk_items(items, nesting_, on_step);
   }
 
   std::vector<std::shared_ptr<ExplosionRecord>>& audit() { return audit_; }
@@ -346,28 +347,17 @@ class Exploder {
 
   // Explodes the calls among the steps one expansion produced, in IF blocks too.
   std::vector<StepItem> explode_nested(const std::vector<StepItem>& items, const CallChain& chain, int depth) {
-    std::vector<StepItem> out;
-    out.reserve(items.size());
-    for (const auto& item : items) {
-      if (const auto* block = std::get_if<std::shared_ptr<ConditionalBlock>>(&item)) {
-        if (!*block) continue;
-        NestingGuard guard(nesting_);
-        out.emplace_back(_clone_conditional(
-            **block, [&](const auto& branch) { return explode_nested(branch, chain, depth); }));
-        continue;
-      }
-      const auto& step = std::get<std::shared_ptr<Step>>(item);
-      if (!step) continue;
-      if (step->is_procedure()) {
-        NestingGuard guard(nesting_);
-        auto expanded = explode_step(step, chain, depth + 1);
-        std::move(expanded.begin(), expanded.end(), std::back_inserter(out));
-      } else {
+    auto on_step = [&](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      if (!step->is_procedure()) {
         count_step();
         out.push_back(step);
+        return;
       }
-    }
-    return out;
+      NestingGuard guard(nesting_);
+      auto expanded = explode_step(step, chain, depth + 1);
+      std::move(expanded.begin(), expanded.end(), std::back_inserter(out));
+    };
+    return walk_items(items, nesting_, on_step);
   }
 
   const ExplodeOptions& options_;

@@ -677,6 +677,43 @@ TEST(ExplodeJob, UnqualifiedOverrideWinsOverQualifiedOfTheFirstStep) {
   EXPECT_EQ(step->dd_statements[0]->dataset_name, "UNQUALIFIED");
 }
 
+TEST(ExplodeJob, OverridesInsideAProcedureTakeItsSymbols) {
+  const char* jcl =
+      "//J        JOB\n"
+      "//INNER    PROC\n"
+      "//IS1      EXEC PGM=X\n"
+      "//IN       DD DSN=ORIG,DISP=SHR\n"
+      "//         PEND\n"
+      "//OUTER    PROC ENV=DEV\n"
+      "//OS1      EXEC INNER,P=&ENV\n"
+      "//IS1.IN   DD DSN=&ENV..IN,DISP=SHR\n"
+      "//EXTRA    DD DSN=&ENV..EXTRA,DISP=SHR\n"
+      "//         PEND\n"
+      "//S        EXEC OUTER,ENV=PROD\n";
+  const auto job = explode(jcl);
+  EXPECT_EQ(dump_steps(*job),
+            "  STEP S.OS1.IS1 line=3 PGM=X exploded-from=S.OS1\n"
+            "    DD IN line=8 DSN=PROD.IN DISP=SHR\n"
+            "    DD EXTRA line=9 DSN=PROD.EXTRA DISP=SHR\n");
+  EXPECT_EQ(job->explosion_audit.at(1)->parameters, (ParamDict{{"P", std::string("PROD")}}));
+}
+
+TEST(ExplodeJob, OutputReferencesPointAtTheNewJobsOutputStatements) {
+  const char* jcl =
+      "//J        JOB\n"
+      "//O1       OUTPUT CLASS=A\n"
+      "//S1       EXEC PGM=Y\n"
+      "//R1       DD SYSOUT=A,OUTPUT=*.O1\n";
+  const auto input = parse_jcl(jcl);
+  const auto job = explode_job(*input);
+  ASSERT_EQ(job->output_statements.size(), 1u);
+  const auto& copy = job->output_statements[0];
+  EXPECT_NE(copy, input->output_statements[0]);
+  const auto steps = iter_execution_steps(job->steps);
+  EXPECT_EQ(steps[0]->get_dd("R1")->output_refs, (std::vector<std::shared_ptr<OutputStatement>>{copy}));
+  EXPECT_EQ(iter_execution_steps(input->steps)[0]->get_dd("R1")->output_refs[0], input->output_statements[0]);
+}
+
 // ---- One invocation ------------------------------------------------------------------
 
 TEST(ExpandProcInvocation, NamesMarksAndScope) {
