@@ -2,6 +2,7 @@
 #pragma once
 
 #include "corvane/base/errors.hpp"
+#include "corvane/base/generator.hpp"
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
@@ -28,3 +29,7 @@
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/analysis/sql_detector.hpp"
+#include "corvane/lint/base.hpp"
+#include "corvane/lint/config.hpp"
+#include "corvane/lint/rules.hpp"
+#include "corvane/lint/runner.hpp"

@@ -40,8 +40,13 @@ struct CatalogState {
 
 void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& events,
                    std::vector<ValidationError>& findings) {
-  const auto warn = [&](std::string message, int line) {
-    findings.push_back({std::move(message), ErrorType::VALIDATION_ERROR, ErrorSeverity::WARNING, line});
+  const auto warn = [&](std::string message, const DatasetEvent& ev) {
+    findings.push_back({.message = std::move(message),
+                        .error_type = ErrorType::VALIDATION_ERROR,
+                        .severity = ErrorSeverity::WARNING,
+                        .line_number = ev.line_number,
+                        .step_name = ev.step_name,
+                        .dd_name = ev.dd_name});
   };
   CatalogState state;
   bool allocated = false;  // an ALLOCATE event has been met
@@ -54,13 +59,13 @@ void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& 
         warn(fmt::format("Dataset '{}' allocated with DISP=NEW,CATLG in step '{}' (DD {}) but was already cataloged "
                          "in step '{}' without an intervening DELETE or UNCATLG",
                          dataset, ev.step_name, ev.dd_name, events[state.by].step_name),
-             ev.line_number);
+             ev);
       }
     } else if (ev.action == "OPEN_EXCLUSIVE" || ev.action == "OPEN_SHARED" || ev.action == "EXTEND") {
       if (state.kind == CatalogState::Kind::UNCATALOGUED) {
         warn(fmt::format("Dataset '{}' opened in step '{}' (DD {}) after being uncataloged in step '{}'", dataset,
                          ev.step_name, ev.dd_name, events[state.by].step_name),
-             ev.line_number);
+             ev);
       }
       if (ev.action != "EXTEND" && !allocated) {
         bool has_later_alloc = false;
@@ -72,7 +77,7 @@ void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& 
                            "\u2014 verify the dataset exists in the catalog",
                            dataset, ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR", ev.step_name,
                            ev.dd_name),
-               ev.line_number);
+               ev);
         }
       }
     }

@@ -206,7 +206,13 @@ TEST(ValidateDatasetLifecycle, FollowsEachDatasetsCatalogueInStepOrder) {
     const auto findings = validate_dataset_lifecycle(*job_of(c.disps));
     std::vector<ValidationError> expected;
     for (const auto& e : c.findings) {
-      expected.push_back({e.message, ErrorType::VALIDATION_ERROR, ErrorSeverity::WARNING, e.line});
+      const int index = e.line / 10 - 1;  // the step and DD of job_of's line
+      expected.push_back({.message = e.message,
+                          .error_type = ErrorType::VALIDATION_ERROR,
+                          .severity = ErrorSeverity::WARNING,
+                          .line_number = e.line,
+                          .step_name = std::string(1, static_cast<char>('A' + index)),
+                          .dd_name = "D" + std::to_string(index)});
     }
     EXPECT_EQ(findings, expected) << c.label;
   }
@@ -239,6 +245,8 @@ TEST(ValidateDatasetLifecycle, SameStepLaterDdAndDatasetsInLogOrder) {
             "Dataset 'PROD.A' allocated with DISP=NEW,CATLG in step 'S2' (DD X) but was already cataloged in step "
             "'S1' without an intervening DELETE or UNCATLG");
   EXPECT_EQ(findings[1].line_number, 7);
+  EXPECT_EQ(findings[1].step_name, "S2");
+  EXPECT_EQ(findings[1].dd_name, "X");
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ struct DatasetEvent {
   std::string dd_name;        ///< the DD's name; "" when it has none
   std::string action;         ///< "ALLOCATE", "OPEN_EXCLUSIVE", "OPEN_SHARED", "EXTEND", "UNKNOWN" (profiles also use "DELETE", "UNCATALOG")
   std::string disp_status;    ///< first DISP position, upper-cased, as written (NEW, OLD, SHR, MOD or anything else)
-  std::string disp_normal;    ///< second DISP position, upper-cased; "" when omitted
-  std::string disp_abnormal;  ///< third DISP position, upper-cased; "" when omitted
+  std::string disp_normal{};  ///< second DISP position, upper-cased; "" when omitted
+  std::string disp_abnormal{};  ///< third DISP position, upper-cased; "" when omitted
   int line_number = 0;        ///< line of the statement the event comes from
 
   friend bool operator==(const DatasetEvent&, const DatasetEvent&) = default;

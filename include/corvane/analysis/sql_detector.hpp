@@ -50,10 +50,10 @@ struct SQLStatement {
 
 /// What detection found in one step.
 struct SQLDetectionResult {
-  std::string step_name;               ///< the step's name, unchanged ("" when unnamed)
-  std::optional<std::string> program;  ///< the step's program, unchanged; nothing for a procedure call
-  bool is_db2_program = false;         ///< `program` is one of DB2_PROGRAMS
-  std::vector<SQLStatement> sql_statements;  ///< in the order found
+  std::string step_name{};               ///< the step's name, unchanged ("" when unnamed)
+  std::optional<std::string> program{};  ///< the step's program, unchanged; nothing for a procedure call
+  bool is_db2_program = false;           ///< `program` is one of DB2_PROGRAMS
+  std::vector<SQLStatement> sql_statements{};  ///< in the order found
 
   /// True when the step runs a DB2 program or its data holds SQL.
   bool has_sql() const noexcept { return is_db2_program || !sql_statements.empty(); }
