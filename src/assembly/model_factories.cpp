@@ -153,7 +153,9 @@ std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt) {
   auto dd = std::make_shared<DDStatement>();
   dd->name = stmt.name;
   dd->line_number = stmt.line_number;
-  if (const auto* dsn = stmt.parameters.find("DSN")) dd->dataset_name = value_text(*dsn);
+  const ParamValue* dsn = stmt.parameters.find("DSN");
+  if (!dsn) dsn = stmt.parameters.find("DSNAME");
+  if (dsn) dd->dataset_name = value_text(*dsn);
   if (const auto* disp = stmt.parameters.find("DISP")) dd->disposition = *disp;
   dd->parameters = std::move(stmt.parameters);
   stmt.parameters.clear();

@@ -21,7 +21,12 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
 
   _resolve_output_refs(*job);
   resolve_set_symbols(*job);
-  if (options.strict_mode && job->steps.empty()) enforce_strict_dd_structure(content);
+  // The DDs of procedures belong to their steps, and the builder reports any
+  // DD that belongs to no step as it meets it: the raw-text check is for a
+  // job that holds neither steps nor procedures.
+  if (options.strict_mode && job->steps.empty() && job->procedures.empty()) {
+    enforce_strict_dd_structure(input_text(content));
+  }
   return job;
 }
 

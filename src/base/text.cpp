@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace corvane::text {
@@ -186,6 +188,23 @@ bool is_printable(char32_t cp) noexcept {
   }
 }
 
+namespace {
+
+// Appends the escape of a character that is not shown as it stands: tab, line
+// feed and carriage return by name, any other by its code point in hex.
+void append_escape(std::string& out, char32_t cp) {
+  if (cp == '\t') out += "\\t";
+  else if (cp == '\n') out += "\\n";
+  else if (cp == '\r') out += "\\r";
+  else if (cp <= 0xFF) out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+  else if (cp <= 0xFFFF) out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+  else out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
+}
+
+bool is_raw_byte(char32_t cp, std::size_t len) noexcept { return len == 1 && cp >= 0xDC80 && cp <= 0xDCFF; }
+
+}  // namespace
+
 std::string repr(std::string_view s) {
   const bool has_single = s.find('\'') != std::string_view::npos;
   const bool has_double = s.find('"') != std::string_view::npos;
@@ -198,20 +217,27 @@ std::string repr(std::string_view s) {
     auto [cp, len] = decode_at(s, i);
     if (cp == '\\') out += "\\\\";
     else if (cp == static_cast<char32_t>(quote)) { out += '\\'; out += quote; }
-    else if (cp == '\t') out += "\\t";
-    else if (cp == '\n') out += "\\n";
-    else if (cp == '\r') out += "\\r";
-    else if (cp >= 0xDC80 && cp <= 0xDCFF && len == 1) out += fmt::format("\\udc{:02x}", cp & 0xFF);
-    else if (!is_printable(cp)) {
-      if (cp <= 0xFF) out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-      else if (cp <= 0xFFFF) out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
-      else out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
-    } else {
-      out.append(s.substr(i, len));
-    }
+    else if (is_raw_byte(cp, len)) out += fmt::format("\\udc{:02x}", cp & 0xFF);
+    else if (!is_printable(cp)) append_escape(out, cp);
+    else out.append(s.substr(i, len));
     i += len;
   }
   out += quote;
+  return out;
+}
+
+std::string excerpt(std::string_view s, std::size_t max_chars) {
+  std::string out;
+  out.reserve(std::min(s.size(), max_chars) + 3);
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < s.size() && chars < max_chars; ++chars) {
+    const auto [cp, len] = decode_at(s, i);
+    if (is_raw_byte(cp, len)) append_escape(out, cp & 0xFF);
+    else if (!is_printable(cp)) append_escape(out, cp);
+    else out.append(s.substr(i, len));
+    i += len;
+  }
+  if (i < s.size()) out += "...";
   return out;
 }
 

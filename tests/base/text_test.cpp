@@ -96,6 +96,21 @@ TEST(Text, ReprMatchesPythonQuoting) {
   EXPECT_EQ(repr(std::vector<std::string>{}), "[]");
 }
 
+TEST(Text, ExcerptIsBoundedAndPrintable) {
+  struct Case { std::string in; std::size_t max; std::string out; };
+  const Case cases[] = {
+      {"//A DD X", 200, "//A DD X"},
+      {"", 200, ""},
+      {"ABCDEF", 4, "ABCD..."},
+      {"ABCD", 4, "ABCD"},
+      {"¬¬¬", 2, "¬¬..."},
+      {"a\tb\x01\x7f\u2028c", 200, "a\\tb\\x01\\x7f\\u2028c"},
+      {"a\xff" "b\\", 200, "a\\xffb\\"},  // a byte that is not UTF-8; a backslash stays as it is
+  };
+  for (const auto& c : cases) EXPECT_EQ(excerpt(c.in, c.max), c.out) << c.in;
+  EXPECT_EQ(excerpt(std::string(1000, 'X')), std::string(200, 'X') + "...");
+}
+
 TEST(Text, DecodesLatin1AndChecksUtf8) {
   EXPECT_TRUE(is_valid_utf8("a¬"));
   EXPECT_FALSE(is_valid_utf8("a\xac"));

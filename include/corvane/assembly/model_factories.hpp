@@ -60,8 +60,9 @@ std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt);
 /// into the step: the statement is consumed and its parameters are left empty.
 std::shared_ptr<Step> _create_step_from_statement(Statement& stmt);
 
-/// The DDStatement of a DD statement, with the "DSN" value as dataset name and
-/// the "DISP" value as stored as disposition. Moves `stmt.parameters`, unchanged,
+/// The DDStatement of a DD statement, with the "DSN" value (else the value of
+/// its long form "DSNAME") as dataset name and the "DISP" value as stored as
+/// disposition. Moves `stmt.parameters`, unchanged,
 /// into the DD: the statement is consumed and its parameters are left empty.
 std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt);
 

@@ -142,6 +142,12 @@ bool is_printable(char32_t cp) noexcept;
 /// 'A.B', "IT'S", with backslash escapes for non-printable characters.
 std::string repr(std::string_view s);
 
+/// At most `max_chars` characters of `s` for quoting in a message, followed by
+/// "..." when `s` is longer. Characters that are not printable are escaped as
+/// repr() escapes them (\t, \x01, \u2028), and a byte that is not UTF-8 as \xNN,
+/// so a message never carries control codes or raw bytes.
+std::string excerpt(std::string_view s, std::size_t max_chars = 200);
+
 /// The rendering of a list of texts: ['A', 'B'].
 std::string repr(const std::vector<std::string>& items);
 
