@@ -25,6 +25,8 @@
 #include "corvane/assembly/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/sources/builtin_procs.hpp"
+#include "corvane/sources/external_procedures.hpp"
+#include "corvane/sources/include_loader.hpp"
 #include "corvane/sources/proc_loader.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/analysis/dataset_lifecycle.hpp"

@@ -93,7 +93,7 @@ std::vector<std::string_view> split_ws(std::string_view s) {
   return out;
 }
 
-std::vector<std::string_view> splitlines(std::string_view s) {
+std::vector<std::string_view> splitlines(std::string_view s, bool keepends) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   std::size_t i = 0;
@@ -112,7 +112,7 @@ std::vector<std::string_view> splitlines(std::string_view s) {
       brk = 3;
     }
     if (brk) {
-      out.push_back(s.substr(start, i - start));
+      out.push_back(s.substr(start, i - start + (keepends ? brk : 0)));
       i += brk;
       start = i;
     } else {

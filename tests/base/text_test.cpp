@@ -63,6 +63,8 @@ TEST(Text, SplitlinesFollowsPythonLineBoundaries) {
             (std::vector<std::string_view>{"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(splitlines("a\n\nb"), (std::vector<std::string_view>{"a", "", "b"}));
   EXPECT_TRUE(splitlines("").empty());
+  EXPECT_EQ(splitlines("a\nb\r\nc\rd\x0b" "e\u2028f\u0085g", true),
+            (std::vector<std::string_view>{"a\n", "b\r\n", "c\r", "d\x0b", "e\u2028", "f\u0085", "g"}));
 }
 
 TEST(Text, UpperCasesAsciiOnly) {

@@ -116,7 +116,8 @@ inline std::pair<std::string_view, std::string_view> split_once_ws(std::string_v
 
 /// Splits at line boundaries as Python's str.splitlines(): LF, CR, CRLF, VT,
 /// FF, U+001C..U+001E, U+0085, U+2028, U+2029. A final boundary adds no line.
-std::vector<std::string_view> splitlines(std::string_view s);
+/// With `keepends` each line keeps its terminator, so the lines join back to `s`.
+std::vector<std::string_view> splitlines(std::string_view s, bool keepends = false);
 
 /// Maps a-z to A-Z and leaves every other byte alone.
 std::string upper_ascii(std::string_view s);
