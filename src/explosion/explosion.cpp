@@ -37,8 +37,8 @@ std::shared_ptr<Step> _clone_step_for_explosion(const Step& step) {
   for (auto& dd : copy->dd_statements) {
     if (dd) dd = _clone_dd_statement(*dd);
   }
-  for (auto& entry : copy->dd_overrides) {
-    if (entry.second) entry.second = _clone_dd_statement(*entry.second);
+  for (auto [key, dd] : copy->dd_overrides) {
+    if (dd) dd = _clone_dd_statement(*dd);
   }
   return copy;
 }

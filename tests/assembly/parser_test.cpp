@@ -56,6 +56,33 @@ TEST(ParseJcl, StatementsOfEachKind) {
   EXPECT_TRUE(job->warnings.empty());
 }
 
+TEST(ParseJcl, WhatComesBeforeTheJobStatementStays) {
+  const auto job = parse_jcl(
+      "//* FIRST COMMENT\n"
+      "/*JOBPARM SYSAFF=ANY\n"
+      "/*SETUP VOL001\n"
+      "//        SET HLQ=PROD\n"
+      "//        JCLLIB ORDER=MY.PROCLIB\n"
+      "//        INCLUDE MEMBER=COMMON\n"
+      "//        EXPORT SYMLIST=(HLQ)\n"
+      "//OUT1    OUTPUT CLASS=X\n"
+      "//        JCLLIB\n"
+      "//PAYJOB  JOB (ACCT),CLASS=A\n"
+      "//S1      EXEC PGM=IEFBR14\n");
+  EXPECT_EQ(dump_job(*job),
+            "JOB PAYJOB line=10 ACCT=ACCT CLASS=A\n"
+            "  JCLLIB MY.PROCLIB\n"
+            "  SET HLQ=PROD\n"
+            "  INCLUDE COMMON line=6\n"
+            "  OUTPUT OUT1 line=8 CLASS=X\n"
+            "  STEP S1 line=11 PGM=IEFBR14\n");
+  EXPECT_EQ(job->comments, (std::vector<Comment>{{"//* FIRST COMMENT", 1}}));
+  EXPECT_EQ(job->jes_typed_statements.size(), 1u);
+  EXPECT_EQ(job->jes_statements.size(), 1u);
+  EXPECT_EQ(job->exported_symbols, (std::set<std::string>{"HLQ"}));
+  EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 9: JCLLIB statement without ORDER"}));
+}
+
 TEST(ParseJcl, RecordsAsZosReadsThem) {
   // Continuations with comments fields, sequence numbers, CRLF and a comment
   // that holds an apostrophe.
