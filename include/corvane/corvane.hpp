@@ -28,6 +28,7 @@
 #include "corvane/sources/external_procedures.hpp"
 #include "corvane/sources/include_loader.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "corvane/explosion/explosion.hpp"
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/analysis/sql_detector.hpp"
 #include "corvane/lint/base.hpp"
