@@ -23,3 +23,4 @@
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
+#include "corvane/analysis/rc_analysis.hpp"
