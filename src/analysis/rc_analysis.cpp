@@ -186,6 +186,9 @@ constexpr AnswerSet set_of(Tri t) noexcept {
 }
 constexpr AnswerSet set_of(bool b) noexcept { return b ? A_TRUE : A_FALSE; }
 
+constexpr Tri tri_not(Tri a) noexcept {
+  return a == Tri::TRUE_ ? Tri::FALSE_ : a == Tri::FALSE_ ? Tri::TRUE_ : Tri::UNKNOWN;
+}
 constexpr Tri tri_and(Tri a, Tri b) noexcept {
   if (a == Tri::FALSE_ || b == Tri::FALSE_) return Tri::FALSE_;
   if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
@@ -228,30 +231,99 @@ enum class OpKind : std::uint8_t {
   ABEND_VAR,  // an abend-flag variable
   RC_MAX,     // the highest return code of the window compared with `value`
   ABEND_ANY,  // whether any window step abended
+  TABLE,      // a subtree that reads one variable: its answer for each value
+  LOAD,       // a subtree that reads only lane variables: its answer in each lane
   NOT,
   AND,
   OR,
 };
 
+// One node of a tree in postorder; which fields count depends on the kind.
 struct Op {
   OpKind kind = OpKind::CONST;
   Tri constant = Tri::UNKNOWN;
   Cmp cmp = Cmp::EQ;
   int value = 0;
-  int step = -1;  // window index while compiling
-  int var = -1;   // variable index
+  int step = -1;   // window index, while compiling
+  int var = -1;    // RC_VAR, ABEND_VAR, TABLE
+  int index = -1;  // TABLE: into the tables; LOAD: into the fixed masks
 };
+
+constexpr bool is_leaf(OpKind kind) noexcept {
+  return kind != OpKind::NOT && kind != OpKind::AND && kind != OpKind::OR;
+}
+
+// Where each subtree of a postorder program begins and which op holds it.
+struct Shape {
+  std::vector<int> start;
+  std::vector<int> parent;
+};
+
+Shape shape_of(const std::vector<Op>& prog) {
+  Shape shape{std::vector<int>(prog.size()), std::vector<int>(prog.size(), -1)};
+  std::vector<int> open;
+  for (std::size_t i = 0; i < prog.size(); ++i) {
+    const int self = static_cast<int>(i);
+    if (is_leaf(prog[i].kind)) {
+      shape.start[i] = self;
+      open.push_back(self);
+      continue;
+    }
+    if (prog[i].kind != OpKind::NOT) {
+      shape.parent[static_cast<std::size_t>(open.back())] = self;
+      open.pop_back();
+    }
+    const auto child = static_cast<std::size_t>(open.back());
+    shape.parent[child] = self;
+    shape.start[i] = shape.start[child];
+    open.back() = self;
+  }
+  return shape;
+}
+
+// Most answers a postorder program holds at once while it runs.
+std::size_t stack_depth(const std::vector<Op>& prog) {
+  std::size_t depth = 0;
+  std::size_t most = 0;
+  for (const Op& op : prog) {
+    if (is_leaf(op.kind)) {
+      most = std::max(most, ++depth);
+    } else if (op.kind != OpKind::NOT) {
+      --depth;
+    }
+  }
+  return most;
+}
+
+// `prog` with each largest subtree whose ops all satisfy `foldable` replaced
+// by the single op that `make(root, start)` gives for it.
+template <typename Make>
+std::vector<Op> fold(const std::vector<Op>& prog, const std::vector<char>& foldable, Make make) {
+  const Shape shape = shape_of(prog);
+  std::vector<Op> out;
+  for (std::size_t i = 0; i < prog.size(); ++i) {
+    if (!foldable[i]) {
+      out.push_back(prog[i]);
+    } else if (const int parent = shape.parent[i]; parent < 0 || !foldable[static_cast<std::size_t>(parent)]) {
+      out.push_back(make(i, static_cast<std::size_t>(shape.start[i])));
+    }
+  }
+  return out;
+}
 
 struct Variable {
   bool is_rc = true;
   std::vector<int> values;  // representative return codes, or abend flags as 0/1
 };
 
-constexpr int WORD_BITS = 64;
-constexpr int MAX_WORDS = MAX_LANES / WORD_BITS;
+constexpr std::size_t WORD_BITS = 64;
+constexpr std::size_t MAX_WORDS = MAX_LANES / WORD_BITS;
 // Slots of the evaluation stack times words per slot stay within this.
 constexpr std::size_t STACK_WORDS = 1 << 14;
+constexpr std::uint64_t ALL_LANES = ~std::uint64_t{0};
 
+// Tries a compiled condition over the combinations of its variables:
+// compile(), then run().
 class Enumeration {
  public:
   Enumeration(std::span<const int> rc_domain, std::span<const bool> abend_values, std::uint64_t budget,
@@ -275,7 +347,6 @@ class Enumeration {
       bool children_done;
     };
     std::vector<Pending> pending{{&ast, false}};
-    int depth = 0;
     while (!pending.empty()) {
       const Pending p = pending.back();
       pending.pop_back();
@@ -334,11 +405,6 @@ class Enumeration {
             return false;
         }
       }
-      if (op.kind == OpKind::AND || op.kind == OpKind::OR) {
-        --depth;
-      } else if (op.kind != OpKind::NOT) {
-        max_depth_ = std::max(max_depth_, ++depth);
-      }
       ops_.push_back(op);
     }
     make_variables();
@@ -347,7 +413,9 @@ class Enumeration {
 
   DomainOutcome run() {
     if (window_size_ > 0 && (rc_domain_.empty() || abend_values_.empty())) return {};
-    prepare_lanes();
+    fold_single_variables();
+    choose_lanes();
+    fold_lane_subtrees();
     prepare_sets();
     std::vector<int> chosen(outer_, 0);  // class index of each outer variable
     std::size_t level = 0;               // outer variables 0..level-1 are chosen
@@ -363,7 +431,7 @@ class Enumeration {
         continue;
       } else {
         if (!spend(lanes_)) return out_;
-        evaluate_lanes(chosen);
+        record_lanes(evaluate(prog_, 0, prog_.size(), chosen));
         if (out_.ever_true && out_.ever_false) return out_;
       }
       // The next sibling, climbing while a level is exhausted.
@@ -376,6 +444,20 @@ class Enumeration {
   }
 
  private:
+  // An answer on the evaluation stack: one for every lane, or one per lane in
+  // the stack's slot at the same height (true lanes, false lanes).
+  struct Entry {
+    bool per_lane;
+    Tri answer;
+  };
+
+  struct Chosen {
+    int max = INT_MIN;         // highest chosen return code
+    bool any_abend = false;    // some chosen abend flag is true
+    std::size_t rc_count = 0;  // return-code variables chosen
+    std::size_t abend_count = 0;
+  };
+
   // Counts `combinations` against the budget; false, and the outcome marked
   // incomplete, when they would exceed it.
   bool spend(std::uint64_t combinations) {
@@ -417,8 +499,8 @@ class Enumeration {
     }
     std::vector<int> rc_var_of(window_size_, -1);
     std::vector<int> abend_var_of(window_size_, -1);
-    int anonymous_rc_var = -1;
-    int anonymous_abend_var = -1;
+    bool anonymous_rc_added = false;
+    bool anonymous_abend_added = false;
     const auto add_rc = [&](std::vector<int> cuts) {
       cuts.insert(cuts.end(), max_constants.begin(), max_constants.end());
       vars_.push_back({true, representatives(std::move(cuts))});
@@ -436,13 +518,14 @@ class Enumeration {
       } else if (op.kind == OpKind::ABEND_VAR) {
         if (abend_var_of[s] < 0) abend_var_of[s] = add_abend();
         op.var = abend_var_of[s];
-      } else if (op.kind == OpKind::RC_MAX && anonymous_rc && anonymous_rc_var < 0) {
-        anonymous_rc_var = add_rc({});
-      } else if (op.kind == OpKind::ABEND_ANY && anonymous_abend && anonymous_abend_var < 0) {
-        anonymous_abend_var = add_abend();
+      } else if (op.kind == OpKind::RC_MAX && anonymous_rc && !anonymous_rc_added) {
+        anonymous_rc_added = true;
+        add_rc({});
+      } else if (op.kind == OpKind::ABEND_ANY && anonymous_abend && !anonymous_abend_added) {
+        anonymous_abend_added = true;
+        add_abend();
       }
     }
-    for (const Variable& v : vars_) (v.is_rc ? rc_vars_ : abend_vars_) += 1;
 
     // A variable of one value is no choice: it goes last, among the variables
     // that share the lanes, so that every searched level branches.
@@ -461,6 +544,7 @@ class Enumeration {
     for (Op& op : ops_) {
       if (op.var >= 0) op.var = new_index[static_cast<std::size_t>(op.var)];
     }
+    for (std::size_t v = 0; v < vars_.size(); ++v) (vars_[v].is_rc ? rc_vars_ : abend_vars_).push_back(v);
   }
 
   // One return code of the domain for each class of return codes that the
@@ -482,21 +566,131 @@ class Enumeration {
     return reps;
   }
 
-  // Chooses the inner variables, which share the lanes of one evaluation.
-  void prepare_lanes() {
-    const std::size_t slots = static_cast<std::size_t>(std::max(max_depth_, 1));
-    words_ = static_cast<int>(std::clamp<std::size_t>(STACK_WORDS / slots, 1, MAX_WORDS));
-    const std::size_t max_lanes = std::min(static_cast<std::size_t>(words_) * WORD_BITS, lane_limit_);
+  int value_of(std::size_t var, int cls) const { return vars_[var].values[static_cast<std::size_t>(cls)]; }
+
+  static bool answer(const Op& op, int value) noexcept {
+    return op.kind == OpKind::ABEND_VAR || op.kind == OpKind::ABEND_ANY ? value != 0
+                                                                        : compare(op.cmp, value, op.value);
+  }
+
+  // The answer of ops_[start..root] with each variable at the class `classes` gives.
+  Tri evaluate_one(std::size_t start, std::size_t root, const std::vector<int>& classes) const {
+    std::vector<Tri> stack;
+    for (std::size_t i = start; i <= root; ++i) {
+      const Op& op = ops_[i];
+      switch (op.kind) {
+        case OpKind::RC_VAR:
+        case OpKind::ABEND_VAR: {
+          const auto v = static_cast<std::size_t>(op.var);
+          stack.push_back(answer(op, value_of(v, classes[v])) ? Tri::TRUE_ : Tri::FALSE_);
+          break;
+        }
+        case OpKind::RC_MAX: {
+          int max = INT_MIN;
+          for (const std::size_t v : rc_vars_) max = std::max(max, value_of(v, classes[v]));
+          stack.push_back(answer(op, max) ? Tri::TRUE_ : Tri::FALSE_);
+          break;
+        }
+        case OpKind::ABEND_ANY: {
+          bool any = false;
+          for (const std::size_t v : abend_vars_) any = any || value_of(v, classes[v]) != 0;
+          stack.push_back(any ? Tri::TRUE_ : Tri::FALSE_);
+          break;
+        }
+        case OpKind::NOT: stack.back() = tri_not(stack.back()); break;
+        case OpKind::AND:
+        case OpKind::OR: {
+          const Tri right = stack.back();
+          stack.pop_back();
+          stack.back() = op.kind == OpKind::AND ? tri_and(stack.back(), right) : tri_or(stack.back(), right);
+          break;
+        }
+        default: stack.push_back(op.constant); break;
+      }
+    }
+    return stack.back();
+  }
+
+  // Replaces each largest subtree that reads at most one variable by a table
+  // of its answers: what the search then sees of it is exact, however the
+  // subtree tests its variable.
+  void fold_single_variables() {
+    constexpr int NONE = -1;
+    constexpr int SEVERAL = -2;
+    const auto merge = [](int a, int b) {
+      if (a == SEVERAL || b == SEVERAL) return SEVERAL;
+      if (a == NONE) return b;
+      if (b == NONE) return a;
+      return a == b ? a : SEVERAL;
+    };
+    const int only_rc = rc_vars_.size() == 1 ? static_cast<int>(rc_vars_[0]) : SEVERAL;
+    const int only_abend = abend_vars_.size() == 1 ? static_cast<int>(abend_vars_[0]) : SEVERAL;
+    std::vector<int> reads(ops_.size(), NONE);
+    std::vector<int> open;
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      const Op& op = ops_[i];
+      switch (op.kind) {
+        case OpKind::RC_VAR:
+        case OpKind::ABEND_VAR: reads[i] = op.var; break;
+        case OpKind::RC_MAX: reads[i] = only_rc; break;
+        case OpKind::ABEND_ANY: reads[i] = only_abend; break;
+        case OpKind::NOT: reads[i] = open.back(); open.pop_back(); break;
+        case OpKind::AND:
+        case OpKind::OR: {
+          const int right = open.back();
+          open.pop_back();
+          reads[i] = merge(open.back(), right);
+          open.pop_back();
+          break;
+        }
+        default: break;
+      }
+      open.push_back(reads[i]);
+    }
+    std::vector<char> foldable(ops_.size());
+    for (std::size_t i = 0; i < ops_.size(); ++i) foldable[i] = reads[i] != SEVERAL;
+    std::vector<int> classes(vars_.size(), 0);
+    prog_ = fold(ops_, foldable, [&](std::size_t root, std::size_t start) {
+      Op op;
+      if (reads[root] == NONE) {
+        op.constant = evaluate_one(start, root, classes);
+        return op;
+      }
+      op.kind = OpKind::TABLE;
+      op.var = reads[root];
+      op.index = static_cast<int>(tables_.size());
+      const auto v = static_cast<std::size_t>(op.var);
+      std::vector<Tri> table;
+      AnswerSet all = 0;
+      for (std::size_t cls = 0; cls < vars_[v].values.size(); ++cls) {
+        classes[v] = static_cast<int>(cls);
+        table.push_back(evaluate_one(start, root, classes));
+        all |= set_of(table.back());
+      }
+      classes[v] = 0;
+      tables_.push_back(std::move(table));
+      table_sets_.push_back(all);
+      return op;
+    });
+  }
+
+  bool is_lane(std::size_t var) const noexcept { return var >= outer_; }
+
+  // Chooses the lane variables, which are tried together in one evaluation.
+  void choose_lanes() {
+    const std::size_t slots = std::max<std::size_t>(stack_depth(prog_), 1);
+    const std::size_t words = std::clamp<std::size_t>(STACK_WORDS / slots, 1, MAX_WORDS);
+    const std::size_t max_lanes = std::min(words * WORD_BITS, lane_limit_);
     outer_ = vars_.size();
     lanes_ = 1;
     while (outer_ > 0 && lanes_ * vars_[outer_ - 1].values.size() <= max_lanes) {
       lanes_ *= vars_[outer_ - 1].values.size();
       --outer_;
     }
-    words_ = static_cast<int>((lanes_ + WORD_BITS - 1) / WORD_BITS);
-    last_word_mask_ = lanes_ % WORD_BITS == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (lanes_ % WORD_BITS)) - 1;
+    words_ = (lanes_ + WORD_BITS - 1) / WORD_BITS;
+    last_word_mask_ = lanes_ % WORD_BITS == 0 ? ALL_LANES : (std::uint64_t{1} << (lanes_ % WORD_BITS)) - 1;
 
-    // The class of each inner variable in each lane, the last variable fastest.
+    // The class of each lane variable in each lane, the last variable fastest.
     lane_class_.assign(vars_.size(), {});
     std::size_t stride = 1;
     for (std::size_t v = vars_.size(); v > outer_; --v) {
@@ -506,78 +700,101 @@ class Enumeration {
       for (std::size_t lane = 0; lane < lanes_; ++lane) classes[lane] = static_cast<int>((lane / stride) % size);
       stride *= size;
     }
-    inner_max_.assign(lanes_, INT_MIN);
-    inner_any_.assign(static_cast<std::size_t>(words_), 0);
+    lane_max_.assign(lanes_, INT_MIN);
+    lane_any_.assign(words_, 0);
     for (std::size_t v = outer_; v < vars_.size(); ++v) {
+      if (vars_[v].is_rc) {
+        ++lane_rc_vars_;
+      } else {
+        ++lane_abend_vars_;
+      }
       for (std::size_t lane = 0; lane < lanes_; ++lane) {
-        const int value = vars_[v].values[static_cast<std::size_t>(lane_class_[v][lane])];
+        const int value = value_of(v, lane_class_[v][lane]);
         if (vars_[v].is_rc) {
-          inner_max_[lane] = std::max(inner_max_[lane], value);
+          lane_max_[lane] = std::max(lane_max_[lane], value);
         } else if (value) {
-          inner_any_[lane / WORD_BITS] |= std::uint64_t{1} << (lane % WORD_BITS);
+          lane_any_[lane / WORD_BITS] |= std::uint64_t{1} << (lane % WORD_BITS);
         }
       }
     }
-    // Masks of the tests of inner variables, the same for every outer choice.
-    fixed_.assign(ops_.size(), {});
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      const Op& op = ops_[i];
-      if ((op.kind != OpKind::RC_VAR && op.kind != OpKind::ABEND_VAR) || !is_inner(op.var)) continue;
-      auto& masks = fixed_[i];
-      masks.assign(2 * static_cast<std::size_t>(words_), 0);
-      for (std::size_t lane = 0; lane < lanes_; ++lane) {
-        const bool truth = answer(op, class_value(op.var, lane_class_[static_cast<std::size_t>(op.var)][lane]));
-        masks[(truth ? 0 : static_cast<std::size_t>(words_)) + lane / WORD_BITS] |= std::uint64_t{1}
-                                                                                  << (lane % WORD_BITS);
-      }
-    }
-    stack_true_.assign(slots * static_cast<std::size_t>(words_), 0);
-    stack_false_.assign(slots * static_cast<std::size_t>(words_), 0);
+    stack_true_.assign(slots * words_, 0);
+    stack_false_.assign(slots * words_, 0);
   }
 
-  // What each test can give over all the values of its variable, and what the
-  // highest return code can give from each domain value upwards.
+  // Replaces each largest subtree that reads no outer variable by its answer
+  // in each lane, computed once, so that each evaluation does only the rest.
+  void fold_lane_subtrees() {
+    const bool outer_rc = lane_rc_vars_ < rc_vars_.size();
+    const bool outer_abend = lane_abend_vars_ < abend_vars_.size();
+    std::vector<char> foldable(prog_.size());
+    std::vector<char> open;
+    for (std::size_t i = 0; i < prog_.size(); ++i) {
+      const Op& op = prog_[i];
+      bool reads_outer = false;
+      switch (op.kind) {
+        case OpKind::TABLE: reads_outer = !is_lane(static_cast<std::size_t>(op.var)); break;
+        case OpKind::RC_MAX: reads_outer = outer_rc; break;
+        case OpKind::ABEND_ANY: reads_outer = outer_abend; break;
+        case OpKind::NOT: reads_outer = open.back(); open.pop_back(); break;
+        case OpKind::AND:
+        case OpKind::OR:
+          reads_outer = open.back();
+          open.pop_back();
+          reads_outer = reads_outer || open.back();
+          open.pop_back();
+          break;
+        default: break;
+      }
+      open.push_back(reads_outer);
+      foldable[i] = !reads_outer;
+    }
+    const std::vector<int> no_choice(outer_, 0);
+    const std::vector<Op> prog = prog_;
+    prog_ = fold(prog, foldable, [&](std::size_t root, std::size_t start) {
+      const Entry e = evaluate(prog, start, root + 1, no_choice);
+      Op op;
+      if (!e.per_lane) {
+        op.constant = e.answer;
+        return op;
+      }
+      op.kind = OpKind::LOAD;
+      op.index = static_cast<int>(fixed_.size());
+      std::vector<std::uint64_t> masks(stack_true_.begin(), stack_true_.begin() + static_cast<std::ptrdiff_t>(words_));
+      masks.insert(masks.end(), stack_false_.begin(), stack_false_.begin() + static_cast<std::ptrdiff_t>(words_));
+      AnswerSet s = 0;
+      for (std::size_t k = 0; k < words_; ++k) {
+        const std::uint64_t valid = k + 1 == words_ ? last_word_mask_ : ALL_LANES;
+        if (masks[k] & valid) s |= A_TRUE;
+        if (masks[words_ + k] & valid) s |= A_FALSE;
+        if (~(masks[k] | masks[words_ + k]) & valid) s |= A_UNKNOWN;
+      }
+      fixed_.push_back(std::move(masks));
+      fixed_sets_.push_back(s);
+      return op;
+    });
+  }
+
+  // What the highest return code can give from each domain value upwards.
   void prepare_sets() {
     sorted_domain_.assign(rc_domain_.begin(), rc_domain_.end());
     std::sort(sorted_domain_.begin(), sorted_domain_.end());
     sorted_domain_.erase(std::unique(sorted_domain_.begin(), sorted_domain_.end()), sorted_domain_.end());
-    any_set_.assign(ops_.size(), 0);
-    from_value_.assign(ops_.size(), {});
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      const Op& op = ops_[i];
-      if (op.kind == OpKind::RC_VAR || op.kind == OpKind::ABEND_VAR) {
-        for (const int value : vars_[static_cast<std::size_t>(op.var)].values) any_set_[i] |= set_of(answer(op, value));
-      } else if (op.kind == OpKind::RC_MAX) {
-        auto& suffix = from_value_[i];
-        suffix.assign(sorted_domain_.size() + 1, 0);
-        for (std::size_t k = sorted_domain_.size(); k > 0; --k) {
-          suffix[k - 1] = static_cast<AnswerSet>(suffix[k] | set_of(answer(op, sorted_domain_[k - 1])));
-        }
-      } else if (op.kind == OpKind::ABEND_ANY) {
-        for (const bool b : abend_values_) any_set_[i] |= set_of(b);
+    for (const bool b : abend_values_) abend_set_ |= set_of(b);
+    from_value_.assign(prog_.size(), {});
+    for (std::size_t i = 0; i < prog_.size(); ++i) {
+      if (prog_[i].kind != OpKind::RC_MAX) continue;
+      auto& suffix = from_value_[i];
+      suffix.assign(sorted_domain_.size() + 1, 0);
+      for (std::size_t k = sorted_domain_.size(); k > 0; --k) {
+        suffix[k - 1] = static_cast<AnswerSet>(suffix[k] | set_of(answer(prog_[i], sorted_domain_[k - 1])));
       }
     }
   }
 
-  bool is_inner(int var) const noexcept { return static_cast<std::size_t>(var) >= outer_; }
-
-  int class_value(int var, int cls) const { return vars_[static_cast<std::size_t>(var)].values[static_cast<std::size_t>(cls)]; }
-
-  static bool answer(const Op& op, int value) noexcept {
-    return op.kind == OpKind::ABEND_VAR || op.kind == OpKind::ABEND_ANY ? value != 0 : compare(op.cmp, value, op.value);
-  }
-
-  struct Chosen {
-    int max = INT_MIN;         // highest chosen return code
-    bool any_abend = false;    // some chosen abend flag is true
-    std::size_t rc_count = 0;  // return-code variables chosen
-    std::size_t abend_count = 0;
-  };
-
   Chosen summarise(const std::vector<int>& chosen, std::size_t level) const {
     Chosen c;
     for (std::size_t v = 0; v < level; ++v) {
-      const int value = vars_[v].values[static_cast<std::size_t>(chosen[v])];
+      const int value = value_of(v, chosen[v]);
       if (vars_[v].is_rc) {
         c.max = std::max(c.max, value);
         ++c.rc_count;
@@ -594,20 +811,19 @@ class Enumeration {
   AnswerSet possible_answers(const std::vector<int>& chosen, std::size_t level) {
     const Chosen c = summarise(chosen, level);
     sets_.clear();
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      const Op& op = ops_[i];
+    for (std::size_t i = 0; i < prog_.size(); ++i) {
+      const Op& op = prog_[i];
       switch (op.kind) {
-        case OpKind::CONST: sets_.push_back(set_of(op.constant)); break;
-        case OpKind::RC_VAR:
-        case OpKind::ABEND_VAR:
-          if (static_cast<std::size_t>(op.var) < level) {
-            sets_.push_back(set_of(answer(op, class_value(op.var, chosen[static_cast<std::size_t>(op.var)]))));
-          } else {
-            sets_.push_back(any_set_[i]);
-          }
+        case OpKind::TABLE: {
+          const auto v = static_cast<std::size_t>(op.var);
+          const auto& table = tables_[static_cast<std::size_t>(op.index)];
+          sets_.push_back(v < level ? set_of(table[static_cast<std::size_t>(chosen[v])])
+                                    : table_sets_[static_cast<std::size_t>(op.index)]);
           break;
+        }
+        case OpKind::LOAD: sets_.push_back(fixed_sets_[static_cast<std::size_t>(op.index)]); break;
         case OpKind::RC_MAX:
-          if (c.rc_count == rc_vars_) {
+          if (c.rc_count == rc_vars_.size()) {
             sets_.push_back(set_of(answer(op, c.max)));
           } else {
             // The highest return code is the highest chosen one (a domain
@@ -620,7 +836,7 @@ class Enumeration {
           if (c.any_abend) {
             sets_.push_back(A_TRUE);
           } else {
-            sets_.push_back(c.abend_count == abend_vars_ ? A_FALSE : any_set_[i]);
+            sets_.push_back(c.abend_count == abend_vars_.size() ? A_FALSE : abend_set_);
           }
           break;
         case OpKind::NOT: sets_.back() = not_set(sets_.back()); break;
@@ -631,88 +847,153 @@ class Enumeration {
           sets_.back() = (op.kind == OpKind::AND ? AND_SETS : OR_SETS)[sets_.back()][right];
           break;
         }
+        default: sets_.push_back(set_of(op.constant)); break;
       }
     }
     return sets_.back();
   }
 
-  // Evaluates the tree for every lane under the current outer choice.
-  void evaluate_lanes(const std::vector<int>& chosen) {
+  std::uint64_t* lanes_true(std::size_t slot) { return &stack_true_[slot * words_]; }
+  std::uint64_t* lanes_false(std::size_t slot) { return &stack_false_[slot * words_]; }
+
+  void set_lane(std::uint64_t* words, std::size_t lane) const {
+    words[lane / WORD_BITS] |= std::uint64_t{1} << (lane % WORD_BITS);
+  }
+
+  // Combines the per-lane answers in `slot` with one answer for all lanes.
+  void combine_with(std::size_t slot, Tri all, bool is_and) {
+    std::uint64_t* t = lanes_true(slot);
+    std::uint64_t* f = lanes_false(slot);
+    const Tri absorbing = is_and ? Tri::FALSE_ : Tri::TRUE_;
+    if (all == absorbing) {
+      std::fill(is_and ? t : f, (is_and ? t : f) + words_, 0);
+      std::fill(is_and ? f : t, (is_and ? f : t) + words_, ALL_LANES);
+    } else if (all == Tri::UNKNOWN) {
+      // AND: true lanes lose their answer; OR: false lanes do.
+      std::fill(is_and ? t : f, (is_and ? t : f) + words_, 0);
+    }
+  }
+
+  // Runs prog[begin..end) over the lanes with the outer variables at
+  // `chosen`; the answer stays in slot 0 when it differs between lanes.
+  Entry evaluate(const std::vector<Op>& prog, std::size_t begin, std::size_t end, const std::vector<int>& chosen) {
     const Chosen c = summarise(chosen, outer_);
-    const auto w = static_cast<std::size_t>(words_);
-    std::size_t top = 0;  // slots in use
-    const auto fill = [w](std::uint64_t* t, std::uint64_t* f, Tri value) {
-      std::fill(t, t + w, value == Tri::TRUE_ ? ~std::uint64_t{0} : 0);
-      std::fill(f, f + w, value == Tri::FALSE_ ? ~std::uint64_t{0} : 0);
-    };
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      const Op& op = ops_[i];
-      std::uint64_t* t = &stack_true_[top * w];
-      std::uint64_t* f = &stack_false_[top * w];
+    entries_.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      const Op& op = prog[i];
+      const std::size_t slot = entries_.size();
       switch (op.kind) {
-        case OpKind::CONST: fill(t, f, op.constant); ++top; break;
-        case OpKind::RC_VAR:
-        case OpKind::ABEND_VAR:
-          if (is_inner(op.var)) {
-            std::copy_n(fixed_[i].data(), w, t);
-            std::copy_n(fixed_[i].data() + w, w, f);
-          } else {
-            const bool truth = answer(op, class_value(op.var, chosen[static_cast<std::size_t>(op.var)]));
-            fill(t, f, truth ? Tri::TRUE_ : Tri::FALSE_);
+        case OpKind::TABLE: {
+          const auto v = static_cast<std::size_t>(op.var);
+          const auto& table = tables_[static_cast<std::size_t>(op.index)];
+          if (!is_lane(v)) {
+            entries_.push_back({false, table[static_cast<std::size_t>(chosen[v])]});
+            break;
           }
-          ++top;
-          break;
-        case OpKind::RC_MAX:
-          std::fill(t, t + w, 0);
+          std::uint64_t* t = lanes_true(slot);
+          std::uint64_t* f = lanes_false(slot);
+          std::fill(t, t + words_, 0);
+          std::fill(f, f + words_, 0);
           for (std::size_t lane = 0; lane < lanes_; ++lane) {
-            if (answer(op, std::max(c.max, inner_max_[lane]))) t[lane / WORD_BITS] |= std::uint64_t{1} << (lane % WORD_BITS);
+            const Tri a = table[static_cast<std::size_t>(lane_class_[v][lane])];
+            if (a == Tri::TRUE_) set_lane(t, lane);
+            if (a == Tri::FALSE_) set_lane(f, lane);
           }
-          for (std::size_t k = 0; k < w; ++k) f[k] = ~t[k];
-          ++top;
+          entries_.push_back({true, Tri::UNKNOWN});
           break;
-        case OpKind::ABEND_ANY:
-          if (c.any_abend) {
-            fill(t, f, Tri::TRUE_);
-          } else {
-            for (std::size_t k = 0; k < w; ++k) {
-              t[k] = inner_any_[k];
-              f[k] = ~inner_any_[k];
-            }
+        }
+        case OpKind::LOAD: {
+          const auto& masks = fixed_[static_cast<std::size_t>(op.index)];
+          std::copy_n(masks.data(), words_, lanes_true(slot));
+          std::copy_n(masks.data() + words_, words_, lanes_false(slot));
+          entries_.push_back({true, Tri::UNKNOWN});
+          break;
+        }
+        case OpKind::RC_MAX: {
+          if (lane_rc_vars_ == 0) {
+            entries_.push_back({false, answer(op, c.max) ? Tri::TRUE_ : Tri::FALSE_});
+            break;
           }
-          ++top;
+          std::uint64_t* t = lanes_true(slot);
+          std::uint64_t* f = lanes_false(slot);
+          std::fill(t, t + words_, 0);
+          for (std::size_t lane = 0; lane < lanes_; ++lane) {
+            if (answer(op, std::max(c.max, lane_max_[lane]))) set_lane(t, lane);
+          }
+          for (std::size_t k = 0; k < words_; ++k) f[k] = ~t[k];
+          entries_.push_back({true, Tri::UNKNOWN});
+          break;
+        }
+        case OpKind::ABEND_ANY:
+          if (c.any_abend || lane_abend_vars_ == 0) {
+            entries_.push_back({false, c.any_abend ? Tri::TRUE_ : Tri::FALSE_});
+            break;
+          }
+          std::copy_n(lane_any_.data(), words_, lanes_true(slot));
+          for (std::size_t k = 0; k < words_; ++k) lanes_false(slot)[k] = ~lane_any_[k];
+          entries_.push_back({true, Tri::UNKNOWN});
           break;
         case OpKind::NOT: {
-          std::uint64_t* a_t = &stack_true_[(top - 1) * w];
-          std::uint64_t* a_f = &stack_false_[(top - 1) * w];
-          std::swap_ranges(a_t, a_t + w, a_f);
+          Entry& e = entries_.back();
+          if (e.per_lane) {
+            std::swap_ranges(lanes_true(slot - 1), lanes_true(slot - 1) + words_, lanes_false(slot - 1));
+          } else {
+            e.answer = tri_not(e.answer);
+          }
           break;
         }
         case OpKind::AND:
         case OpKind::OR: {
-          std::uint64_t* a_t = &stack_true_[(top - 2) * w];
-          std::uint64_t* a_f = &stack_false_[(top - 2) * w];
-          const std::uint64_t* b_t = &stack_true_[(top - 1) * w];
-          const std::uint64_t* b_f = &stack_false_[(top - 1) * w];
-          if (op.kind == OpKind::AND) {
-            for (std::size_t k = 0; k < w; ++k) {
-              a_t[k] &= b_t[k];
-              a_f[k] |= b_f[k];
+          const bool is_and = op.kind == OpKind::AND;
+          const Entry b = entries_.back();
+          entries_.pop_back();
+          Entry& a = entries_.back();
+          const std::size_t a_slot = slot - 2;
+          if (!a.per_lane && !b.per_lane) {
+            a.answer = is_and ? tri_and(a.answer, b.answer) : tri_or(a.answer, b.answer);
+          } else if (a.per_lane && b.per_lane) {
+            std::uint64_t* at = lanes_true(a_slot);
+            std::uint64_t* af = lanes_false(a_slot);
+            const std::uint64_t* bt = lanes_true(a_slot + 1);
+            const std::uint64_t* bf = lanes_false(a_slot + 1);
+            if (is_and) {
+              for (std::size_t k = 0; k < words_; ++k) {
+                at[k] &= bt[k];
+                af[k] |= bf[k];
+              }
+            } else {
+              for (std::size_t k = 0; k < words_; ++k) {
+                at[k] |= bt[k];
+                af[k] &= bf[k];
+              }
             }
+          } else if (a.per_lane) {
+            combine_with(a_slot, b.answer, is_and);
           } else {
-            for (std::size_t k = 0; k < w; ++k) {
-              a_t[k] |= b_t[k];
-              a_f[k] &= b_f[k];
-            }
+            // Both operators are symmetric: take b's lanes and combine a's answer in.
+            std::copy_n(lanes_true(a_slot + 1), words_, lanes_true(a_slot));
+            std::copy_n(lanes_false(a_slot + 1), words_, lanes_false(a_slot));
+            const Tri all = a.answer;
+            a = {true, Tri::UNKNOWN};
+            combine_with(a_slot, all, is_and);
           }
-          --top;
           break;
         }
+        default: entries_.push_back({false, op.constant}); break;
       }
     }
-    for (std::size_t k = 0; k < w; ++k) {
-      const std::uint64_t valid = k + 1 == w ? last_word_mask_ : ~std::uint64_t{0};
-      if (stack_true_[k] & valid) out_.ever_true = true;
-      if (stack_false_[k] & valid) out_.ever_false = true;
+    return entries_.back();
+  }
+
+  void record_lanes(const Entry& root) {
+    if (!root.per_lane) {
+      record(out_, root.answer);
+    } else {
+      for (std::size_t k = 0; k < words_; ++k) {
+        const std::uint64_t valid = k + 1 == words_ ? last_word_mask_ : ALL_LANES;
+        if (stack_true_[k] & valid) out_.ever_true = true;
+        if (stack_false_[k] & valid) out_.ever_false = true;
+      }
     }
     seen_ = static_cast<AnswerSet>((out_.ever_true ? A_TRUE : 0) | (out_.ever_false ? A_FALSE : 0));
   }
@@ -723,25 +1004,31 @@ class Enumeration {
   std::size_t lane_limit_;
   std::size_t window_size_ = 0;
 
-  std::vector<Op> ops_;  // the tree in postorder
-  int max_depth_ = 0;    // most evaluation-stack slots the ops need
+  std::vector<Op> ops_;   // the tree in postorder
+  std::vector<Op> prog_;  // the same with subtrees folded
   std::vector<Variable> vars_;
-  std::size_t rc_vars_ = 0;
-  std::size_t abend_vars_ = 0;
+  std::vector<std::size_t> rc_vars_;     // indices of the return-code variables
+  std::vector<std::size_t> abend_vars_;  // indices of the abend-flag variables
+  std::vector<std::vector<Tri>> tables_;
+  std::vector<AnswerSet> table_sets_;
 
   std::size_t outer_ = 0;  // variables 0..outer_-1 are searched; the rest share the lanes
   std::size_t lanes_ = 1;
-  int words_ = 1;
-  std::uint64_t last_word_mask_ = ~std::uint64_t{0};
+  std::size_t words_ = 1;
+  std::uint64_t last_word_mask_ = ALL_LANES;
+  std::size_t lane_rc_vars_ = 0;
+  std::size_t lane_abend_vars_ = 0;
   std::vector<std::vector<int>> lane_class_;
-  std::vector<int> inner_max_;
-  std::vector<std::uint64_t> inner_any_;
+  std::vector<int> lane_max_;               // highest return code of the lane variables, per lane
+  std::vector<std::uint64_t> lane_any_;     // lanes where a lane variable's abend flag is true
   std::vector<std::vector<std::uint64_t>> fixed_;  // true words then false words
+  std::vector<AnswerSet> fixed_sets_;
   std::vector<std::uint64_t> stack_true_;
   std::vector<std::uint64_t> stack_false_;
+  std::vector<Entry> entries_;
 
   std::vector<int> sorted_domain_;
-  std::vector<AnswerSet> any_set_;
+  AnswerSet abend_set_ = 0;
   std::vector<std::vector<AnswerSet>> from_value_;
   std::vector<AnswerSet> sets_;
 
@@ -798,10 +1085,18 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
   if (options.max_combinations == 0) throw std::invalid_argument("max_combinations must be at least 1");
   FeasibilityReport report;
 
-  detail::RecentNames job_steps;
-  for (const auto& step : iter_execution_steps(job.steps)) {
-    if (step && !step->name.empty()) job_steps.add(text::upper_ascii(step->name));
-  }
+  // Every named step of the job, for the blocks that no named step precedes in
+  // their own list; built when the first such block is met.
+  std::optional<detail::RecentNames> job_steps;
+  const auto all_job_steps = [&]() -> const detail::RecentNames& {
+    if (!job_steps) {
+      job_steps.emplace();
+      for (const auto& step : iter_execution_steps(job.steps)) {
+        if (step && !step->name.empty()) job_steps->add(text::upper_ascii(step->name));
+      }
+    }
+    return *job_steps;
+  };
   static constexpr bool ABENDS_TOO[] = {false, true};
   const std::span<const bool> abend_values(ABENDS_TOO, options.include_abends ? 2 : 1);
 
@@ -830,7 +1125,7 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
     const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item);
     if (!block) continue;
     if (const auto& ast = block->condition_ast) {
-      const detail::RecentNames& predecessors = frame.preceding.empty() ? job_steps : frame.preceding;
+      const detail::RecentNames& predecessors = frame.preceding.empty() ? all_job_steps() : frame.preceding;
       const auto window = detail::step_window(predecessors, detail::collect_referenced_steps(*ast));
       const detail::DomainOutcome outcome = detail::evaluate_over_domain(
           *ast, window, options.rc_domain, abend_values, options.max_combinations);

@@ -54,6 +54,18 @@ std::string describe(const detail::DomainOutcome& o) {
          (o.complete ? "" : ", incomplete");
 }
 
+// A condition over steps S1 to S<steps + 1> that is always true, though no
+// part of it that reads a single step is: (S1.RC = 0 | S2.RC ¬= 0 | S1.RC ¬= 0) & ...
+std::string entangled_tautology(int steps) {
+  std::string text;
+  for (int i = 1; i <= steps; ++i) {
+    const std::string s = std::to_string(i);
+    const std::string next = std::to_string(i + 1);
+    text += (i > 1 ? " & (S" : "(S") + s + ".RC = 0 | S" + next + ".RC ¬= 0 | S" + s + ".RC ¬= 0)";
+  }
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 // The enumeration of what a condition observes gives what trying every
 // combination gives.
@@ -176,20 +188,28 @@ TEST(RcEnumeration, ManyObservedStepsSpreadOverOuterAndInnerVariables) {
 }
 
 TEST(RcEnumeration, StopsAtTheBudgetWithoutAnAnswer) {
-  // Each step's test is always true, but only once its own return code is
-  // known, so nothing can be pruned: 2^30 combinations.
-  std::string text;
-  for (int i = 1; i <= 30; ++i) text += (i > 1 ? " & " : "") + std::string("(S") + std::to_string(i) + ".RC = 0 | S" +
-                                        std::to_string(i) + ".RC ¬= 0)";
+  // Always true, but each test reads two steps and is known only once the
+  // first has its return code, so nothing can be pruned: 2^31 combinations.
+  const std::string text = entangled_tautology(30);
   const ConditionPtr tree = parse_condition(text);
   ASSERT_TRUE(tree);
   const std::vector<int> domain = {0, 4};
   const auto window = detail::step_window(detail::RecentNames(), detail::collect_referenced_steps(*tree));
-  EXPECT_EQ(window.size(), 30u);
+  EXPECT_EQ(window.size(), 31u);
   EXPECT_EQ(detail::evaluate_over_domain(*tree, window, domain, NO_ABENDS, 10'000),
             (detail::DomainOutcome{.ever_true = true, .ever_false = false, .complete = false}));
   EXPECT_EQ(detail::evaluate_over_domain_literally(*tree, window, domain, NO_ABENDS, 10'000),
             (detail::DomainOutcome{.ever_true = true, .ever_false = false, .complete = false}));
+  // Tests that each read one step are judged whole, so a condition always true
+  // step by step is seen to be at once, however many steps it reads.
+  std::string step_by_step;
+  for (int i = 1; i <= 30; ++i) {
+    step_by_step += (i > 1 ? " & (S" : "(S") + std::to_string(i) + ".RC = 0 | S" + std::to_string(i) + ".RC ¬= 0)";
+  }
+  const ConditionPtr always = parse_condition(step_by_step);
+  const auto steps = detail::step_window(detail::RecentNames(), detail::collect_referenced_steps(*always));
+  EXPECT_EQ(detail::evaluate_over_domain(*always, steps, domain, NO_ABENDS, 10'000),
+            (detail::DomainOutcome{.ever_true = true, .ever_false = false, .complete = true}));
   // An impossible test among many steps is seen at once, however many there are.
   const ConditionPtr never = parse_condition("S0.RC > 16 & " + text);
   const auto wide = detail::step_window(detail::RecentNames(), detail::collect_referenced_steps(*never));
@@ -336,11 +356,7 @@ TEST(FeasibilityReport, NestedNeverTrueBlocksListTheirStepsAgain) {
 }
 
 TEST(FeasibilityReport, BlocksNeedingTooManyCombinationsAreListedUndecided) {
-  std::string condition;
-  for (int i = 1; i <= 30; ++i) {
-    condition += (i > 1 ? " & " : "") + std::string("(S") + std::to_string(i) + ".RC = 0 | S" + std::to_string(i) +
-                 ".RC ¬= 0)";
-  }
+  const std::string condition = entangled_tautology(30);
   const auto job = parse("//J JOB\n//S1 EXEC PGM=A\n//  IF S1.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ELSE\n"
                          "//E1 EXEC PGM=E\n//  ENDIF\n");
   auto block = std::get<std::shared_ptr<ConditionalBlock>>(job->steps.back());
