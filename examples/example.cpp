@@ -1,17 +1,16 @@
 // corvane example: parses a JCL file and prints what the library finds in it.
 //
 //   corvane_example examples/sample/PAYROLL.jcl
+//
+// The file is handed to the library as a std::filesystem::path: a std::string
+// (or a string literal) given to parse_jcl is JCL text itself, not a file name.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
-#include "corvane/model/dump.hpp"
-#include "corvane/base/errors.hpp"
-#include "corvane/reading/jcl_file_type.hpp"
-#include "corvane/assembly/jes_statements.hpp"
-#include "corvane/assembly/parser.hpp"
-#include "corvane/reading/statement_parser.hpp"
+#include <corvane/corvane.hpp>
+
 #include "value_checks.hpp"
 
 int main(int argc, char** argv) {
@@ -21,15 +20,24 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path path = argv[1];
   try {
-    const std::string text = corvane::read_source(path);
-    std::cout << "file type: " << corvane::to_string(corvane::detect_file_type_from_content(text)) << "\n";
-    if (corvane::_has_include_statement(text)) {
-      std::cout << "INCLUDE statements present; JCLLIB ORDER:";
-      for (const auto& lib : corvane::_extract_jcllib_order(text)) std::cout << ' ' << lib;
+    const auto job = corvane::parse_jcl(path);
+
+    const corvane::FileType type = corvane::detect_file_type(path);
+    std::cout << "== file\n"
+              << "  " << path.filename().string() << " holds a "
+              << (type == corvane::FileType::JCL ? "job" : type == corvane::FileType::PROC ? "procedure" : "nothing")
+              << " (" << corvane::to_string(type) << ")\n";
+    if (job->jcllib_order) {
+      std::cout << "  procedure libraries (JCLLIB ORDER):";
+      for (const auto& library : *job->jcllib_order) std::cout << ' ' << library;
       std::cout << "\n";
     }
+    for (const auto& include : job->includes) {
+      std::cout << "  INCLUDE MEMBER=" << include.member << " at line " << include.line_number
+                << " (kept as written, not read in)\n";
+    }
 
-    const auto job = corvane::parse_jcl(text);
+    // One line per statement, indented by nesting, SET symbols substituted.
     std::cout << "\n== job structure\n" << corvane::dump_job(*job);
 
     if (!job->jes_typed_statements.empty()) {
@@ -48,8 +56,8 @@ int main(int argc, char** argv) {
       for (const auto& w : job->warnings) std::cout << "  " << w << "\n";
     }
 
-    std::cout << "\n== value checks\n";
-    print_value_checks(std::cout);
+    std::cout << "\n== value checks of the DD statements (DSN, DISP, SPACE, DCB)\n";
+    print_value_checks(std::cout, *job);
   } catch (const corvane::JCLError& e) {
     std::cerr << path.string() << ": " << e.what() << "\n";
     return EXIT_FAILURE;

@@ -1,10 +1,12 @@
-// corvane example: single-value checks (DCB, SPACE, DISP, dataset name) on values of the sample job.
+// corvane example: the DCB, SPACE, DISP and dataset-name checks on the values a parsed job holds.
 //
 //   #include "value_checks.hpp"
-//   print_value_checks(std::cout);
+//   print_value_checks(std::cout, *job);
 //
-// The values are those written in examples/sample/PAYROLL.jcl, each paired
-// with a spoiled copy so that every check shows a finding.
+// Every DD statement of the job (JOBLIB/JOBCAT, then each step's DDs and
+// procedure overrides in execution order) is shown with the findings of each
+// of those values it carries, exactly as the parse left them (SET symbols
+// already substituted).
 #pragma once
 
 #include <ostream>
@@ -12,42 +14,62 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/model/model.hpp"
 #include "corvane/values/parameter_ast.hpp"
 #include "corvane/values/parameter_validators.hpp"
 
 namespace value_checks_detail {
 
 inline void print_messages(std::ostream& os, std::string_view label, const std::vector<std::string>& messages) {
-  os << "  " << label << (messages.empty() ? ": ok\n" : ":\n");
-  for (const auto& message : messages) os << "      " << message << '\n';
+  os << "    " << label << (messages.empty() ? ": ok\n" : ":\n");
+  for (const auto& message : messages) os << "        " << message << '\n';
 }
 
 inline void print_result(std::ostream& os, std::string_view label, const corvane::ValidationResult& result) {
-  os << "  " << label << ": " << (result.is_valid ? "valid" : "invalid") << '\n';
-  for (const auto& error : result.errors) os << "      error: " << error << '\n';
-  for (const auto& warning : result.warnings) os << "      warning: " << warning << '\n';
+  os << "    " << label << ": " << (result.is_valid ? "valid" : "invalid") << '\n';
+  for (const auto& error : result.errors) os << "        error: " << error << '\n';
+  for (const auto& warning : result.warnings) os << "        warning: " << warning << '\n';
+}
+
+// The checks of one DD statement; `where` names it ("STEP.DDNAME").
+inline void print_dd_checks(std::ostream& os, const std::string& where, const corvane::DDStatement& dd) {
+  const auto* dcb = dd.parameters.find("DCB");
+  const auto* space = dd.parameters.find("SPACE");
+  if (!dd.dataset_name && !dd.disposition && !dcb && !space) return;  // SYSOUT, DUMMY, in-stream data
+  os << "  " << where << " (line " << dd.line_number << ")\n";
+  if (dd.dataset_name) {
+    print_result(os, "DSN=" + *dd.dataset_name, corvane::DatasetNameValidator::validate(*dd.dataset_name));
+  }
+  if (dd.disposition) {
+    const std::string disp = corvane::to_jcl_text(*dd.disposition);
+    print_result(os, "DISP=" + disp, corvane::DISPValidator::validate(disp));
+  }
+  const corvane::ParameterParser parser;
+  if (space) {
+    const std::string text = corvane::to_jcl_text(*space);
+    print_messages(os, "SPACE=" + text, parser.parse_space(text, dd.line_number).validate());
+  }
+  if (dcb) {
+    const std::string text = corvane::to_jcl_text(*dcb);
+    print_messages(os, "DCB=" + text, parser.parse_dcb(text, dd.line_number).validate());
+  }
 }
 
 }  // namespace value_checks_detail
 
-/// Prints the findings of a DCB, SPACE, DISP and dataset-name check on values
-/// from the sample job, and on one spoiled value of each.
-inline void print_value_checks(std::ostream& os) {
-  using value_checks_detail::print_messages;
-  using value_checks_detail::print_result;
-  const corvane::ParameterParser parser;
-
-  os << "Value checks\n";
-  for (const char* dcb : {"(RECFM=FB,LRECL=200,BLKSIZE=27800)", "(RECFM=FB,LRECL=200,BLKSIZE=27900,DSORG=XX)"}) {
-    print_messages(os, std::string("DCB=") + dcb, parser.parse_dcb(dcb).validate());
+/// Prints, for every DD statement of `job` that names a dataset or carries a
+/// DISP, SPACE or DCB value, the findings of the library's check of each.
+inline void print_value_checks(std::ostream& os, const corvane::Job& job) {
+  using value_checks_detail::print_dd_checks;
+  for (const auto& dd : job.joblib_dds) {
+    if (dd) print_dd_checks(os, dd->name, *dd);
   }
-  for (const char* space : {"(CYL,(10,5),RLSE)", "(BLK,(0,-5),RLSE)"}) {
-    print_messages(os, std::string("SPACE=") + space, parser.parse_space(space).validate());
-  }
-  for (const char* disp : {"(NEW,CATLG,DELETE)", "(NEW,PASS,PASS)"}) {
-    print_result(os, std::string("DISP=") + disp, corvane::DISPValidator::validate(disp));
-  }
-  for (const char* dsn : {"PROD.PAY.SORTED(+1)", "PROD.PAY.2024SORTED(+1)"}) {
-    print_result(os, std::string("DSN=") + dsn, corvane::DatasetNameValidator::validate(dsn));
+  for (const auto& step : corvane::iter_execution_steps(job.steps)) {
+    for (const auto& dd : step->dd_statements) {
+      if (dd) print_dd_checks(os, step->name + "." + dd->name, *dd);
+    }
+    for (const auto& [qualified_name, dd] : step->dd_overrides) {
+      if (dd) print_dd_checks(os, step->name + " override " + qualified_name, *dd);
+    }
   }
 }

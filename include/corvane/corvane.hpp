@@ -2,6 +2,7 @@
 #pragma once
 
 #include "corvane/base/errors.hpp"
+#include "corvane/base/generator.hpp"
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
@@ -23,4 +24,14 @@
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
+#include "corvane/sources/builtin_procs.hpp"
+#include "corvane/sources/external_procedures.hpp"
+#include "corvane/sources/include_loader.hpp"
+#include "corvane/sources/proc_loader.hpp"
+#include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/analysis/rc_analysis.hpp"
+#include "corvane/analysis/sql_detector.hpp"
+#include "corvane/lint/base.hpp"
+#include "corvane/lint/config.hpp"
+#include "corvane/lint/rules.hpp"
+#include "corvane/lint/runner.hpp"

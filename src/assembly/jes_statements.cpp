@@ -187,11 +187,12 @@ std::string_view XmitStatement::record_type() const noexcept { return "XmitState
 std::shared_ptr<JESControlStatement> XmitStatement::clone() const { return std::make_shared<XmitStatement>(*this); }
 bool XmitStatement::fields_equal(const JESControlStatement& other) const {
   const auto& o = static_cast<const XmitStatement&>(other);
-  return destination == o.destination && dlm == o.dlm;
+  return destination == o.destination && dlm == o.dlm && data == o.data;
 }
 void XmitStatement::append_own_fields(std::string& out) const {
   append_field(out, "destination", destination);
   append_field(out, "dlm", dlm);
+  if (data) append_field(out, "data", *data);
 }
 
 SignonStatement::SignonStatement(std::string name_, std::string raw_, int line_number_)

@@ -23,6 +23,26 @@ const std::shared_ptr<spdlog::logger>& logger() {
   return log;
 }
 
+// Names and words of the text quoted in warnings: a hostile text may hold a
+// name of a megabyte or raw bytes.
+std::string in_message(std::string_view s) { return text::excerpt(s); }
+
+// True when the word IF (any case) starts at `pos`: followed by a blank, a
+// tab, "(" or the end of `s`.
+bool if_word_at(std::string_view s, std::size_t pos) noexcept {
+  if (!text::istarts_with(s.substr(std::min(pos, s.size())), "IF")) return false;
+  return pos + 2 == s.size() || text::is_blank_or_tab(s[pos + 2]) || s[pos + 2] == '(';
+}
+
+// The operand field of a merged statement: what follows its name field (when
+// `named`) and its operation word, trimmed.
+std::string_view operand_field(std::string_view statement, bool named) {
+  std::string_view s = text::strip(statement);
+  s.remove_prefix(std::min<std::size_t>(2, s.size()));  // the slashes
+  if (named) s = text::split_once_ws(s).second;
+  return text::strip(text::split_once_ws(s).second);
+}
+
 // Where new steps go: a job, a procedure, or a branch of an IF block.
 struct Frame {
   std::shared_ptr<ConditionalBlock> block;  // null for the job or procedure level
@@ -40,10 +60,13 @@ std::string _extract_if_condition(std::string_view statement_text, bool* has_the
   if (!s.empty() && !text::is_blank_or_tab(s[0]) && !text::istarts_with(s, "IF")) {
     while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
   } else if (!s.empty() && !text::is_blank_or_tab(s[0])) {
-    // "//IF ..." or a name that begins with IF: the word is the operation only if it is IF itself.
+    // "//IF ..." or a name that begins with IF: the word is the operation only
+    // if it is IF itself and no IF follows it ("//IF IF ..." names the statement IF).
     std::size_t end = 0;
     while (end < s.size() && !text::is_blank_or_tab(s[end]) && s[end] != '(') ++end;
-    if (!text::iequals(s.substr(0, end), "IF")) i = end;
+    std::size_t next = end;
+    while (next < s.size() && text::is_blank_or_tab(s[next])) ++next;
+    if (!text::iequals(s.substr(0, end), "IF") || if_word_at(s, next)) i = end;
   }
   while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
   if (text::istarts_with(s.substr(i), "IF")) i += 2;
@@ -69,6 +92,7 @@ struct JobBuilder::State {
   bool last_was_joblib = false;    // the previous DD went to joblib_dds
   bool in_cntl = false;            // between CNTL and ENDCNTL: program control statements
   std::shared_ptr<ConditionalBlock> pending_if;  // IF still waiting for its THEN
+  std::shared_ptr<XmitStatement> xmit;  // the last XMIT statement: the records it transmits follow it
   bool ended = false;              // a null statement ended the job
   bool warned_after_end = false;
 
@@ -102,7 +126,8 @@ struct JobBuilder::State {
     if (block.implicit) {
       if (!current_step) {
         const std::string_view first = std::string_view(block.text).substr(0, block.text.find('\n'));
-        throw JCLSyntaxError("Invalid JCL statement (must start with //): " + std::string(text::strip(first)), line);
+        throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(text::strip(first)),
+                             line);
       }
       auto dd = std::make_shared<DDStatement>();
       dd->name = "SYSIN";
@@ -112,6 +137,10 @@ struct JobBuilder::State {
       current_step->dd_statements.push_back(dd);
       last_dd = dd;
       warn(line, "in-stream data without a DD statement is read as SYSIN DD *");
+      return;
+    }
+    if (xmit && xmit->line_number == block.statement_line) {
+      xmit->data = std::move(block.text);
       return;
     }
     if (last_dd && last_dd->line_number == block.statement_line) {
@@ -163,6 +192,7 @@ struct JobBuilder::State {
     if (type == "INCLUDE") return on_include(stmt);
     if (type == "EXPORT") return on_export(stmt);
     if (type == "OUTPUT") return on_output(std::move(stmt));
+    if (type == "XMIT") return on_xmit(stmt, text);
     if (type == "NULL" && stmt.name.empty() && stmt.parameters.empty()) {
       ended = true;
       return;
@@ -170,10 +200,10 @@ struct JobBuilder::State {
     if (type == "UNKNOWN") {
       const auto* op = stmt.parameters.find("_statement_type");
       const std::string word = op && as_text(*op) ? *as_text(*op) : std::string();
-      warn(stmt.line_number, fmt::format("unknown statement type '{}' ignored", word));
+      warn(stmt.line_number, fmt::format("unknown statement type '{}' ignored", in_message(word)));
       return;
     }
-    // THEN, XMIT, SCHEDULE, COMMAND, CNTL, ENDCNTL and NULL with operands: valid
+    // THEN, SCHEDULE, COMMAND, CNTL, ENDCNTL and NULL with operands: valid
     // statements that the model does not represent.
   }
 
@@ -181,6 +211,7 @@ struct JobBuilder::State {
     const auto* raw = stmt.parameters.find("_raw");
     const std::string raw_text = raw && as_text(*raw) ? *as_text(*raw) : std::string();
     if (auto typed = parse_jes_control(stmt.name, raw_text, stmt.line_number)) {
+      if (auto x = std::dynamic_pointer_cast<XmitStatement>(typed)) xmit = std::move(x);
       job->jes_typed_statements.push_back(std::move(typed));
     } else {
       job->jes_statements.push_back(std::move(stmt));
@@ -190,26 +221,15 @@ struct JobBuilder::State {
   void on_job(Statement stmt) {
     if (job_seen) {
       warn(stmt.line_number,
-           fmt::format("another JOB statement ({}): its steps are read as part of job {}", stmt.name, job->name));
+           fmt::format("another JOB statement ({}): its steps are read as part of job {}", in_message(stmt.name),
+                       in_message(job->name)));
       return;
     }
     job_seen = true;
-    auto parsed = _create_job_from_statement(stmt);
-    // Keep what was gathered before the JOB statement (comments, JES statements).
-    parsed->comments = std::move(job->comments);
-    parsed->jes_statements = std::move(job->jes_statements);
-    parsed->jes_typed_statements = std::move(job->jes_typed_statements);
-    parsed->warnings = std::move(job->warnings);
-    parsed->set_statements = std::move(job->set_statements);
-    parsed->jcllib_order = std::move(job->jcllib_order);
-    parsed->includes = std::move(job->includes);
-    parsed->steps = std::move(job->steps);
-    parsed->procedures = std::move(job->procedures);
-    parsed->conditionals = std::move(job->conditionals);
-    parsed->output_statements = std::move(job->output_statements);
-    parsed->joblib_dds = std::move(job->joblib_dds);
-    parsed->exported_symbols = std::move(job->exported_symbols);
-    job = std::move(parsed);
+    // The job gathered so far stays the same object, so nothing gathered
+    // before the JOB statement (comments, JES statements, SET symbols, ...)
+    // can be left behind; the statement adds its name, operands and line.
+    _apply_job_statement(*job, stmt);
   }
 
   void on_exec(Statement stmt) {
@@ -242,7 +262,7 @@ struct JobBuilder::State {
         structural(dd->line_number, "DD statement found before any EXEC step. Each DD must belong to a step.");
       } else {
         structural(dd->line_number, fmt::format("DD statement {} follows no EXEC statement and belongs to no step",
-                                                dd->name.empty() ? std::string("(unnamed)") : dd->name));
+                                                dd->name.empty() ? std::string("(unnamed)") : in_message(dd->name)));
       }
       return;
     }
@@ -251,7 +271,7 @@ struct JobBuilder::State {
         current_step->dd_overrides.set(text::upper_ascii(dd->name), std::move(dd));
         return;
       }
-      warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", dd->name));
+      warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", in_message(dd->name)));
     }
     current_step->dd_statements.push_back(std::move(dd));
   }
@@ -350,13 +370,14 @@ struct JobBuilder::State {
 
   void on_proc(Statement stmt) {
     if (proc) {
-      warn(stmt.line_number, fmt::format("PROC {} starts before PEND of PROC {}", stmt.name, proc->name));
+      warn(stmt.line_number,
+           fmt::format("PROC {} starts before PEND of PROC {}", in_message(stmt.name), in_message(proc->name)));
       close_proc();
     }
     proc = std::make_shared<Procedure>();
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
-    for (auto& [key, value] : stmt.parameters) {
+    for (auto&& [key, value] : stmt.parameters) {
       if (is_positional_key(key)) continue;
       proc->parameters.set(key, std::move(value));
     }
@@ -366,7 +387,9 @@ struct JobBuilder::State {
   }
 
   void close_proc() {
-    if (proc_frames.size() > 1) warn(proc->line_number, fmt::format("PROC {} ends inside an IF block", proc->name));
+    if (proc_frames.size() > 1) {
+      warn(proc->line_number, fmt::format("PROC {} ends inside an IF block", in_message(proc->name)));
+    }
     job->add_procedure(std::move(proc));
     proc.reset();
     proc_frames.clear();
@@ -407,6 +430,18 @@ struct JobBuilder::State {
     for (const auto& name : items_of(*symlist)) {
       if (!name.empty()) job->exported_symbols.insert(text::upper_ascii(name));
     }
+  }
+
+  // The JCL form of XMIT is typed like "/*XMIT", so that the records it
+  // transmits have a place beside it.
+  void on_xmit(const Statement& stmt, std::string_view text) {
+    auto value = [&stmt](const char* key) -> std::optional<std::string> {
+      const ParamValue* v = stmt.parameters.find(key);
+      return v ? std::optional<std::string>(to_jcl_text(*v)) : std::nullopt;
+    };
+    xmit = std::make_shared<XmitStatement>("XMIT", std::string(operand_field(text, !stmt.name.empty())),
+                                           stmt.line_number, value("DEST"), value("DLM"));
+    job->jes_typed_statements.push_back(xmit);
   }
 
   void on_output(Statement stmt) {

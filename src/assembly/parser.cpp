@@ -5,11 +5,28 @@
 #include "corvane/assembly/job_builder.hpp"
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/reading/records.hpp"
+#include "corvane/reading/statement_parser.hpp"
+#include "corvane/sources/external_procedures.hpp"
+#include "corvane/sources/include_loader.hpp"
 
 namespace corvane {
 
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  const std::string content = read_source(source);
+  // Text is parsed where the Source holds it; a path or a stream is read
+  // first, and a text with INCLUDE statements is rebuilt with their members.
+  std::string read;
+  if (!source.text()) read = read_source(source);
+  std::string_view content = source.text() ? std::string_view(*source.text()) : std::string_view(read);
+  std::vector<std::string> include_warnings;
+  if (_has_include_statement(content)) {
+    std::vector<std::string> order = _extract_jcllib_order(content);
+    const LibraryList libraries = order.empty() ? LibraryList() : LibraryList(std::move(order));
+    const std::shared_ptr<IncludeMemberLoader> members =
+        options.include_loader ? options.include_loader : std::make_shared<JCLLIBMemberLoader>(options.proc_base_path);
+    read = resolve_includes(content, *members, libraries,
+                            {.max_depth = options.max_include_depth, .warnings = &include_warnings});
+    content = read;
+  }
   PreparedText prepared = prepare_records(content);
 
   const ContinuationLineHandler handler;
@@ -18,10 +35,18 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
   JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode});
   for (const auto& statement : merged) builder.consume(statement.text, statement.line_number);
   std::shared_ptr<Job> job = builder.finish();
+  job->warnings.insert(job->warnings.end(), include_warnings.begin(), include_warnings.end());
+
+  load_external_procedures(*job, options.strict_mode, options.proc_base_path, options.enable_external_procs);
 
   _resolve_output_refs(*job);
   resolve_set_symbols(*job);
-  if (options.strict_mode && job->steps.empty()) enforce_strict_dd_structure(content);
+  // The DDs of procedures belong to their steps, and the builder reports any
+  // DD that belongs to no step as it meets it: the raw-text check is for a
+  // job that holds neither steps nor procedures.
+  if (options.strict_mode && job->steps.empty() && job->procedures.empty()) {
+    enforce_strict_dd_structure(input_text(content));
+  }
   return job;
 }
 

@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace corvane::text {
@@ -15,6 +17,21 @@ bool is_space(char32_t cp) noexcept {
       return true;
     default:
       return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+bool is_word_char_at(std::string_view s, std::size_t pos) noexcept {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+  const char32_t cp = text::decode_at(s, pos).first;
+  if (cp >= 0xDC80 && cp <= 0xDCFF) return false;  // a raw byte of invalid UTF-8
+  switch (u_charType(static_cast<UChar32>(cp))) {
+    case U_UPPERCASE_LETTER: case U_LOWERCASE_LETTER: case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER: case U_OTHER_LETTER:
+    case U_DECIMAL_DIGIT_NUMBER: case U_LETTER_NUMBER: case U_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -76,7 +93,7 @@ std::vector<std::string_view> split_ws(std::string_view s) {
   return out;
 }
 
-std::vector<std::string_view> splitlines(std::string_view s) {
+std::vector<std::string_view> splitlines(std::string_view s, bool keepends) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   std::size_t i = 0;
@@ -95,7 +112,7 @@ std::vector<std::string_view> splitlines(std::string_view s) {
       brk = 3;
     }
     if (brk) {
-      out.push_back(s.substr(start, i - start));
+      out.push_back(s.substr(start, i - start + (keepends ? brk : 0)));
       i += brk;
       start = i;
     } else {
@@ -171,6 +188,23 @@ bool is_printable(char32_t cp) noexcept {
   }
 }
 
+namespace {
+
+// Appends the escape of a character that is not shown as it stands: tab, line
+// feed and carriage return by name, any other by its code point in hex.
+void append_escape(std::string& out, char32_t cp) {
+  if (cp == '\t') out += "\\t";
+  else if (cp == '\n') out += "\\n";
+  else if (cp == '\r') out += "\\r";
+  else if (cp <= 0xFF) out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+  else if (cp <= 0xFFFF) out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+  else out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
+}
+
+bool is_raw_byte(char32_t cp, std::size_t len) noexcept { return len == 1 && cp >= 0xDC80 && cp <= 0xDCFF; }
+
+}  // namespace
+
 std::string repr(std::string_view s) {
   const bool has_single = s.find('\'') != std::string_view::npos;
   const bool has_double = s.find('"') != std::string_view::npos;
@@ -183,20 +217,27 @@ std::string repr(std::string_view s) {
     auto [cp, len] = decode_at(s, i);
     if (cp == '\\') out += "\\\\";
     else if (cp == static_cast<char32_t>(quote)) { out += '\\'; out += quote; }
-    else if (cp == '\t') out += "\\t";
-    else if (cp == '\n') out += "\\n";
-    else if (cp == '\r') out += "\\r";
-    else if (cp >= 0xDC80 && cp <= 0xDCFF && len == 1) out += fmt::format("\\udc{:02x}", cp & 0xFF);
-    else if (!is_printable(cp)) {
-      if (cp <= 0xFF) out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-      else if (cp <= 0xFFFF) out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
-      else out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
-    } else {
-      out.append(s.substr(i, len));
-    }
+    else if (is_raw_byte(cp, len)) out += fmt::format("\\udc{:02x}", cp & 0xFF);
+    else if (!is_printable(cp)) append_escape(out, cp);
+    else out.append(s.substr(i, len));
     i += len;
   }
   out += quote;
+  return out;
+}
+
+std::string excerpt(std::string_view s, std::size_t max_chars) {
+  std::string out;
+  out.reserve(std::min(s.size(), max_chars) + 3);
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < s.size() && chars < max_chars; ++chars) {
+    const auto [cp, len] = decode_at(s, i);
+    if (is_raw_byte(cp, len)) append_escape(out, cp & 0xFF);
+    else if (!is_printable(cp)) append_escape(out, cp);
+    else out.append(s.substr(i, len));
+    i += len;
+  }
+  if (i < s.size()) out += "...";
   return out;
 }
 

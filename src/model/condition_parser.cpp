@@ -201,7 +201,7 @@ enum class Tok {
   LPAREN,  // (
   RPAREN,  // )
   OP,      // relational operator; `op` holds its canonical word
-  NOT,     // NOT or the not sign
+  NOT,     // NOT or a not sign (¬, or ^, ~ or ! as decks outside EBCDIC write it)
   AND,     // AND or &
   OR,      // OR or |
   WORD,    // step reference, keyword or number
@@ -273,8 +273,10 @@ class Lexer {
       case '^':
       case '~':
       case '!':
+        // The renderings of the not sign once a deck leaves EBCDIC: NOT
+        // standing alone, as the sign itself is.
         if (const char* op = negated_operator(after)) return take_op(start, 2, op);
-        return take(start, 1, Tok::BAD);
+        return take(start, 1, Tok::NOT);
       case '\'': return quoted(start);
       default: break;
     }

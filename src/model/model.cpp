@@ -73,7 +73,7 @@ std::string to_jcl_text(const ParamValue& v) {
   return "";
 }
 
-std::vector<std::string> DDStatement::_disp_tokens() const {
+std::vector<std::string> split_disp_value(const std::optional<ParamValue>& disposition) {
   std::vector<std::string> tokens;
   if (!disposition) return tokens;
   if (const auto* list = as_list(*disposition)) {
@@ -95,6 +95,8 @@ std::vector<std::string> DDStatement::_disp_tokens() const {
   }
   return tokens;
 }
+
+std::vector<std::string> DDStatement::_disp_tokens() const { return split_disp_value(disposition); }
 
 bool DDStatement::is_temporary() const noexcept {
   return dataset_name && dataset_name->size() >= 2 && (*dataset_name)[0] == '&' && (*dataset_name)[1] == '&';

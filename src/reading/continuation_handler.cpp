@@ -81,14 +81,17 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
 
     std::string merged_line(text::rstrip(line));
     ContinuationContext cached_ctx = handler._analyze_line_context(merged_line);
+    // Whether the statement, trailing white space aside, ends with a comma:
+    // worked out once per join, since the last joined record may end in a
+    // long run of blanks that each comment record would otherwise strip again.
+    bool ends_with_comma = merged_line.ends_with(',');
     interspersed_comments.clear();
     std::size_t j = i + 1;
     for (; j < n; ++j) {
       const std::string_view next_line = lines[j];
       const std::string_view next_stripped = text::strip(next_line);
       if (next_stripped.starts_with("//*")) {
-        const bool pending_continuation =
-            text::rstrip(merged_line).ends_with(',') || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
+        const bool pending_continuation = ends_with_comma || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
         if (!pending_continuation) break;
         interspersed_comments.push_back({std::string(next_line), static_cast<int>(j + 1)});
         continue;
@@ -100,6 +103,7 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
       rstrip_inplace(merged_line);
       if (had_leading_comma && !merged_line.ends_with(',')) merged_line += ',';
       merged_line += cont_content;
+      ends_with_comma = text::rstrip(merged_line).ends_with(',');
       cached_ctx = handler._analyze_line_context(cont_content, &cached_ctx);
     }
 

@@ -148,7 +148,9 @@ DataKind in_stream_kind(std::string_view operands) {
   return DataKind::None;
 }
 
-// The DLM= value of an operand field, unquoted, or nothing.
+// The DLM= value of an operand field, unquoted, or nothing. The keyword
+// follows a comma or a blank: "/*XMIT NODE2 DLM=ZZ" writes it after the node,
+// with blanks around its "=" if it likes.
 std::optional<std::string> find_dlm(std::string_view operands) {
   bool in_quotes = false;
   for (std::size_t i = 0; i < operands.size(); ++i) {
@@ -157,9 +159,11 @@ std::optional<std::string> find_dlm(std::string_view operands) {
       in_quotes = !in_quotes;
       continue;
     }
-    if (in_quotes || (i > 0 && operands[i - 1] != ',')) continue;
-    if (!text::istarts_with(operands.substr(i), "DLM=")) continue;
-    std::size_t j = i + 4;
+    if (in_quotes || (i > 0 && operands[i - 1] != ',' && !text::is_blank_or_tab(operands[i - 1]))) continue;
+    if (!text::istarts_with(operands.substr(i), "DLM")) continue;
+    std::size_t j = skip_blanks(operands, i + 3);
+    if (j >= operands.size() || operands[j] != '=') continue;
+    j = skip_blanks(operands, j + 1);
     std::string value;
     if (j < operands.size() && operands[j] == '\'') {
       for (++j; j < operands.size(); ++j) {
@@ -201,7 +205,27 @@ std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   return rec.substr(0, cut);
 }
 
+// True when `rec` is the JES2 statement "/*" + `command` (any case), alone or
+// followed by white space.
+bool is_jes_command(std::string_view rec, std::string_view command) noexcept {
+  if (!starts_with(rec, "/*") || !text::istarts_with(rec.substr(2), command)) return false;
+  const std::size_t end = 2 + command.size();
+  return rec.size() == end || text::space_len_at(rec, end) != 0;
+}
+
 }  // namespace
+
+std::string_view input_text(std::string_view text) noexcept {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  // A text copied from a DOS file may end with the end-of-file byte, alone on
+  // a last record or after the last statement.
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  if (end == 0 || text[end - 1] != '\x1A') return text;
+  while (end > 0 && text[end - 1] == '\x1A') --end;
+  return text.substr(0, end);
+}
 
 // Records end at a line feed, a carriage return and line feed, or a carriage
 // return alone: a file written with carriage returns only would otherwise be
@@ -229,6 +253,7 @@ std::vector<std::string_view> split_records(std::string_view text) {
 }
 
 std::string strip_statement_comments(std::string_view record) {
+  if (!starts_with(record, "//")) return std::string(record);
   Carry carry;
   const ScanResult r = scan_statement(record, carry);
   return std::string(text::rstrip(record.substr(0, r.keep)));
@@ -236,7 +261,7 @@ std::string strip_statement_comments(std::string_view record) {
 
 PreparedText prepare_records(std::string_view text) {
   PreparedText out;
-  const std::vector<std::string_view> recs = split_records(text);
+  const std::vector<std::string_view> recs = split_records(input_text(text));
   out.records.reserve(recs.size());
 
   Carry carry;
@@ -258,8 +283,10 @@ PreparedText prepare_records(std::string_view text) {
       const std::string_view rec = recs[i];
       const bool at_dlm = dlm ? starts_with(rec, *dlm) : starts_with(rec, "/*");
       if (at_dlm) {
-        out.records.emplace_back();
         block.terminated = true;
+        // "/*EOF" ends the data as any "/*" does, and the input with it.
+        if (!dlm && is_jes_command(rec, "EOF")) break;
+        out.records.emplace_back();
         ++i;
         break;
       }
@@ -293,8 +320,11 @@ PreparedText prepare_records(std::string_view text) {
       const std::string_view kept = rec.substr(0, r.keep);
       if (r.new_statement) {
         pending_kind = DataKind::None;
-        if (text::iequals(r.operation, "DD")) {
-          pending_kind = in_stream_kind(rec.substr(std::min(r.operand_start, rec.size())));
+        const bool dd = text::iequals(r.operation, "DD");
+        if (dd || text::iequals(r.operation, "XMIT")) {
+          // The records an XMIT statement transmits are read as DD DATA reads
+          // its data: "//" records included, up to DLM= or "/*".
+          pending_kind = dd ? in_stream_kind(rec.substr(std::min(r.operand_start, rec.size()))) : DataKind::Data;
           pending_line = static_cast<int>(i) + 1;
           pending_operands.assign(kept.substr(std::min(r.operand_start, kept.size())));
         }
@@ -313,8 +343,28 @@ PreparedText prepare_records(std::string_view text) {
       continue;
     }
     comment_continues = false;
+    if (starts_with(raw, "//*")) {
+      // A comment statement may stand between the records of a continued
+      // statement: a quoted string or an IF condition stays open across it.
+      out.records.emplace_back(raw);
+      ++i;
+      continue;
+    }
     carry = Carry{};
-    if (starts_with(raw, "//*") || starts_with(raw, "/*") || text::strip(raw).empty()) {
+    if (starts_with(raw, "/*")) {
+      // JES2 statements are card images too: a sequence field is no operand.
+      bool mark = false;
+      const std::string_view rec = card_columns(raw, mark);
+      out.records.emplace_back(rec);
+      ++i;
+      if (is_jes_command(rec, "EOF")) break;
+      if (is_jes_command(rec, "XMIT")) {
+        pending_line = static_cast<int>(i);
+        start_data(DataKind::Data, find_dlm(rec.substr(6)), false);
+      }
+      continue;
+    }
+    if (text::strip(raw).empty()) {
       out.records.emplace_back(raw);
       ++i;
       continue;

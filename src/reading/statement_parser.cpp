@@ -56,22 +56,7 @@ int column_of(std::string_view s, std::size_t byte_index) noexcept {
   return static_cast<int>(text::char_length(s.substr(0, byte_index))) + 1;
 }
 
-// A word character in the sense of a regular expression's \b: a letter, a
-// digit (any Unicode number) or the underscore.
-bool is_word_char_at(std::string_view s, std::size_t pos) noexcept {
-  const auto b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
-  const char32_t cp = text::decode_at(s, pos).first;
-  if (cp >= 0xDC80 && cp <= 0xDCFF) return false;  // a raw byte of invalid UTF-8
-  switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_UPPERCASE_LETTER: case U_LOWERCASE_LETTER: case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER: case U_OTHER_LETTER:
-    case U_DECIMAL_DIGIT_NUMBER: case U_LETTER_NUMBER: case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
-}
+using text::is_word_char_at;
 
 // INCLUDE in any case at `pos`, followed by a word boundary.
 bool include_word_at(std::string_view s, std::size_t pos) noexcept {
@@ -130,7 +115,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
       if (paren_depth++ == 0) outer_paren_open = i;
     } else if (c == ')') {
       if (--paren_depth < 0) {
-        throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(field), line_number,
+        throw JCLSyntaxError("Unmatched parentheses in parameter: " + text::excerpt(field), line_number,
                              column_of(field, i));
       }
     } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
@@ -139,11 +124,11 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
     }
   }
   if (in_quotes) {
-    throw JCLSyntaxError("Unclosed quote in parameter: " + std::string(field), line_number,
+    throw JCLSyntaxError("Unclosed quote in parameter: " + text::excerpt(field), line_number,
                          column_of(field, quote_open));
   }
   if (paren_depth > 0) {
-    throw JCLSyntaxError("Unmatched parentheses in parameter: " + std::string(field) +
+    throw JCLSyntaxError("Unmatched parentheses in parameter: " + text::excerpt(field) +
                              " (statement may have been truncated at column 71 \u2014 use JCL continuation "
                              "lines to break long statements across multiple records)",
                          line_number, column_of(field, outer_paren_open));
@@ -199,10 +184,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   }
 
   if (!line.starts_with("//")) {
-    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + std::string(line), line_number);
+    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(line), line_number);
   }
 
   std::string_view content = line.substr(2);
+  const bool column3_word = !content.empty() && text::space_len_at(content, 0) == 0;
   if (!content.empty() && content.front() == ' ') {
     // A blank name field must be followed by an operation; anything else (an
     // unmerged continuation record) carries no statement.
@@ -220,7 +206,14 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
   std::string_view name_part;
   std::string_view rest;
-  if (is_type_word(text::split_once_ws(content).first)) {
+  const auto [first_word, after_first] = text::split_once_ws(content);
+  // z/OS reads the name field from column 3, so a word there is the name when
+  // an operation follows it, even a name spelled like an operation word
+  // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
+  // operands, is still read as the operation of an unnamed statement (//PEND,
+  // //EXEC PGM=X).
+  const bool named_like_operation = column3_word && is_type_word(text::split_once_ws(after_first).first);
+  if (is_type_word(first_word) && !named_like_operation) {
     rest = content;
   } else if (const auto blank = content.find(' '); blank != npos) {
     name_part = content.substr(0, blank);
@@ -280,7 +273,9 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const std::string_view operand = operands[i];
     const auto eq = keyword_eq_offset(operand, detail::OPERATOR_PREFIXES);
-    if (!eq || operand.starts_with('(')) {
+    // An operand in parentheses or apostrophes is positional: a keyword is a
+    // name, so an "=" inside them ('A=B' as a programmer name) is text.
+    if (!eq || operand.starts_with('(') || operand.starts_with('\'')) {
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
     }
@@ -289,7 +284,8 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key)) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
-                                        line_number, key, repr(*previous), value));
+                                        line_number, text::excerpt(key), text::excerpt(repr(*previous)),
+                                        text::excerpt(value)));
       }
     }
     if (value.size() >= 2 && value.front() == '(' && value.back() == ')') {
@@ -375,8 +371,23 @@ bool _has_include_statement(std::string_view content) {
 
 std::vector<std::string> _extract_jcllib_order(std::string_view content) {
   std::vector<std::string> names;
-  for (std::string_view line : text::splitlines(content)) {
-    line = text::lstrip(line);
+  auto add_names = [&names](std::string_view value) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = value.find(',', start);
+      const std::string_view piece = text::strip(value.substr(start, comma == npos ? npos : comma - start));
+      if (!piece.empty()) names.emplace_back(piece);
+      if (comma == npos) break;
+      start = comma + 1;
+    }
+  };
+  // The operand text of a record ends at its first blank: what follows is the
+  // comments field or a sequence number, not a library name.
+  auto operand_word = [](std::string_view s) { return s.substr(0, text::skip_non_space(s, 0)); };
+
+  const std::vector<std::string_view> lines = text::splitlines(content);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string_view line = text::lstrip(lines[k]);
     if (!line.starts_with("//") || line.starts_with("//*")) continue;
     auto [first, remainder] = text::split_once_ws(line.substr(2));
     if (first.empty()) continue;
@@ -393,21 +404,28 @@ std::vector<std::string> _extract_jcllib_order(std::string_view content) {
     const std::size_t order = text::upper_ascii(operands).find("ORDER=");
     if (order == npos) continue;
     std::string_view value = text::strip(operands.substr(order + 6));
-    if (value.starts_with('(')) {
-      const std::size_t close = value.find(')');
-      value = close == npos ? value.substr(1) : value.substr(1, close - 1);
-    } else {
-      // The operand field ends at the first blank: what follows is the
-      // statement's comment field (or a sequence number), not a library name.
-      value = value.substr(0, text::skip_non_space(value, 0));
+    if (!value.starts_with('(')) {
+      add_names(operand_word(value));
+      continue;
     }
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = value.find(',', start);
-      const std::string_view piece = text::strip(value.substr(start, comma == npos ? npos : comma - start));
-      if (!piece.empty()) names.emplace_back(piece);
-      if (comma == npos) break;
-      start = comma + 1;
+    if (const std::size_t close = value.find(')'); close != npos) {
+      add_names(value.substr(1, close - 1));
+      continue;
+    }
+    // A list left open goes on over the continuation records that follow
+    // ("//" and blanks before the text), comment records between them aside,
+    // up to the record that closes it.
+    add_names(operand_word(text::lstrip(value.substr(1))));
+    for (std::size_t next = k + 1; next < lines.size(); ++next) {
+      const std::string_view record = text::lstrip(lines[next]);
+      if (record.starts_with("//*")) continue;
+      if (!record.starts_with("//") || text::space_len_at(record, 2) == 0) break;
+      const std::string_view word = operand_word(text::lstrip(record.substr(2)));
+      if (word.empty()) break;
+      k = next;
+      const std::size_t close = word.find(')');
+      add_names(word.substr(0, close));
+      if (close != npos) break;
     }
   }
   return names;

@@ -9,6 +9,7 @@
 #include "corvane/model/dump.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
+#include "corvane/base/utils.hpp"
 
 namespace corvane {
 namespace {
@@ -53,6 +54,33 @@ TEST(ParseJcl, StatementsOfEachKind) {
   const auto job = parse_jcl(jcl);
   EXPECT_EQ(job->exported_symbols, (std::set<std::string>{"ENV", "HLQ"}));
   EXPECT_TRUE(job->warnings.empty());
+}
+
+TEST(ParseJcl, WhatComesBeforeTheJobStatementStays) {
+  const auto job = parse_jcl(
+      "//* FIRST COMMENT\n"
+      "/*JOBPARM SYSAFF=ANY\n"
+      "/*SETUP VOL001\n"
+      "//        SET HLQ=PROD\n"
+      "//        JCLLIB ORDER=MY.PROCLIB\n"
+      "//        INCLUDE MEMBER=COMMON\n"
+      "//        EXPORT SYMLIST=(HLQ)\n"
+      "//OUT1    OUTPUT CLASS=X\n"
+      "//        JCLLIB\n"
+      "//PAYJOB  JOB (ACCT),CLASS=A\n"
+      "//S1      EXEC PGM=IEFBR14\n");
+  EXPECT_EQ(dump_job(*job),
+            "JOB PAYJOB line=10 ACCT=ACCT CLASS=A\n"
+            "  JCLLIB MY.PROCLIB\n"
+            "  SET HLQ=PROD\n"
+            "  INCLUDE COMMON line=6\n"
+            "  OUTPUT OUT1 line=8 CLASS=X\n"
+            "  STEP S1 line=11 PGM=IEFBR14\n");
+  EXPECT_EQ(job->comments, (std::vector<Comment>{{"//* FIRST COMMENT", 1}}));
+  EXPECT_EQ(job->jes_typed_statements.size(), 1u);
+  EXPECT_EQ(job->jes_statements.size(), 1u);
+  EXPECT_EQ(job->exported_symbols, (std::set<std::string>{"HLQ"}));
+  EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 9: JCLLIB statement without ORDER"}));
 }
 
 TEST(ParseJcl, RecordsAsZosReadsThem) {
@@ -313,6 +341,210 @@ TEST(ParseJcl, HostileInputIsBounded) {
   for (int i = 0; i < 20000; ++i) wide += "//   A" + std::to_string(i) + "=1,\n";
   wide += "//   Z=1\n" + std::string(100000, '\n');
   EXPECT_EQ(iter_execution_steps(parse_jcl(wide)->steps).at(0)->parameters.size(), 20001u);
+
+  // Comment records inside a statement whose last record ends in a long run
+  // of blanks (kept inside the open quote): each comment is looked at once.
+  std::string blanks = "//J JOB\n//S1 EXEC PGM=X,PARM='A\n//              B" + std::string(1'000'000, ' ') + "\n";
+  for (int i = 0; i < 200'000; ++i) blanks += "//*\n";
+  blanks += "//              C'\n";
+  const auto step = iter_execution_steps(parse_jcl(blanks)->steps).at(0);
+  EXPECT_EQ(*as_text(*step->parameters.find("PARM")), "ABC");
+}
+
+// Files from public repositories read as z/OS reads them.
+
+TEST(ParseJcl, NameFieldsSpelledLikeOperationWords) {
+  // Column 3 holds the name whenever another word follows it; a word that
+  // stands alone keeps its reading as the operation.
+  const char* jcl =
+      "//COMMAND JOB CLASS=A\n"
+      "//JCLLIB JCLLIB ORDER=(MY.PROCS)\n"
+      "//FTP EXEC PGM=FTP\n"
+      "//OUTPUT DD SYSOUT=*\n"
+      "//INPUT DD *\n"
+      "put a.b\n"
+      "/*\n"
+      "//PROC EXEC PGM=IEFBR14\n"
+      "//DD DD DSN=A.B,DISP=SHR\n"
+      "//IF IF (FTP.RC = 0) THEN\n"
+      "//SET EXEC PGM=X\n"
+      "//ENDIF\n"
+      "//OUT2 OUTPUT CLASS=B\n";
+  EXPECT_EQ(dump(jcl),
+            "JOB COMMAND line=1 CLASS=A\n"
+            "  JCLLIB MY.PROCS\n"
+            "  OUTPUT OUT2 line=13 CLASS=B\n"
+            "  STEP FTP line=3 PGM=FTP\n"
+            "    DD OUTPUT line=4 SYSOUT=*\n"
+            "    DD INPUT line=5 * data=1\n"
+            "  STEP PROC line=8 PGM=IEFBR14\n"
+            "    DD DD line=9 DSN=A.B DISP=SHR\n"
+            "  IF (FTP.RC = 0) line=10 tree=RC(FTP, EQ, 0)\n"
+            "    THEN\n"
+            "      STEP SET line=11 PGM=X\n");
+  EXPECT_TRUE(parse_jcl(jcl)->warnings.empty());
+}
+
+TEST(ParseJcl, CommentStatementInsideAContinuedQuotedString) {
+  struct Case { const char* last_record; const char* parm; };
+  const Case cases[] = {
+      {"//             DEF',REGION=0M   COMMENT", "ABCDEF"},
+      {"//             DEF'   IT'S A NOTE", "ABCDEF"},
+      {"//             DEF GHI'", "ABCDEF GHI"},
+  };
+  for (const auto& c : cases) {
+    const std::string jcl =
+        std::string("//J JOB\n//S1 EXEC PGM=X,PARM='ABC\n//* A NOTE BETWEEN THE RECORDS\n") + c.last_record + "\n";
+    const auto job = parse_jcl(jcl);
+    const auto step = iter_execution_steps(job->steps).at(0);
+    EXPECT_EQ(*as_text(*step->parameters.find("PARM")), c.parm) << c.last_record;
+    const auto* region = step->parameters.find("REGION");
+    if (region) {
+      EXPECT_EQ(*as_text(*region), "0M") << c.last_record;
+    }
+    EXPECT_EQ(job->comments.size(), 1u) << c.last_record;
+  }
+}
+
+TEST(ParseJcl, XmitKeepsTheRecordsItTransmits) {
+  const char* jcl =
+      "//J JOB\n"                       // 1
+      "//S1 EXEC PGM=X\n"               // 2
+      "//OUT XMIT DEST=NODE2,DLM=ZZ\n"  // 3
+      "//J2 JOB CLASS=B\n"              // 4
+      "//S2 EXEC PGM=Y\n"               // 5
+      "//IN DD *\n"                     // 6
+      "DATA\n"                          // 7
+      "/*\n"                            // 8
+      "ZZ\n"                            // 9
+      "//S3 EXEC PGM=Z\n"               // 10
+      "/*XMIT NODE3\n"                  // 11
+      "//J3 JOB\n"                      // 12
+      "//S4 EXEC PGM=W\n"               // 13
+      "/*\n"                            // 14
+      "//S5 EXEC PGM=V\n";              // 15
+  const auto job = parse_jcl(jcl);
+  std::vector<std::string> names;
+  for (const auto& step : iter_execution_steps(job->steps)) names.push_back(step->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"S1", "S3", "S5"}));
+  EXPECT_TRUE(job->warnings.empty());
+  ASSERT_EQ(job->jes_typed_statements.size(), 2u);
+  const auto* jcl_xmit = dynamic_cast<const XmitStatement*>(job->jes_typed_statements[0].get());
+  const auto* jes_xmit = dynamic_cast<const XmitStatement*>(job->jes_typed_statements[1].get());
+  ASSERT_NE(jcl_xmit, nullptr);
+  ASSERT_NE(jes_xmit, nullptr);
+  EXPECT_EQ(jcl_xmit->line_number, 3);
+  EXPECT_EQ(jcl_xmit->destination, "NODE2");
+  EXPECT_EQ(jcl_xmit->dlm, "ZZ");
+  EXPECT_EQ(jcl_xmit->data, "//J2 JOB CLASS=B\n//S2 EXEC PGM=Y\n//IN DD *\nDATA\n/*");
+  EXPECT_EQ(jes_xmit->line_number, 11);
+  EXPECT_EQ(jes_xmit->destination, "NODE3");
+  EXPECT_EQ(jes_xmit->data, "//J3 JOB\n//S4 EXEC PGM=W");
+}
+
+TEST(ParseJcl, WhatIsNotInput) {
+  struct Case { const char* label; std::string jcl; };
+  const Case cases[] = {
+      {"end-of-file byte", "//J JOB\n//S1 EXEC PGM=X\n\x1a"},
+      {"end-of-file byte after the last record", "//J JOB\n//S1 EXEC PGM=X\x1a\x1a\r\n"},
+      {"/*EOF", "//J JOB\n//S1 EXEC PGM=X\n/*EOF\n//S2 EXEC PGM=Y\nNOT JCL\n"},
+      {"byte-order mark", "\xEF\xBB\xBF//J JOB\n//S1 EXEC PGM=X\n"},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(c.jcl);
+    EXPECT_EQ(job->name, "J") << c.label;
+    const auto steps = iter_execution_steps(job->steps);
+    ASSERT_EQ(steps.size(), 1u) << c.label;
+    EXPECT_EQ(steps[0]->program, "X") << c.label;
+    EXPECT_TRUE(steps[0]->dd_statements.empty()) << c.label;
+    EXPECT_TRUE(job->warnings.empty()) << c.label;
+  }
+}
+
+TEST(ParseJcl, JesStatementsOfANumberedDeck) {
+  const std::string jcl = card("/*JOBPARM LINES=200") + "\n" + card("//J JOB CLASS=A") + "\n" +
+                          card("/*ROUTE PRINT RMT5") + "\n" + card("//S1 EXEC PGM=X") + "\n";
+  const auto job = parse_jcl(jcl);
+  ASSERT_EQ(job->jes_typed_statements.size(), 2u);
+  const auto* jobparm = dynamic_cast<const JobParmStatement*>(job->jes_typed_statements[0].get());
+  const auto* route = dynamic_cast<const RouteStatement*>(job->jes_typed_statements[1].get());
+  ASSERT_NE(jobparm, nullptr);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(jobparm->raw, "LINES=200");
+  EXPECT_EQ(*jobparm->parameters.find("LINES"), "200");
+  EXPECT_EQ(route->destination, "RMT5");
+}
+
+TEST(ParseJcl, DsnameIsTheLongFormOfDsn) {
+  const auto job = parse_jcl(
+      "//J JOB\n//S1 EXEC PGM=X\n//A DD DSNAME=A.B,DISP=SHR\n//B DD DSN=C.D,DISP=SHR\n"
+      "//C DD DSN=E.F,DSNAME=G.H\n//D DD DSNAME=&&TEMP,DISP=(NEW,PASS)\n");
+  const auto step = iter_execution_steps(job->steps).at(0);
+  EXPECT_EQ(step->get_dd("A")->dataset_name, "A.B");
+  EXPECT_EQ(step->get_dd("B")->dataset_name, "C.D");
+  EXPECT_EQ(step->get_dd("C")->dataset_name, "E.F");
+  EXPECT_TRUE(step->get_dd("D")->is_temporary());
+}
+
+TEST(ParseJcl, QuotedPositionalOperandKeepsItsEqualsSign) {
+  const auto job = parse_jcl("//J JOB (ACCT),'A=B',CLASS=A\n//S1 EXEC PGM=X\n");
+  EXPECT_FALSE(job->parameters.contains("'A"));
+  EXPECT_EQ(*as_text(*job->parameters.find(positional_key(1))), "A=B");
+}
+
+TEST(ParseJcl, NotSignsOfEbcdicRenderings) {
+  struct Case { const char* condition; const char* tree; };
+  const Case cases[] = {
+      {"^S1.RUN", "NOT(RUN(S1))"},
+      {"~ S1.ABEND", "NOT(ABEND(S1))"},
+      {"!(S1.RC = 0)", "NOT(RC(S1, EQ, 0))"},
+      {"S1.RC ^= 0 & ^S1.ABEND", "AND(RC(S1, NE, 0), NOT(ABEND(S1)))"},
+  };
+  for (const auto& c : cases) {
+    const auto job =
+        parse_jcl(std::string("//J JOB\n//S1 EXEC PGM=X\n//  IF ") + c.condition + " THEN\n//S2 EXEC PGM=Y\n//  ENDIF\n");
+    ASSERT_EQ(job->conditionals.size(), 1u) << c.condition;
+    ASSERT_NE(job->conditionals[0]->condition_ast, nullptr) << c.condition;
+    EXPECT_EQ(to_string(*job->conditionals[0]->condition_ast), c.tree);
+  }
+}
+
+TEST(ParseJcl, StrictModeAcceptsTheDdsOfProcedures) {
+  const char* texts[] = {
+      "//P PROC\n//S EXEC PGM=X\n//D DD DSN=A.B,DISP=SHR\n",
+      "//P PROC\n//S EXEC PGM=X\n//D DD DSN=A.B,DISP=SHR\n//  PEND\n",
+      "//J JOB\n//P PROC\n//S EXEC PGM=X\n//D DD DSN=A.B,DISP=SHR\n//  PEND\n",
+  };
+  for (const char* text : texts) {
+    const auto job = parse_jcl(text, {.strict_mode = true});
+    ASSERT_EQ(job->procedures.size(), 1u) << text;
+    EXPECT_NE(std::get<std::shared_ptr<Step>>(job->procedures[0]->steps.at(0))->get_dd("D"), nullptr) << text;
+  }
+  // A DD before the procedure's first EXEC still belongs to no step.
+  EXPECT_THROW(parse_jcl("//P PROC\n//D DD DSN=A.B\n//S EXEC PGM=X\n", {.strict_mode = true}), JCLStructureError);
+}
+
+TEST(ParseJcl, MessagesQuoteABoundedExcerpt) {
+  struct Case { const char* label; std::string jcl; std::string start; };
+  const Case cases[] = {
+      {"a long line that is not JCL", std::string(1'000'000, 'X'),
+       "Invalid JCL statement (must start with //): XXXX"},
+      {"a long unclosed quote", "//J JOB\n//S1 EXEC PGM=X,PARM='" + std::string(1'000'000, 'Y') + "\n",
+       "Unclosed quote in parameter: PGM=X,PARM='YYYY"},
+      {"a long unmatched parenthesis", "//J JOB\n//S1 EXEC PGM=X,PARM=(" + std::string(1'000'000, 'Z') + "\n",
+       "Unmatched parentheses in parameter: PGM=X,PARM=(ZZZZ"},
+      {"binary bytes", "\x01\x02\x7f" "ABC\x1b[2J", "Invalid JCL statement (must start with //): \\x01\\x02\\x7fABC\\x1b[2J"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_jcl(c.jcl);
+      ADD_FAILURE() << c.label;
+    } catch (const JCLSyntaxError& e) {
+      const std::string message = e.message();
+      EXPECT_EQ(message.substr(0, c.start.size()), c.start) << c.label;
+      EXPECT_LE(message.size(), 400u) << c.label;
+    }
+  }
 }
 
 TEST(ParseJcl, IfConditionText) {
@@ -323,6 +555,8 @@ TEST(ParseJcl, IfConditionText) {
       {"//IF (RC>4)THEN", "(RC>4)", true},
       {"//  IF A.RUN", "A.RUN", false},
       {"//IFX IF ABEND THEN", "ABEND", true},
+      {"//IF IF (RC=0) THEN", "(RC=0)", true},
+      {"//IF IF(RC=0) THEN", "(RC=0)", true},
   };
   for (const auto& c : cases) {
     bool then = false;

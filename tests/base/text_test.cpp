@@ -63,6 +63,8 @@ TEST(Text, SplitlinesFollowsPythonLineBoundaries) {
             (std::vector<std::string_view>{"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(splitlines("a\n\nb"), (std::vector<std::string_view>{"a", "", "b"}));
   EXPECT_TRUE(splitlines("").empty());
+  EXPECT_EQ(splitlines("a\nb\r\nc\rd\x0b" "e\u2028f\u0085g", true),
+            (std::vector<std::string_view>{"a\n", "b\r\n", "c\r", "d\x0b", "e\u2028", "f\u0085", "g"}));
 }
 
 TEST(Text, UpperCasesAsciiOnly) {
@@ -94,6 +96,21 @@ TEST(Text, ReprMatchesPythonQuoting) {
   for (const auto& c : cases) EXPECT_EQ(repr(c.in), c.out) << c.in;
   EXPECT_EQ(repr(std::vector<std::string>{"NEW", "CATLG"}), "['NEW', 'CATLG']");
   EXPECT_EQ(repr(std::vector<std::string>{}), "[]");
+}
+
+TEST(Text, ExcerptIsBoundedAndPrintable) {
+  struct Case { std::string in; std::size_t max; std::string out; };
+  const Case cases[] = {
+      {"//A DD X", 200, "//A DD X"},
+      {"", 200, ""},
+      {"ABCDEF", 4, "ABCD..."},
+      {"ABCD", 4, "ABCD"},
+      {"¬¬¬", 2, "¬¬..."},
+      {"a\tb\x01\x7f\u2028c", 200, "a\\tb\\x01\\x7f\\u2028c"},
+      {"a\xff" "b\\", 200, "a\\xffb\\"},  // a byte that is not UTF-8; a backslash stays as it is
+  };
+  for (const auto& c : cases) EXPECT_EQ(excerpt(c.in, c.max), c.out) << c.in;
+  EXPECT_EQ(excerpt(std::string(1000, 'X')), std::string(200, 'X') + "...");
 }
 
 TEST(Text, DecodesLatin1AndChecksUtf8) {

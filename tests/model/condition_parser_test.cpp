@@ -77,6 +77,10 @@ TEST(ConditionParser, TextsAndTheirTrees) {
       {"¬(RC > 8)", "NOT(RC(none, GT, 8))"},
       {"¬RUN", "NOT(RUN(none))"},
       {"¬ABEND", "NOT(ABEND(none))"},
+      // ^, ~ and ! render the not sign once a deck leaves EBCDIC.
+      {"^STEP1.ABEND", "NOT(ABEND(STEP1))"},
+      {"~ (RC > 8)", "NOT(RC(none, GT, 8))"},
+      {"!RUN", "NOT(RUN(none))"},
       {"STEP1.RC = 0 & STEP2.RC = 0", "AND(RC(STEP1, EQ, 0), RC(STEP2, EQ, 0))"},
       {"A.RC=0&B.RC=0|C.RUN", "OR(AND(RC(A, EQ, 0), RC(B, EQ, 0)), RUN(C))"},
       {"NOT STEP1.RC = 0", "NOT(RC(STEP1, EQ, 0))"},
@@ -165,11 +169,11 @@ TEST(ConditionParser, TextsNotWhollyUnderstoodGiveNoTree) {
       {"A.RC = 0 && B.RC = 0", "Unrecognised condition atom: '&'"},
       {"STEP1.RC = 0,", "Unexpected character in condition: ','"},
       {"STEP1.RC = 0 + 1", "Unexpected character in condition: '+'"},
-      {"^STEP1.ABEND", "Unexpected character in condition: '^'"},
       {"STEP1.RC = 0 \"x\"", "Unexpected character in condition: '\"'"},
       {".RC = 0", "Unexpected character in condition: '.'"},
       {"A.RUN \xC2", "Unexpected character in condition: '\\udcc2'"},  // a truncated UTF-8 sequence
       {"A.RUN ¬", "Unexpected token in condition: '¬'"},
+      {"A.RUN ^", "Unexpected token in condition: '^'"},
   };
   for (const auto& c : cases) {
     std::string error = "untouched";

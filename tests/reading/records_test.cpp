@@ -23,6 +23,8 @@ TEST(Records, StripsCommentsFieldsOfStatements) {
       {"//X DD DSN=A,", "//X DD DSN=A,"},
       {"//", "//"},
       {"//STEP1 EXEC", "//STEP1 EXEC"},
+      {"/", "/"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(strip_statement_comments(c.record), c.kept) << c.record;
 }

@@ -63,7 +63,7 @@ TEST(ParseStatement, ClassifiesLines) {
       {"//S1 set  A=1", make_statement("SET", "S1", {{"A", "1"}}, 5)},
       {"//S1 SET A=1", make_statement("SET", "S1", {{"A", "1"}}, 5)},
       {"// SET X=1", make_statement("SET", "", {{"X", "1"}}, 5)},
-      {"//DD DD DSN=X", make_statement("DD", "", {{"DD DSN", "X"}}, 5)},
+      {"//DD DD DSN=X", make_statement("DD", "DD", {{"DSN", "X"}}, 5)},
       {"//ABC", make_statement("UNKNOWN", "ABC", {{"_raw", ""}, {"_statement_type", ""}}, 5)},
       {"//ABC XYZ  P=1", make_statement("UNKNOWN", "ABC", {{"_raw", " P=1"}, {"_statement_type", "XYZ"}}, 5)},
       {"//X NULL", make_statement("NULL", "X", {}, 5)},
@@ -173,7 +173,7 @@ TEST(ParseParameters, BuildsTheDictionary) {
       {"RC=8", {{"RC", "8"}}},
       {"A<=B=C", {{"A<=B", "C"}}},
       {"(A=B)", {{P(0), "(A=B)"}}},
-      {"'A=B'", {{"'A", "B'"}}},
+      {"'A=B'", {{P(0), "A=B"}}},
       {"=X,Y=", {{"", "X"}, {"Y", ""}}},
       {"A=1,B=2,A=3", {{"A", "3"}, {"B", "2"}}},
       {",,", {}},
@@ -382,7 +382,7 @@ TEST(ExtractJcllibOrder, ListsLibrariesInTextOrder) {
       // numbers after it are no part of a library name.
       {"//X JCLLIB ORDER=A.B COMMENT", {"A.B"}},
       {"//X JCLLIB ORDER=A.B,C.D                                              00010000", {"A.B", "C.D"}},
-      {"//X JCLLIB ORDER=(A.B,\n//         C.D)", {"A.B"}},
+      {"//X JCLLIB ORDER=(A.B,\n//         C.D)", {"A.B", "C.D"}},
       {"//X JCLLIB XORDER=(A)", {"A"}},
       {"//* JCLLIB ORDER=(A)", {}},
       {"//A B JCLLIB ORDER=(X)", {}},
@@ -394,6 +394,15 @@ TEST(ExtractJcllibOrder, ListsLibrariesInTextOrder) {
       {"//X JCLLIB ORDER=A\n//Y JCLLIB ORDER=(B,A)", {"A", "B", "A"}},
       {"//X JCLLIB ORDER=A\r//Y JCLLIB ORDER=B\r\n//Z JCLLIB ORDER=C\u2028//W JCLLIB ORDER=D", {"A", "B", "C", "D"}},
       {"//JCLLIB JCLLIB ORDER=(A)", {"A"}},
+      // A list written over several records is read whole; comments fields,
+      // sequence numbers and comment records between them are no names.
+      {"//X JCLLIB ORDER=(A.B,   FIRST LIBRARY\n//* NOTE\n//         C.D,     00020000\n//         E.F)  LAST\n"
+       "//         G.H",
+       {"A.B", "C.D", "E.F"}},
+      {"//X JCLLIB ORDER=(A.B," + std::string(50, ' ') + "00010000\n//   C.D)" + std::string(61, ' ') + "00020000",
+       {"A.B", "C.D"}},
+      {"//X JCLLIB ORDER=(A.B,\n//S1 EXEC PGM=X,\n//   C.D)", {"A.B"}},
+      {"//X JCLLIB ORDER=(A.B,\n\n//   C.D)", {"A.B"}},
   };
   for (const auto& c : cases) EXPECT_EQ(_extract_jcllib_order(c.text), c.names) << "[" << c.text << "]";
 }

@@ -90,10 +90,16 @@ struct RouteStatement : JESControlStatement {
   void append_own_fields(std::string& out) const override;
 };
 
-/// "/*XMIT": transmission of a job to another network node.
+/// "/*XMIT", or the JCL statement "//name XMIT DEST=node,DLM=xx": transmission
+/// of a job to another network node. For the JCL form, `name` is "XMIT", `raw`
+/// the operand field, `destination` the DEST= value and `dlm` the DLM= value.
 struct XmitStatement : JESControlStatement {
   std::optional<std::string> destination;  ///< first word as written
   std::optional<std::string> dlm;          ///< DLM= of the rest
+  /// The records transmitted after the statement, up to its delimiter, joined
+  /// by line feeds; parse_jcl sets it. Nothing when no record follows. The
+  /// text form shows it only when it is set.
+  std::optional<std::string> data;
 
   explicit XmitStatement(std::string name, std::string raw = {}, int line_number = 0,
                          std::optional<std::string> destination = std::nullopt,

@@ -54,14 +54,20 @@ bool _exec_has_program_spec(const ParamDict& parameters) noexcept;
 /// ")" stripped from both ends is the accounting information. `stmt` is not changed.
 std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt);
 
+/// Gives `job` what _create_job_from_statement gives a new Job (name, line,
+/// parameters, accounting information) and leaves every other field of `job`
+/// as it is, so that what was gathered before the JOB statement stays.
+void _apply_job_statement(Job& job, const Statement& stmt);
+
 /// The Step of an EXEC statement. Takes out the one entry that names what runs
 /// ("PGM", else "PROC", else the operand of position 0: a program when its text
 /// holds "." or "/", else a procedure) and moves the rest of `stmt.parameters`
 /// into the step: the statement is consumed and its parameters are left empty.
 std::shared_ptr<Step> _create_step_from_statement(Statement& stmt);
 
-/// The DDStatement of a DD statement, with the "DSN" value as dataset name and
-/// the "DISP" value as stored as disposition. Moves `stmt.parameters`, unchanged,
+/// The DDStatement of a DD statement, with the "DSN" value (else the value of
+/// its long form "DSNAME") as dataset name and the "DISP" value as stored as
+/// disposition. Moves `stmt.parameters`, unchanged,
 /// into the DD: the statement is consumed and its parameters are left empty.
 std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt);
 

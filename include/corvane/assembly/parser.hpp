@@ -6,13 +6,22 @@
 //   for (const auto& w : job->warnings) std::cerr << w << "\n";
 //
 // The text may be a job stream or procedure text, given as a string, a path
-// or an open stream. Records are read as z/OS reads card images (sequence
-// field and comments fields dropped, in-stream data taken out), continuation
-// records are merged, each statement is parsed and the job is assembled; then
-// OUTPUT references are linked and SET symbols substituted.
+// or an open stream. INCLUDE members are spliced in first (from the JCLLIB
+// ORDER libraries under the library base directory); records are read as z/OS
+// reads card images (sequence field and comments fields dropped, in-stream
+// data taken out), continuation records are merged, each statement is parsed
+// and the job is assembled; then the procedures the job calls are loaded from
+// its JCLLIB ORDER libraries, OUTPUT references are linked and SET symbols
+// substituted.
+//
+//   auto job = corvane::parse_jcl(std::filesystem::path("PAYROLL.jcl"),
+//                                 {.proc_base_path = "examples/sample"});
+//   job->get_procedure("PAYPOST");   // from examples/sample/PROD.PROCLIB/PAYPOST.jcl
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "corvane/model/model.hpp"
 #include "corvane/reading/statement_parser.hpp"
@@ -20,15 +29,29 @@
 
 namespace corvane {
 
+class IncludeMemberLoader;  // sources/include_loader.hpp
+
 /// Options of parse_jcl.
 struct ParseOptions {
   /// Structural problems (a DD outside any step, ELSE without IF, an EXEC that
-  /// names nothing to run) raise instead of adding a warning to the job.
+  /// names nothing to run, a called procedure that is not found) raise instead
+  /// of adding a warning to the job or leaving the call unresolved.
   bool strict_mode = false;
+  /// Base directory of the procedure and INCLUDE libraries (one directory per
+  /// JCLLIB ORDER library); nothing for JCL_PROCLIB_PATH, else the current directory.
+  std::optional<std::filesystem::path> proc_base_path = std::nullopt;
+  /// Load the procedures the job calls from its JCLLIB ORDER libraries (and the
+  /// built-in templates) into `Job::procedures`.
+  bool enable_external_procs = true;
+  /// INCLUDE nesting levels expanded (at most MAX_INCLUDE_DEPTH).
+  int max_include_depth = 8;
+  /// Where INCLUDE members come from; null for the libraries under `proc_base_path`.
+  std::shared_ptr<IncludeMemberLoader> include_loader = nullptr;
 };
 
 /// Parses a job stream or procedure text. Throws JCLSyntaxError (with the line
-/// number) for text that is not JCL, JCLStructureError in strict mode, and
+/// number) for text that is not JCL or, in strict mode, a procedure call that
+/// no source resolves; JCLStructureError in strict mode; and
 /// std::filesystem::filesystem_error for a path that cannot be read. Non-fatal
 /// problems land in the job's `warnings`. Re-entrant and thread-safe: a parse
 /// keeps all of its state to itself.

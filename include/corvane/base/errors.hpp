@@ -133,7 +133,10 @@ struct ValidationError {
   std::string message;
   ErrorType error_type = ErrorType::VALIDATION_ERROR;
   ErrorSeverity severity = ErrorSeverity::ERROR;
-  int line_number = 0;
+  int line_number = 0;                        ///< line of the statement concerned; 0 when unknown
+  std::string code{};                         ///< the lint rule's code ("JCL-LINT-001"); "" for other findings
+  std::optional<std::string> step_name{};     ///< the step concerned, where known
+  std::optional<std::string> dd_name{};       ///< the DD statement concerned, where known
 
   friend bool operator==(const ValidationError&, const ValidationError&) = default;
 };

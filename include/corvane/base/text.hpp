@@ -26,6 +26,11 @@ bool is_space(char32_t cp) noexcept;
 /// U+FFFD-free raw value (0xDC00 + byte) with length 1, so scans always advance.
 std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) noexcept;
 
+/// True when the character at byte `pos` (< size) is a word character in the
+/// sense of a regular expression's \b: a letter, a digit (any Unicode number)
+/// or the underscore. A byte of invalid UTF-8 is none.
+bool is_word_char_at(std::string_view s, std::size_t pos) noexcept;
+
 namespace detail {
 
 /// True for the ASCII members of the white-space set: HT, LF, VT, FF, CR,
@@ -111,7 +116,8 @@ inline std::pair<std::string_view, std::string_view> split_once_ws(std::string_v
 
 /// Splits at line boundaries as Python's str.splitlines(): LF, CR, CRLF, VT,
 /// FF, U+001C..U+001E, U+0085, U+2028, U+2029. A final boundary adds no line.
-std::vector<std::string_view> splitlines(std::string_view s);
+/// With `keepends` each line keeps its terminator, so the lines join back to `s`.
+std::vector<std::string_view> splitlines(std::string_view s, bool keepends = false);
 
 /// Maps a-z to A-Z and leaves every other byte alone.
 std::string upper_ascii(std::string_view s);
@@ -136,6 +142,12 @@ bool is_printable(char32_t cp) noexcept;
 /// The quoted-literal rendering of a text as Python's repr() writes it:
 /// 'A.B', "IT'S", with backslash escapes for non-printable characters.
 std::string repr(std::string_view s);
+
+/// At most `max_chars` characters of `s` for quoting in a message, followed by
+/// "..." when `s` is longer. Characters that are not printable are escaped as
+/// repr() escapes them (\t, \x01, \u2028), and a byte that is not UTF-8 as \xNN,
+/// so a message never carries control codes or raw bytes.
+std::string excerpt(std::string_view s, std::size_t max_chars = 200);
 
 /// The rendering of a list of texts: ['A', 'B'].
 std::string repr(const std::vector<std::string>& items);

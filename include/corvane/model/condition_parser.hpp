@@ -245,9 +245,9 @@ inline constexpr int MAX_CONDITION_DEPTH = 100;
 /// number of 0..4095, a RUN or ABEND test against anything but TRUE or FALSE,
 /// or nesting deeper than MAX_CONDITION_DEPTH. Keywords and step names are
 /// read case-insensitively; step names in the tree are upper-case. AND (&) and
-/// OR (|) have equal priority and combine left to right; NOT (¬) applies to the
-/// one comparison or parenthesised condition that follows it. Never throws for
-/// malformed text.
+/// OR (|) have equal priority and combine left to right; NOT (¬, or ^, ~, ! as
+/// decks outside EBCDIC write the not sign) applies to the one comparison or
+/// parenthesised condition that follows it. Never throws for malformed text.
 ConditionPtr parse_condition(std::string_view text);
 
 /// As parse_condition(text); when the result is null and `error` is not null,

@@ -66,6 +66,12 @@ struct Statement {
   friend bool operator==(const Statement&, const Statement&) = default;
 };
 
+/// The sub-parameters of a raw DISP value (a text such as "(NEW,CATLG)" or the
+/// list of its positions), upper-cased in position order: one pair of outer
+/// parentheses is removed, an omitted position is "", and an absent or blank
+/// value gives no tokens.
+std::vector<std::string> split_disp_value(const std::optional<ParamValue>& disposition);
+
 struct OutputStatement;
 
 /// One DD statement.

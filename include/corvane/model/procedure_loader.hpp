@@ -3,6 +3,7 @@
 //
 //   class MyLoader : public corvane::ProcedureLoader {
 //    public:
+//     using ProcedureLoader::load_procedure;   // keeps the one-argument form visible
 //     std::shared_ptr<corvane::Procedure> load_procedure(std::string_view name,
 //                                                        corvane::LibraryList libraries) override;
 //   };
@@ -37,7 +38,8 @@ class ProcedureLoader {
 
   /// The procedure `name` from this loader, or null when it has none.
   virtual std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) = 0;
-  /// The same lookup without libraries.
+  /// The same lookup without libraries. A derived class that overrides the
+  /// two-argument form hides this one unless it says `using ProcedureLoader::load_procedure;`.
   std::shared_ptr<Procedure> load_procedure(std::string_view name) { return load_procedure(name, std::nullopt); }
 
   /// True exactly when load_procedure(name, libraries) gives a procedure. A full

@@ -5,9 +5,12 @@
 //   // prepared.data_blocks: in-stream data, keyed by the line of its first record
 //
 // Before statements are merged, each record is read the way the system reads
-// it: the sequence field (columns 73-80) and the comments field of statement
-// records are dropped, and in-stream data is taken out so that neither the
-// merge nor the statement parser ever sees it.
+// it: the sequence field (columns 73-80) of statement and JES2 records and the
+// comments field of statement records are dropped, and in-stream data (and
+// the records an XMIT statement transmits) is taken out so that neither the
+// merge nor the statement parser ever sees it. A byte-order mark before the
+// first record, an end-of-file byte after the last and every record after a
+// "/*EOF" statement are no input.
 #pragma once
 
 #include <map>
@@ -21,7 +24,7 @@ namespace corvane {
 struct DataBlock {
   std::string text;            ///< the data records joined by line feeds
   std::size_t record_count = 0;
-  int statement_line = 0;      ///< first line of the DD statement the data follows; 0 for implicit data
+  int statement_line = 0;      ///< first line of the DD or XMIT statement the data follows; 0 for implicit data
   bool implicit = false;       ///< data with no DD * before it (the system reads it as SYSIN DD *)
   bool terminated = false;     ///< ended by its delimiter rather than by a statement or the end of text
   std::string delimiter;       ///< "/*" or the DLM= value that ends it
@@ -30,8 +33,9 @@ struct DataBlock {
 
 /// Records ready for continuation merging.
 struct PreparedText {
-  /// One entry per input line, in order. Statement records are trimmed to their
-  /// operand field; data records and their delimiter are replaced by "".
+  /// One entry per input line, in order, up to a "/*EOF" statement. Statement
+  /// records are trimmed to their operand field; data records and their
+  /// delimiter are replaced by "".
   std::vector<std::string> records;
   /// In-stream data keyed by the 1-based line of its first masked record.
   std::map<int, DataBlock> data_blocks;
@@ -41,13 +45,20 @@ struct PreparedText {
 /// feed, or a lone carriage return, none of which belongs to a record.
 std::vector<std::string_view> split_records(std::string_view text);
 
-/// Splits `text` into records at line feeds, carriage return + line feed pairs
-/// and lone carriage returns, and prepares them; see the file comment. Never fails.
+/// The part of `text` that holds records: without a UTF-8 byte-order mark
+/// before the first record, and without the end-of-file bytes (0x1A) that end
+/// it, line ends after them included. Any other text comes back unchanged.
+std::string_view input_text(std::string_view text) noexcept;
+
+/// Splits the input_text() of `text` into records at line feeds, carriage
+/// return + line feed pairs and lone carriage returns, and prepares them; see
+/// the file comment. Never fails.
 PreparedText prepare_records(std::string_view text);
 
 /// The operand text of one statement record with its comments field removed:
 /// the record up to the first blank outside apostrophes after the operation
-/// word. Exposed for tests.
+/// word. A record that does not begin with "//" comes back unchanged. Exposed
+/// for tests.
 std::string strip_statement_comments(std::string_view record);
 
 }  // namespace corvane

@@ -35,7 +35,13 @@ bool is_statement_type(std::string_view upper_word) noexcept;
 
 /// The statement of one merged line, or nothing for a blank line, a comment,
 /// a "/*" delimiter or a line whose blank name field is followed by no
-/// operation word. A line a registered plugin claims gets that plugin's result.
+/// operation word. A word in column 3 is the name when an operation word
+/// follows it, even one spelled like an operation (//OUTPUT DD SYSOUT=*); an
+/// operation word there with no operation after it is the operation of an
+/// unnamed statement (//PEND, //EXEC PGM=X). Operands in parentheses or
+/// apostrophes are positional. A line a registered plugin claims gets that
+/// plugin's result. Messages quote at most 200 characters of the offending
+/// text, with characters that are not printable escaped.
 /// Throws JCLSyntaxError when the trimmed line starts with neither "//" nor
 /// "/*", and passes on the JCLSyntaxError of unbalanced operands.
 std::optional<Statement> parse_statement(std::string_view line, int line_number = 0);
@@ -73,7 +79,10 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content);
 bool _has_include_statement(std::string_view content);
 
 /// The library names of every JCLLIB ORDER= statement of `content`, in text
-/// order, read one physical line at a time (continuation records are not read).
+/// order. A parenthesised list left open on its record goes on over the
+/// continuation records after it (comment records between them are passed
+/// over); on those, and on a list without parentheses, a record's operand
+/// text ends at its first blank.
 std::vector<std::string> _extract_jcllib_order(std::string_view content);
 
 }  // namespace corvane

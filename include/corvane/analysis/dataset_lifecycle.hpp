@@ -1,0 +1,89 @@
+// corvane dataset lifecycle: each named dataset's actions across the steps of
+// a job, and the cross-step checks over them.
+//
+//   auto log = corvane::analyze_dataset_lifecycle(*job);
+//   for (const auto& [dataset, events] : log) {
+//     for (const auto& e : events) print(dataset, e.step_name, e.action);   // "OPEN_SHARED"
+//   }
+//   for (const auto& finding : corvane::validate_dataset_lifecycle(*job)) {
+//     report(finding.line_number, finding.message);
+//   }
+//
+// The log keys events by the upper-cased dataset name; `DatasetEvent` itself
+// holds no name, so the program profiles build events of their own with it and
+// decode DISP values with `_parse_disp_tokens`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/base/errors.hpp"
+#include "corvane/base/ordered_map.hpp"
+#include "corvane/model/model.hpp"
+
+namespace corvane {
+
+/// One dataset action of one DD statement in one step.
+struct DatasetEvent {
+  std::string step_name;      ///< the step holding the DD; "(unnamed)" in the lifecycle log for a step without a name
+  std::string dd_name;        ///< the DD's name; "" when it has none
+  std::string action;         ///< "ALLOCATE", "OPEN_EXCLUSIVE", "OPEN_SHARED", "EXTEND", "UNKNOWN" (profiles also use "DELETE", "UNCATALOG")
+  std::string disp_status;    ///< first DISP position, upper-cased, as written (NEW, OLD, SHR, MOD or anything else)
+  std::string disp_normal{};  ///< second DISP position, upper-cased; "" when omitted
+  std::string disp_abnormal{};  ///< third DISP position, upper-cased; "" when omitted
+  int line_number = 0;        ///< line of the statement the event comes from
+
+  friend bool operator==(const DatasetEvent&, const DatasetEvent&) = default;
+};
+
+/// The three positions of a DISP value.
+struct DispTokens {
+  std::string status;    ///< NEW, OLD, SHR, MOD, ... or ""
+  std::string normal;    ///< normal-termination disposition, or ""
+  std::string abnormal;  ///< abnormal-termination disposition, or ""
+
+  friend bool operator==(const DispTokens&, const DispTokens&) = default;
+};
+
+/// The event log: upper-cased dataset name -> its events, names in the order
+/// first met, events in the order met.
+using DatasetEventLog = OrderedMap<std::vector<DatasetEvent>>;
+
+/// Decodes a DD's raw DISP value (a text such as "(NEW,CATLG,DELETE)" or
+/// "SHR", or the list of its positions) into its three positions, each
+/// stripped and upper-cased (a-z only). One pair of outer parentheses is
+/// removed; positions past the third are ignored; missing ones are "". An
+/// absent or empty value gives three empty texts.
+DispTokens _parse_disp_tokens(const std::optional<ParamValue>& disposition);
+
+/// The action word of a DISP status, compared exactly (no case folding):
+/// NEW "ALLOCATE", OLD "OPEN_EXCLUSIVE", SHR "OPEN_SHARED", MOD "EXTEND",
+/// anything else "UNKNOWN".
+std::string_view _action_from_disp(std::string_view status) noexcept;
+
+/// True for the name of a temporary dataset as z/OS reads it: "&&NAME", or
+/// "&NAME" (one ampersand and a simple name, which no symbol resolved), each
+/// optionally followed by a parenthesised member name. A qualified name such
+/// as "&HLQ..DATA" is an unresolved symbol reference, not a temporary name.
+bool is_temporary_dataset_name(std::string_view dataset_name) noexcept;
+
+/// The event log of `job`: for each step in execution order (IF/THEN/ELSE
+/// branches flattened in) and each of its own DD statements that has a dataset
+/// name and a DISP status, one event under the upper-cased name as written
+/// (temporary names, member names and relative generations stay part of it).
+/// A procedure call's qualified overrides and its procedure's DDs are not read.
+DatasetEventLog analyze_dataset_lifecycle(const Job& job);
+
+/// Cross-step lifecycle findings for the permanent datasets of `job`, each a
+/// WARNING of type VALIDATION_ERROR on the line of the DD examined, in log
+/// order: a new catalogued allocation of a dataset that a step has catalogued
+/// and none has since uncatalogued or deleted; an open (OLD, SHR, MOD) of a
+/// dataset whose last catalogue change was an uncatalogue or a delete; and an
+/// OLD or SHR open before the dataset's first allocation when a later event
+/// allocates it. Each dataset's catalogue state is followed in step order.
+/// Temporary datasets (see is_temporary_dataset_name) are left out.
+std::vector<ValidationError> validate_dataset_lifecycle(const Job& job);
+
+}  // namespace corvane

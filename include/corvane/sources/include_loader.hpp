@@ -1,0 +1,128 @@
+// corvane INCLUDE members: where member text comes from, and the splicing of
+// members into JCL text in place of their INCLUDE statements.
+//
+//   corvane::JCLLIBMemberLoader members("/proclibs");
+//   std::vector<std::string> spliced;
+//   std::string text = corvane::resolve_includes(jcl, members, std::vector<std::string>{"PROD.PROCLIB"},
+//                                                {.collected = &spliced});
+//   // each "// INCLUDE MEMBER=NAME" whose member is found is replaced by the
+//   // member's text (itself expanded); the others stay as written
+//
+// parse_jcl does this itself when the text holds an INCLUDE statement.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/model/procedure_loader.hpp"
+
+namespace corvane {
+
+/// Abstract source of INCLUDE member text.
+class IncludeMemberLoader {
+ public:
+  virtual ~IncludeMemberLoader() = default;
+
+  /// The whole text of member `member_name` (compared upper-cased), searched in
+  /// `libraries` where the loader has libraries; nothing when it has no such member.
+  virtual std::optional<std::string> load_member(std::string_view member_name,
+                                                 const LibraryList& libraries = std::nullopt) = 0;
+
+ protected:
+  IncludeMemberLoader() = default;
+  IncludeMemberLoader(const IncludeMemberLoader&) = default;
+  IncludeMemberLoader& operator=(const IncludeMemberLoader&) = default;
+};
+
+/// Serves members from texts held in memory; libraries play no part. Of two
+/// names that differ only in case the later one wins.
+class DictMemberLoader : public IncludeMemberLoader {
+ public:
+  /// `members` is any range of (name, text) pairs; it is copied, not kept.
+  template <typename Range>
+    requires requires(const Range& r) { r.begin(); r.end(); }
+  explicit DictMemberLoader(const Range& members) {
+    for (const auto& [name, content] : members) add(name, content);
+  }
+  DictMemberLoader(std::initializer_list<std::pair<std::string, std::string>> members) {
+    for (const auto& [name, content] : members) add(name, content);
+  }
+
+  std::optional<std::string> load_member(std::string_view member_name,
+                                         const LibraryList& libraries = std::nullopt) override;
+
+ private:
+  void add(std::string_view name, std::string_view content);
+  std::map<std::string, std::string, std::less<>> members_;
+};
+
+/// Finds member files under a base directory. For each library in order it
+/// tries the library name with each "." as a directory level (SYS1.JCLLIB ->
+/// SYS1/JCLLIB), then the library name as one directory, and after all
+/// libraries the base directory itself; in each directory the files NAME.jcl,
+/// NAME.JCL and NAME (upper-cased member name). Only files inside the base
+/// directory (symbolic links and ".." resolved) are read; a name holding a
+/// control character finds nothing; a file that cannot be read is passed over.
+/// Nothing is cached: every lookup searches anew.
+class JCLLIBMemberLoader : public IncludeMemberLoader {
+ public:
+  /// `base_path` nothing: JCL_PROCLIB_PATH when set and not empty, else the
+  /// current directory (made absolute now). An empty path is the current directory.
+  explicit JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path = std::nullopt);
+
+  std::optional<std::string> load_member(std::string_view member_name,
+                                         const LibraryList& libraries = std::nullopt) override;
+
+  /// The files `load_member` tries, in order: 6 for each library, then 3.
+  std::vector<std::filesystem::path> _candidate_paths(std::string_view member_name,
+                                                      const LibraryList& libraries) const;
+
+  /// The base directory of the libraries.
+  const std::filesystem::path& base_path() const noexcept { return base_; }
+
+ private:
+  std::filesystem::path base_;
+};
+
+/// INCLUDE nesting deeper than this is never expanded, whatever the caller asks
+/// (z/OS allows 15 levels).
+inline constexpr int MAX_INCLUDE_DEPTH = 15;
+
+/// Options of resolve_includes.
+struct IncludeOptions {
+  /// INCLUDE nesting levels expanded (clamped to 0..MAX_INCLUDE_DEPTH): members
+  /// at this depth are inserted with their own INCLUDE statements as written.
+  int max_depth = 8;
+  /// When given, the name of every member spliced in, at any depth, in order.
+  std::vector<std::string>* collected = nullptr;
+  /// When given, receives a warning when the splice budget stops the expansion.
+  std::vector<std::string>* warnings = nullptr;
+  /// At most this many members are spliced into one text, in all; the INCLUDE
+  /// statements met after that stay as written.
+  std::size_t max_splices = 10'000;
+  /// At most this many bytes of member text are spliced into one text, in all.
+  std::size_t max_spliced_bytes = std::size_t{64} << 20;
+};
+
+/// `content` with each INCLUDE record whose member `loader` finds replaced by
+/// the member's text, expanded in turn (a line feed is added when it lacks a
+/// final one); every other record is copied unchanged, line terminators
+/// included. `libraries` is handed to every lookup. A member that is not found
+/// leaves its INCLUDE record in place (logged at DEBUG). A member that includes
+/// itself is expanded again at each level up to the depth limit; when the
+/// splice budget is reached the rest stays as written, with one warning (logged
+/// and added to `options.warnings`). What the loader throws reaches the caller.
+std::string resolve_includes(std::string_view content, IncludeMemberLoader& loader,
+                             const LibraryList& libraries = std::nullopt, const IncludeOptions& options = {});
+
+/// The member name of an INCLUDE record ("//[label] INCLUDE MEMBER=NAME ..."),
+/// upper-cased, or nothing when the record is not an INCLUDE statement with a
+/// usable MEMBER= operand.
+std::optional<std::string> _extract_include_member(std::string_view line);
+
+}  // namespace corvane

@@ -1,0 +1,165 @@
+// corvane procedure loaders: inline procedures, JCLLIB directory libraries,
+// an in-memory dictionary and the cached chain that asks them in order.
+//
+//   auto chain = corvane::create_default_loader(job->procedures, {.base_path = "/proclibs"});
+//   auto proc = chain->load_procedure("PAYPOST", std::vector<std::string>{"PROD.PROCLIB"});
+//   // inline PAYPOST first, then /proclibs/PROD.PROCLIB/PAYPOST.jcl, then the built-in templates
+//
+//   corvane::DictProcedureLoader mem({{"MYPROC", "//MYPROC PROC\n//S1 EXEC PGM=X\n// PEND\n"}});
+//   mem.load_procedure("myproc");        // parsed on first lookup, the same object afterwards
+//
+// Procedure names compare upper-cased, library names exactly. A loader built
+// from text parses it with parse_jcl in non-strict mode. Loaders cache, are not
+// thread-safe, and are meant to be used by one caller at a time.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane/base/ordered_map.hpp"
+#include "corvane/model/model.hpp"
+#include "corvane/model/procedure_loader.hpp"
+
+namespace corvane {
+
+/// How many procedure texts may be parsed one inside another (a procedure
+/// member whose parse loads another procedure member, and so on). The z/OS
+/// limit of procedure nesting; a deeper load is refused with a warning.
+inline constexpr int MAX_PROCEDURE_LOAD_DEPTH = 15;
+
+/// Serves a job's inline procedures by name. The procedures are the caller's
+/// own objects, shared and never copied; of two with the same upper-cased name
+/// the later one is kept.
+class InlineProcedureLoader : public ProcedureLoader {
+ public:
+  explicit InlineProcedureLoader(const std::vector<std::shared_ptr<Procedure>>& procedures);
+
+  using ProcedureLoader::load_procedure;
+  /// The inline procedure `name` (upper-cased), or null. `libraries` is ignored.
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
+
+ private:
+  std::map<std::string, std::shared_ptr<Procedure>, std::less<>> procedures_;
+};
+
+/// Asks an ordered chain of loaders and caches what they find under the
+/// upper-cased name and the library list (names in their order and case; no
+/// list and an empty list are the same key). Misses are not cached, so a
+/// procedure that appears later is found then.
+class CompositeProcedureLoader : public ProcedureLoader {
+ public:
+  explicit CompositeProcedureLoader(std::vector<std::shared_ptr<ProcedureLoader>> loaders);
+
+  using ProcedureLoader::load_procedure;
+  /// The first procedure a loader of the chain gives, or null. Each loader gets
+  /// a copy of `libraries`, or nothing when it is empty. What a loader throws
+  /// reaches the caller, and nothing is cached for that lookup.
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
+
+  /// The chain, asked in order at each lookup; loaders appended later take part
+  /// in later lookups. Null entries are skipped.
+  std::vector<std::shared_ptr<ProcedureLoader>> loaders;
+
+ private:
+  std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Procedure>> cache_;
+};
+
+/// Serves procedures from texts held in memory (procedure name -> procedure
+/// text). A text is parsed on the first lookup of its name and the procedure is
+/// kept; a text that fails to parse is logged at WARNING and parsed again at the
+/// next lookup.
+class DictProcedureLoader : public ProcedureLoader {
+ public:
+  /// `data` is any range of (name, text) pairs, the text a string or an
+  /// optional string (nothing reads as absent). Of two names that differ only
+  /// in case the later one wins. The range is copied, not kept.
+  template <typename Range>
+    requires requires(const Range& r) { r.begin(); r.end(); }
+  explicit DictProcedureLoader(const Range& data) {
+    for (const auto& [name, content] : data) add(name, to_optional(content));
+  }
+  DictProcedureLoader(std::initializer_list<std::pair<std::string, std::string>> data) {
+    for (const auto& [name, content] : data) add(name, content);
+  }
+
+  using ProcedureLoader::load_procedure;
+  /// The procedure `name` (upper-cased) built from its text, or null for an
+  /// empty name, a name without text, a text that is a whole job, and a text
+  /// that cannot be parsed. `libraries` is ignored.
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
+
+ private:
+  static std::optional<std::string> to_optional(const std::string& s) { return s; }
+  static std::optional<std::string> to_optional(std::string_view s) { return std::string(s); }
+  static std::optional<std::string> to_optional(const char* s) { return std::string(s); }
+  static std::optional<std::string> to_optional(const std::optional<std::string>& s) { return s; }
+  void add(std::string_view name, std::optional<std::string> content);
+
+  std::map<std::string, std::optional<std::string>, std::less<>> content_;
+  std::map<std::string, std::shared_ptr<Procedure>, std::less<>> parsed_;
+};
+
+/// Finds procedures in directory libraries on disk: under `base_path`, one
+/// directory per JCLLIB ORDER library, named by the library name unchanged
+/// (SYS1.PROCLIB is one directory), holding one file per procedure member named
+/// NAME.jcl, NAME.JCL, name.jcl, name.JCL, name or NAME (tried in the order
+/// upper, as given, lower case with ".jcl" and ".JCL", then lower and upper
+/// case without an extension). Every file read lies inside the base directory
+/// once symbolic links and ".." are resolved; names holding a control character
+/// or that would lead outside the base find nothing. Hits and misses are cached
+/// per upper-cased name and library list for the loader's lifetime.
+class JCLLIBProcedureLoader : public ProcedureLoader {
+ public:
+  /// `base_path` nothing: the environment variable JCL_PROCLIB_PATH when set and
+  /// not empty, else the current directory (made absolute now). A relative base
+  /// is taken against the current directory of each lookup.
+  explicit JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path = std::nullopt);
+
+  using ProcedureLoader::load_procedure;
+  /// The procedure from the first library of `libraries` whose directory holds a
+  /// member file for `name`, or null. The search of a library ends at its first
+  /// member file: one that cannot be read or parsed is logged at WARNING and
+  /// gives nothing from that library. No libraries: null, without touching disk.
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
+
+  /// Library directory name -> sorted upper-cased member names (file name
+  /// without its ".jcl" extension in any case, or without extension) of every
+  /// directory under the base; libraries without members are left out. Throws
+  /// std::filesystem::filesystem_error when a directory cannot be listed.
+  std::map<std::string, std::vector<std::string>> list_all_procedures() const;
+
+  /// The base directory of the libraries.
+  const std::filesystem::path& base_path() const noexcept { return base_path_; }
+
+ private:
+  std::shared_ptr<Procedure> _load_from_library(std::string_view name, const std::string& library);
+  std::shared_ptr<Procedure> _parse_procedure_file(const std::filesystem::path& file_path,
+                                                   const std::filesystem::path& shown_path,
+                                                   std::string_view proc_name);
+
+  std::filesystem::path base_path_;
+  std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Procedure>> cache_;
+};
+
+/// Options of create_default_loader.
+struct DefaultLoaderOptions {
+  /// Base directory of the JCLLIB libraries; nothing for JCL_PROCLIB_PATH or the current directory.
+  std::optional<std::filesystem::path> base_path = std::nullopt;
+  bool include_jcllib = true;    ///< ask the JCLLIB directory libraries
+  bool include_builtins = true;  ///< ask the built-in IBM procedure templates last
+};
+
+/// The standard chain behind one new cache: the inline procedures, then the
+/// JCLLIB directory libraries, then the built-in templates. An inline procedure
+/// hides a library member of the same name, and a member hides a template.
+std::shared_ptr<CompositeProcedureLoader> create_default_loader(
+    const std::vector<std::shared_ptr<Procedure>>& inline_procedures, const DefaultLoaderOptions& options = {});
+
+}  // namespace corvane

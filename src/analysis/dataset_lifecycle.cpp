@@ -1,0 +1,160 @@
+// Dataset lifecycle: the per-dataset event log and the checks over it.
+#include "corvane/analysis/dataset_lifecycle.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "corvane/base/text.hpp"
+
+namespace corvane {
+namespace {
+
+// Disposition words, compared exactly against upper-cased tokens.
+constexpr std::array<std::string_view, 2> CATLG_VALUES{"CATLG", "CATALOG"};
+constexpr std::array<std::string_view, 1> DELETE_VALUES{"DELETE"};
+constexpr std::array<std::string_view, 1> UNCATLG_VALUES{"UNCATLG"};
+
+template <std::size_t N>
+bool is_member(const std::array<std::string_view, N>& set, std::string_view token) noexcept {
+  for (const auto v : set) {
+    if (v == token) return true;
+  }
+  return false;
+}
+
+bool is_national_or_alnum(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' || c == '#' ||
+         c == '@';
+}
+
+// Where a dataset stands in the catalogue as the job proceeds. Before any
+// event of the job it is unknown: it may well be catalogued already.
+struct CatalogState {
+  enum class Kind { UNKNOWN, CATALOGUED, UNCATALOGUED };
+  Kind kind = Kind::UNKNOWN;
+  std::size_t by = 0;  // position of the event that made the state
+};
+
+void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& events,
+                   std::vector<ValidationError>& findings) {
+  const auto warn = [&](std::string message, const DatasetEvent& ev) {
+    findings.push_back({.message = std::move(message),
+                        .error_type = ErrorType::VALIDATION_ERROR,
+                        .severity = ErrorSeverity::WARNING,
+                        .line_number = ev.line_number,
+                        .step_name = ev.step_name,
+                        .dd_name = ev.dd_name});
+  };
+  CatalogState state;
+  bool allocated = false;  // an ALLOCATE event has been met
+  for (std::size_t pos = 0; pos < events.size(); ++pos) {
+    const DatasetEvent& ev = events[pos];
+    const bool is_catlg = is_member(CATLG_VALUES, ev.disp_normal) || is_member(CATLG_VALUES, ev.disp_abnormal);
+    if (ev.action == "ALLOCATE") {
+      allocated = true;
+      if (is_catlg && state.kind == CatalogState::Kind::CATALOGUED) {
+        warn(fmt::format("Dataset '{}' allocated with DISP=NEW,CATLG in step '{}' (DD {}) but was already cataloged "
+                         "in step '{}' without an intervening DELETE or UNCATLG",
+                         dataset, ev.step_name, ev.dd_name, events[state.by].step_name),
+             ev);
+      }
+    } else if (ev.action == "OPEN_EXCLUSIVE" || ev.action == "OPEN_SHARED" || ev.action == "EXTEND") {
+      if (state.kind == CatalogState::Kind::UNCATALOGUED) {
+        warn(fmt::format("Dataset '{}' opened in step '{}' (DD {}) after being uncataloged in step '{}'", dataset,
+                         ev.step_name, ev.dd_name, events[state.by].step_name),
+             ev);
+      }
+      if (ev.action != "EXTEND" && !allocated) {
+        bool has_later_alloc = false;
+        for (std::size_t later = pos + 1; later < events.size() && !has_later_alloc; ++later) {
+          has_later_alloc = events[later].action == "ALLOCATE";
+        }
+        if (has_later_alloc) {
+          warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) before it is allocated in a later step "
+                           "\u2014 verify the dataset exists in the catalog",
+                           dataset, ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR", ev.step_name,
+                           ev.dd_name),
+               ev);
+        }
+      }
+    }
+    // An event's own dispositions take effect after its checks: the catalogue
+    // first, then an uncatalogue or delete, so DISP=(NEW,DELETE,CATLG) leaves
+    // the dataset uncatalogued. A catalogue that is already in force stays
+    // with the step that made it. An abnormal UNCATLG counts, an abnormal
+    // DELETE does not.
+    if (is_catlg && state.kind != CatalogState::Kind::CATALOGUED) state = {CatalogState::Kind::CATALOGUED, pos};
+    if (is_member(UNCATLG_VALUES, ev.disp_normal) || is_member(UNCATLG_VALUES, ev.disp_abnormal) ||
+        is_member(DELETE_VALUES, ev.disp_normal)) {
+      state = {CatalogState::Kind::UNCATALOGUED, pos};
+    }
+  }
+}
+
+}  // namespace
+
+DispTokens _parse_disp_tokens(const std::optional<ParamValue>& disposition) {
+  std::vector<std::string> tokens = split_disp_value(disposition);
+  tokens.resize(std::max<std::size_t>(tokens.size(), 3));
+  return {std::move(tokens[0]), std::move(tokens[1]), std::move(tokens[2])};
+}
+
+std::string_view _action_from_disp(std::string_view status) noexcept {
+  if (status == "NEW") return "ALLOCATE";
+  if (status == "OLD") return "OPEN_EXCLUSIVE";
+  if (status == "SHR") return "OPEN_SHARED";
+  if (status == "MOD") return "EXTEND";
+  return "UNKNOWN";
+}
+
+bool is_temporary_dataset_name(std::string_view dataset_name) noexcept {
+  if (dataset_name.empty() || dataset_name[0] != '&') return false;
+  if (dataset_name.size() >= 2 && dataset_name[1] == '&') return true;
+  // One ampersand: temporary only when a simple name follows (a member name
+  // in parentheses allowed); anything qualified is a symbol reference.
+  std::size_t i = 1;
+  while (i < dataset_name.size() && is_national_or_alnum(dataset_name[i])) ++i;
+  if (i == 1) return false;
+  const std::string_view rest = dataset_name.substr(i);
+  return rest.empty() || (rest.front() == '(' && rest.back() == ')' && rest.find_first_of(".&") == rest.npos);
+}
+
+DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
+  DatasetEventLog log;
+  for (const auto& step : iter_execution_steps(job.steps)) {
+    const std::string& step_name = step->name.empty() ? std::string("(unnamed)") : step->name;
+    for (const auto& dd : step->dd_statements) {
+      if (!dd || !dd->dataset_name || dd->dataset_name->empty()) continue;
+      DispTokens disp = _parse_disp_tokens(dd->disposition);
+      if (disp.status.empty()) continue;
+      DatasetEvent event{.step_name = step_name,
+                         .dd_name = dd->name,
+                         .action = std::string(_action_from_disp(disp.status)),
+                         .disp_status = std::move(disp.status),
+                         .disp_normal = std::move(disp.normal),
+                         .disp_abnormal = std::move(disp.abnormal),
+                         .line_number = dd->line_number};
+      const std::string key = text::upper_ascii(*dd->dataset_name);
+      if (auto* events = log.find(key)) {
+        events->push_back(std::move(event));
+      } else {
+        log.set(key, std::vector<DatasetEvent>{std::move(event)});
+      }
+    }
+  }
+  return log;
+}
+
+std::vector<ValidationError> validate_dataset_lifecycle(const Job& job) {
+  std::vector<ValidationError> findings;
+  for (const auto& [dataset, events] : analyze_dataset_lifecycle(job)) {
+    if (is_temporary_dataset_name(dataset)) continue;
+    check_dataset(dataset, events, findings);
+  }
+  return findings;
+}
+
+}  // namespace corvane

@@ -1,0 +1,220 @@
+// Built-in procedure templates of common IBM procedures.
+#include "corvane/sources/builtin_procs.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "corvane/sources/proc_loader.hpp"
+
+namespace corvane {
+namespace {
+
+// A record that replaces (or, past the end of the base, adds) the record of
+// this 1-based number in a template derived from another.
+struct Replacement {
+  std::size_t record;
+  std::string_view text;
+};
+
+// IMS batch message processing region (BMP).
+constexpr std::array<std::string_view, 15> kImsBatch = {
+    "//IMSBATCH PROC MBR=TEMPNAME,PSB=,BUF=7,SPIE=0,TEST=0,EXCPVR=0,",
+    "//         RST=0,PRLD=,SRCH=0,CKPTID=,MON=N,LOGA=0,FMTO=T,",
+    "//         IMSID=IMS1,SWAP=,DBRC=,IRLM=N,IRLMNM=IRLM,BKO=,",
+    "//         IOB=,SOUT=A,RGN=512K,SYS2=,ALTID=,APARM=,LOCKMAX=",
+    "//G       EXEC PGM=DFSRRC00,REGION=&RGN,",
+    "//         PARM=(BMP,&MBR,&PSB,&BUF,&SPIE&TEST&EXCPVR&RST,&PRLD,",
+    "//         &SRCH,&CKPTID,&MON,&LOGA,&FMTO,&IMSID,&SWAP,&DBRC,",
+    "//         &IRLM,&IRLMNM,&BKO,&IOB,&APARM,&LOCKMAX)",
+    "//STEPLIB  DD DSN=IMS.&SYS2.SDFSRESL,DISP=SHR",
+    "//         DD DSN=IMS.&SYS2.PGMLIB,DISP=SHR",
+    "//PROCLIB  DD DSN=IMS.&SYS2.PROCLIB,DISP=SHR",
+    "//SYSUDUMP DD SYSOUT=&SOUT",
+    "//IEFRDER  DD DSN=IMS.&SYS2.SLDS,DISP=SHR",
+    "//SYSPRINT DD SYSOUT=&SOUT",
+    "// PEND",
+};
+
+// DL/I batch region: the BMP template with its own name and region type.
+constexpr std::array<Replacement, 2> kDliBatchChanges = {{
+    {1, "//DLIBATCH PROC MBR=TEMPNAME,PSB=,BUF=7,SPIE=0,TEST=0,EXCPVR=0,"},
+    {6, "//         PARM=(DLI,&MBR,&PSB,&BUF,&SPIE&TEST&EXCPVR&RST,&PRLD,"},
+}};
+
+// DBB batch region: as the BMP template, without ALTID.
+constexpr std::array<Replacement, 3> kDbbBatchChanges = {{
+    {1, "//DBBBATCH PROC MBR=TEMPNAME,PSB=,BUF=7,SPIE=0,TEST=0,EXCPVR=0,"},
+    {4, "//         IOB=,SOUT=A,RGN=512K,SYS2=,APARM=,LOCKMAX="},
+    {6, "//         PARM=(DBB,&MBR,&PSB,&BUF,&SPIE&TEST&EXCPVR&RST,&PRLD,"},
+}};
+
+// The body shared by the two message processing region procedures.
+constexpr std::array<std::string_view, 13> kMprBody = {
+    "//{name} PROC RGN=512K,SOUT=A,CL1=001,CL2=000,CL3=000,CL4=000,",
+    "//         SPIE=0,VALCK=0,TLIM=00,PCB=000,PRLD=,STIMER=,",
+    "//         SOD=,DBLDL=,NBA=,OBA=,IMSID=IMS1,SWAP=,SYS2=,",
+    "//         AGN=,VSFX=,VFREE=,SSM=,PREINIT=,ALTID=,PWFI=N",
+    "//REGION   EXEC PGM=DFSRRC00,REGION=&RGN,",
+    "//         PARM=(MSG,&CL1&CL2&CL3&CL4,&SPIE&VALCK&TLIM&PCB,",
+    "//         &PRLD,&STIMER,&SOD,&DBLDL,&NBA,&OBA,&IMSID,&SWAP,",
+    "//         &AGN,&VSFX,&VFREE,&SSM,&PREINIT,&ALTID,&PWFI)",
+    "//STEPLIB  DD DSN=IMS.&SYS2.SDFSRESL,DISP=SHR",
+    "//PROCLIB  DD DSN=IMS.&SYS2.PROCLIB,DISP=SHR",
+    "//SYSUDUMP DD SYSOUT=&SOUT",
+    "//SYSPRINT DD SYSOUT=&SOUT",
+    "// PEND",
+};
+
+// DB2 online utility.
+constexpr std::array<std::string_view, 8> kDsnuProc = {
+    "//DSNUPROC PROC LIB='DSN000.SDSNLOAD',SYSTEM=DSN,UID='',UTPROC=''",
+    "//DSNUPROC EXEC PGM=DSNUTILB,REGION=0M,PARM='&SYSTEM,&UID,&UTPROC'",
+    "//STEPLIB  DD DSN=&LIB,DISP=SHR",
+    "//SYSPRINT DD SYSOUT=*",
+    "//UTPRINT  DD SYSOUT=*",
+    "//SYSUDUMP DD SYSOUT=*",
+    "//SYSREC   DD DUMMY",
+    "// PEND",
+};
+
+// DB2 precompile, COBOL compile and link-edit.
+constexpr std::array<std::string_view, 27> kDsnhIcob = {
+    "//DSNHICOB PROC WSPC=500,MEM=TEMPNAME,USER=USER,",
+    "//         LIB='DSN000.RUNLIB.LOAD',",
+    "//         SQLLIB='DSN000.SDSNLOAD',",
+    "//         COBLIB='IGY.SIGYCOMP'",
+    "//PC      EXEC PGM=DSNHPC,PARM='HOST(IBMCOB),SOURCE,XREF',REGION=0M",
+    "//STEPLIB  DD DSN=&SQLLIB,DISP=SHR",
+    "//DBRMLIB  DD DSN=&USER..DBRMLIB.DATA(&MEM),DISP=SHR",
+    "//SYSCIN   DD DSN=&&DSNHOUT,DISP=(MOD,PASS),UNIT=SYSDA,",
+    "//            SPACE=(800,(&WSPC,&WSPC))",
+    "//SYSLIB   DD DSN=&USER..SRCLIB.DATA,DISP=SHR",
+    "//SYSPRINT DD SYSOUT=*",
+    "//SYSUDUMP DD SYSOUT=*",
+    "//COB     EXEC PGM=IGYCRCTL,REGION=0M,",
+    "//         PARM='APOST,LIB,RENT,RES,NODYNAM,LIST,XREF',COND=(4,LT,PC)",
+    "//STEPLIB  DD DSN=&COBLIB,DISP=SHR",
+    "//SYSIN    DD DSN=&&DSNHOUT,DISP=(OLD,DELETE)",
+    "//SYSLIN   DD DSN=&&LOADSET,DISP=(MOD,PASS),UNIT=SYSDA,",
+    "//            SPACE=(800,(&WSPC,&WSPC))",
+    "//SYSPRINT DD SYSOUT=*",
+    "//SYSUT1   DD SPACE=(800,(&WSPC,&WSPC)),UNIT=SYSDA",
+    "//LKED    EXEC PGM=IEWL,PARM='LIST,XREF',REGION=0M,COND=(4,LT,COB)",
+    "//SYSLIB   DD DSN=&SQLLIB,DISP=SHR",
+    "//SYSLIN   DD DSN=&&LOADSET,DISP=(OLD,DELETE)",
+    "//SYSLMOD  DD DSN=&LIB(&MEM),DISP=SHR",
+    "//SYSPRINT DD SYSOUT=*",
+    "//SYSUT1   DD SPACE=(1024,(50,50)),UNIT=SYSDA",
+    "// PEND",
+};
+
+// Enterprise COBOL compile and link-edit.
+constexpr std::array<std::string_view, 16> kIgywcl = {
+    "//IGYWCL   PROC LNGPRFX='IGY.V6R3M0',LIBPRFX='CEE',",
+    "//         PGMLIB='&&GOSET',GOPGM=GO",
+    "//COBOL   EXEC PGM=IGYCRCTL,REGION=0M",
+    "//STEPLIB  DD DSN=&LNGPRFX..SIGYCOMP,DISP=SHR",
+    "//SYSPRINT DD SYSOUT=*",
+    "//SYSLIN   DD DSN=&&LOADSET,DISP=(MOD,PASS),UNIT=SYSDA,",
+    "//            SPACE=(80,(10,10))",
+    "//SYSUT1   DD UNIT=SYSDA,SPACE=(80,(10,10))",
+    "//LKED    EXEC PGM=IEWBLINK,COND=(8,LT,COBOL),REGION=0M",
+    "//SYSLIB   DD DSN=&LIBPRFX..SCEELKED,DISP=SHR",
+    "//SYSLIN   DD DSN=&&LOADSET,DISP=(OLD,DELETE)",
+    "//SYSLMOD  DD DSN=&PGMLIB(&GOPGM),DISP=(MOD,PASS),UNIT=SYSDA,",
+    "//            SPACE=(1024,(50,20,1))",
+    "//SYSPRINT DD SYSOUT=*",
+    "//SYSUT1   DD UNIT=SYSDA,SPACE=(1024,(50,20))",
+    "// PEND",
+};
+
+// Compile, link-edit and go: the IGYWCL records 2 to 14, then a GO step.
+constexpr std::array<Replacement, 7> kIgywclgChanges = {{
+    {1, "//IGYWCLG  PROC LNGPRFX='IGY.V6R3M0',LIBPRFX='CEE',"},
+    {15, "//GO      EXEC PGM=*.LKED.SYSLMOD,COND=((8,LT,COBOL),(8,LT,LKED)),"},
+    {16, "//         REGION=0M"},
+    {17, "//STEPLIB  DD DSN=&LIBPRFX..SCEERUN,DISP=SHR"},
+    {18, "//SYSPRINT DD SYSOUT=*"},
+    {19, "//SYSOUT   DD SYSOUT=*"},
+    {20, "// PEND"},
+}};
+
+// COBOL compile and link-edit (older form).
+constexpr std::array<std::string_view, 13> kCobucl = {
+    "//COBUCL   PROC",
+    "//COB     EXEC PGM=IGYCRCTL,REGION=0M",
+    "//SYSPRINT DD SYSOUT=*",
+    "//SYSLIN   DD DSN=&&LOADSET,DISP=(MOD,PASS),UNIT=SYSDA,",
+    "//            SPACE=(80,(10,10))",
+    "//SYSUT1   DD UNIT=SYSDA,SPACE=(80,(10,10))",
+    "//LKED    EXEC PGM=IEWL,REGION=0M,COND=(5,LT,COB)",
+    "//SYSLIN   DD DSN=&&LOADSET,DISP=(OLD,DELETE)",
+    "//SYSLMOD  DD DSN=&&GOSET(GO),DISP=(MOD,PASS),UNIT=SYSDA,",
+    "//            SPACE=(1024,(50,20,1))",
+    "//SYSUT1   DD UNIT=SYSDA,SPACE=(1024,(50,20))",
+    "//SYSPRINT DD SYSOUT=*",
+    "// PEND",
+};
+
+
+template <std::size_t N>
+std::string join_records(const std::array<std::string_view, N>& records) {
+  std::string out;
+  for (std::string_view record : records) {
+    out += record;
+    out += '\n';
+  }
+  return out;
+}
+
+// `count` records: each the replacement of its number when there is one, else
+// the base template's record of that number.
+template <std::size_t N, std::size_t M>
+std::string derive(const std::array<std::string_view, N>& base, const std::array<Replacement, M>& changes,
+                   std::size_t count) {
+  std::string out;
+  for (std::size_t record = 1; record <= count; ++record) {
+    std::string_view text = record <= N ? base[record - 1] : std::string_view();
+    for (const Replacement& change : changes) {
+      if (change.record == record) text = change.text;
+    }
+    out += text;
+    out += '\n';
+  }
+  return out;
+}
+
+// A message region template: the body under `name`, blank-padded to eight
+// characters so that PROC starts in column 12 as in the other templates.
+std::string message_region(std::string_view name) {
+  std::string label(name);
+  label.resize(8, ' ');
+  std::string out = join_records(kMprBody);
+  constexpr std::string_view placeholder = "{name}";
+  out.replace(out.find(placeholder), placeholder.size(), label);
+  return out;
+}
+
+}  // namespace
+
+const OrderedMap<std::string>& builtin_utility_procs() {
+  static const OrderedMap<std::string> procs = {
+      {"IMSBATCH", join_records(kImsBatch)},
+      {"DLIBATCH", derive(kImsBatch, kDliBatchChanges, kImsBatch.size())},
+      {"DBBBATCH", derive(kImsBatch, kDbbBatchChanges, kImsBatch.size())},
+      {"IMSMSG", message_region("IMSMSG")},
+      {"DFSMPR", message_region("DFSMPR")},
+      {"DSNUPROC", join_records(kDsnuProc)},
+      {"DSNHICOB", join_records(kDsnhIcob)},
+      {"IGYWCL", join_records(kIgywcl)},
+      {"IGYWCLG", derive(kIgywcl, kIgywclgChanges, 20)},
+      {"COBUCL", join_records(kCobucl)},
+  };
+  return procs;
+}
+
+std::shared_ptr<ProcedureLoader> create_builtin_proc_loader() {
+  return std::make_shared<DictProcedureLoader>(builtin_utility_procs());
+}
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+// External procedure loading after a job is assembled.
+#include "corvane/sources/external_procedures.hpp"
+
+#include <fmt/format.h>
+
+#include "base/logging.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/sources/proc_loader.hpp"
+
+namespace corvane {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto log = get_logger("corvane._post_parse");
+  return log;
+}
+
+// Visits, in execution order, each step that calls a procedure the job does
+// not hold at that moment (so a procedure added for one step serves the later
+// ones). Every step counts, those inside IF/THEN/ELSE branches included.
+template <typename Visit>
+void for_each_unresolved_call(Job& job, Visit&& visit) {
+  for (const auto& step : iter_execution_steps(job.steps)) {
+    if (step->is_procedure() && !job.get_procedure(*step->procedure)) visit(*step);
+  }
+}
+
+}  // namespace
+
+void load_external_procedures(Job& job, bool strict_mode, const std::optional<std::filesystem::path>& proc_base_path,
+                              bool enable_external_procs) {
+  const bool has_order = job.jcllib_order && !job.jcllib_order->empty();
+  if (!enable_external_procs || !has_order) {
+    if (!strict_mode) return;
+    const char* reason = enable_external_procs ? "no JCLLIB ORDER specified" : "external PROC loading is disabled";
+    for_each_unresolved_call(job, [&](const Step& step) {
+      throw JCLSyntaxError(fmt::format("Procedure '{}' not found ({}). Searched in: inline={} procedures",
+                                       *step.procedure, reason, job.procedures.size()),
+                           step.line_number);
+    });
+    return;
+  }
+
+  logger()->debug("loading external PROCs via JCLLIB order: {}", text::repr(*job.jcllib_order));
+  const auto loader = create_default_loader(job.procedures, {.base_path = proc_base_path, .include_jcllib = true});
+  job._proc_loader = loader;
+  for_each_unresolved_call(job, [&](const Step& step) {
+    if (auto proc = loader->load_procedure(*step.procedure, *job.jcllib_order)) {
+      job.add_procedure(std::move(proc));
+    } else if (strict_mode) {
+      throw JCLSyntaxError(fmt::format("Procedure '{}' not found. Searched in: inline={} procedures, libraries={}",
+                                       *step.procedure, job.procedures.size(), text::repr(*job.jcllib_order)),
+                           step.line_number);
+    }
+  });
+}
+
+}  // namespace corvane

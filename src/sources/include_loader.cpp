@@ -1,0 +1,178 @@
+// INCLUDE member loaders and the splicing of members into JCL text.
+#include "corvane/sources/include_loader.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/logging.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
+#include "sources/library_paths.hpp"
+
+namespace corvane {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto log = get_logger("corvane.include_loader");
+  return log;
+}
+
+// What one resolve_includes call may still splice, over all depths.
+struct SpliceBudget {
+  std::size_t splices_left;
+  std::size_t bytes_left;
+  bool exhausted = false;
+};
+
+struct Expansion {
+  IncludeMemberLoader& loader;
+  const LibraryList& libraries;
+  int max_depth;
+  const IncludeOptions& options;
+  SpliceBudget budget;
+
+  void stop(std::string_view member) {
+    budget.exhausted = true;
+    std::string warning =
+        fmt::format("INCLUDE expansion stopped at member {}: more than {} members or {} bytes would be spliced; "
+                    "the INCLUDE statements from there on stay as written",
+                    text::repr(member), options.max_splices, options.max_spliced_bytes);
+    logger()->warn("{}", warning);
+    if (options.warnings) options.warnings->push_back(std::move(warning));
+  }
+
+  std::string expand(std::string_view content, int depth) {
+    if (depth >= max_depth) return std::string(content);
+    std::string out;
+    out.reserve(content.size());
+    for (const std::string_view line : text::splitlines(content, /*keepends=*/true)) {
+      std::string_view statement = line;
+      while (!statement.empty() && (statement.back() == '\r' || statement.back() == '\n')) statement.remove_suffix(1);
+      const std::optional<std::string> member = budget.exhausted ? std::nullopt : _extract_include_member(statement);
+      if (!member) {
+        out += line;
+        continue;
+      }
+      if (budget.splices_left == 0) {
+        stop(*member);
+        out += line;
+        continue;
+      }
+      std::optional<std::string> member_text = loader.load_member(*member, libraries);
+      if (!member_text) {
+        logger()->debug("INCLUDE member {} not found; leaving statement intact", text::repr(*member));
+        out += line;
+        continue;
+      }
+      if (member_text->size() > budget.bytes_left) {
+        stop(*member);
+        out += line;
+        continue;
+      }
+      --budget.splices_left;
+      budget.bytes_left -= member_text->size();
+      if (options.collected) options.collected->push_back(*member);
+      logger()->debug("resolved INCLUDE member {} (depth {})", text::repr(*member), depth);
+      std::string expanded = expand(*member_text, depth + 1);
+      if (!expanded.ends_with('\n')) expanded += '\n';
+      out += expanded;
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// --- DictMemberLoader ---
+
+void DictMemberLoader::add(std::string_view name, std::string_view content) {
+  members_[text::upper_ascii(name)] = std::string(content);
+}
+
+std::optional<std::string> DictMemberLoader::load_member(std::string_view member_name,
+                                                         const LibraryList& /*libraries*/) {
+  const auto it = members_.find(text::upper_ascii(member_name));
+  if (it == members_.end()) return std::nullopt;
+  return it->second;
+}
+
+// --- JCLLIBMemberLoader ---
+
+JCLLIBMemberLoader::JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path)
+    : base_(detail::library_base(base_path)) {}
+
+std::vector<std::filesystem::path> JCLLIBMemberLoader::_candidate_paths(std::string_view member_name,
+                                                                        const LibraryList& libraries) const {
+  const std::string name = text::upper_ascii(member_name);
+  const std::string file_names[] = {name + ".jcl", name + ".JCL", name};
+  std::vector<std::filesystem::path> out;
+  const auto add_directory = [&](const std::filesystem::path& dir) {
+    for (const std::string& file_name : file_names) out.push_back(dir / file_name);
+  };
+  if (libraries) {
+    for (const std::string& library : *libraries) {
+      std::string nested = library;
+      std::replace(nested.begin(), nested.end(), '.', '/');
+      add_directory(base_ / nested);
+      add_directory(base_ / library);
+    }
+  }
+  add_directory(base_);
+  return out;
+}
+
+std::optional<std::string> JCLLIBMemberLoader::load_member(std::string_view member_name,
+                                                           const LibraryList& libraries) {
+  if (!detail::is_usable_name(member_name)) return std::nullopt;
+  if (libraries && !std::all_of(libraries->begin(), libraries->end(), detail::is_usable_name)) {
+    LibraryList usable = std::vector<std::string>{};
+    std::copy_if(libraries->begin(), libraries->end(), std::back_inserter(*usable), detail::is_usable_name);
+    return load_member(member_name, usable);
+  }
+  for (const auto& candidate : _candidate_paths(member_name, libraries)) {
+    const auto resolved = detail::contained_regular_file(candidate, base_);
+    if (!resolved) continue;
+    try {
+      return _read_file_with_fallback(*resolved);
+    } catch (const std::system_error&) {
+      // Unreadable (vanished, permission denied): a later candidate may serve.
+    }
+  }
+  return std::nullopt;
+}
+
+// --- splicing ---
+
+std::string resolve_includes(std::string_view content, IncludeMemberLoader& loader, const LibraryList& libraries,
+                             const IncludeOptions& options) {
+  Expansion expansion{loader, libraries, std::clamp(options.max_depth, 0, MAX_INCLUDE_DEPTH), options,
+                      SpliceBudget{options.max_splices, options.max_spliced_bytes}};
+  return expansion.expand(content, 0);
+}
+
+std::optional<std::string> _extract_include_member(std::string_view line) {
+  if (!line.starts_with("//") || line.starts_with("//*")) return std::nullopt;
+  const auto [first, remainder] = text::split_once_ws(line.substr(2));
+  if (first.empty()) return std::nullopt;
+  std::string_view operands;
+  if (text::iequals(first, "INCLUDE")) {
+    operands = remainder;
+  } else {
+    if (remainder.empty()) return std::nullopt;
+    const auto [second, rest] = text::split_once_ws(remainder);
+    if (!text::iequals(second, "INCLUDE")) return std::nullopt;
+    operands = rest;
+  }
+  // Upper-casing touches a-z only, so offsets agree in both spellings.
+  const std::size_t at = text::upper_ascii(operands).find("MEMBER=");
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view name = text::strip(operands.substr(at + 7));
+  if (name.starts_with('(')) name.remove_prefix(1);
+  name = name.substr(0, std::min(name.size(), name.find_first_of(" \t),")));
+  if (name.empty()) return std::nullopt;
+  return text::upper_ascii(name);
+}
+
+}  // namespace corvane

@@ -1,0 +1,26 @@
+// Private helpers of the procedure and member loaders: where the libraries are,
+// which names may reach the file system, and which paths may be read.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace corvane::detail {
+
+/// The base directory of procedure and INCLUDE libraries for a loader built
+/// without one: JCL_PROCLIB_PATH when set and not empty, else the current
+/// directory as an absolute path. An empty `given` path is the current directory.
+std::filesystem::path library_base(const std::optional<std::filesystem::path>& given);
+
+/// False for a name that must not reach the file system: empty, or holding a
+/// NUL or another control character (C0, DEL, C1).
+bool is_usable_name(std::string_view name) noexcept;
+
+/// The resolved form of `candidate` (symbolic links and ".." followed) when it
+/// lies inside `directory` (resolved the same way) and is an existing regular
+/// file; nothing otherwise, and nothing when resolving fails.
+std::optional<std::filesystem::path> contained_regular_file(const std::filesystem::path& candidate,
+                                                            const std::filesystem::path& directory);
+
+}  // namespace corvane::detail

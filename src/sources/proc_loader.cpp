@@ -1,0 +1,316 @@
+// Procedure loaders: inline, composite chain, in-memory dictionary, JCLLIB directories.
+#include "corvane/sources/proc_loader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
+
+#include <fmt/format.h>
+
+#include "base/logging.hpp"
+#include "corvane/assembly/parser.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
+#include "corvane/reading/jcl_file_type.hpp"
+#include "corvane/sources/builtin_procs.hpp"
+#include "sources/library_paths.hpp"
+
+namespace corvane {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto log = get_logger("corvane.proc_loader");
+  return log;
+}
+
+std::vector<std::string> library_key(const LibraryList& libraries) {
+  return libraries ? *libraries : std::vector<std::string>{};
+}
+
+std::string render_libraries(const LibraryList& libraries) {
+  return libraries ? text::repr(*libraries) : std::string("None");
+}
+
+// The class name a log record shows for a loader: "JCLLIBProcedureLoader",
+// or a caller's own class, without its namespaces.
+std::string class_name(const ProcedureLoader& loader) {
+  std::string name = typeid(loader).name();
+#if __has_include(<cxxabi.h>)
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
+                                                   std::free);
+  if (status == 0 && demangled) name = demangled.get();
+#endif
+  if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  return name;
+}
+
+// Procedure texts are parsed by re-entering parse_jcl, whose passes may load
+// further procedure texts through new loaders. The texts being built on this
+// thread, outermost first, bound that re-entry: a text that is already being
+// built (a member that calls itself, or two that call each other) or one
+// nested past MAX_PROCEDURE_LOAD_DEPTH is refused with a warning.
+class LoadGuard {
+ public:
+  LoadGuard(std::string key, std::string_view proc_name, std::string_view shown_source) {
+    auto& active = active_loads();
+    const auto repeat = std::find_if(active.begin(), active.end(), [&](const Active& a) { return a.key == key; });
+    if (repeat != active.end()) {
+      std::string chain;
+      for (auto it = repeat; it != active.end(); ++it) chain += it->name + " -> ";
+      chain += text::upper_ascii(proc_name);
+      logger()->warn("Procedure {} from {} is already being loaded ({}); not loaded again", text::repr(proc_name),
+                        shown_source, chain);
+      return;
+    }
+    if (active.size() >= static_cast<std::size_t>(MAX_PROCEDURE_LOAD_DEPTH)) {
+      logger()->warn("Procedure {} from {} not loaded: procedure texts nested more than {} deep",
+                        text::repr(proc_name), shown_source, MAX_PROCEDURE_LOAD_DEPTH);
+      return;
+    }
+    active.push_back(Active{std::move(key), text::upper_ascii(proc_name)});
+    entered_ = true;
+  }
+  ~LoadGuard() {
+    if (entered_) active_loads().pop_back();
+  }
+  LoadGuard(const LoadGuard&) = delete;
+  LoadGuard& operator=(const LoadGuard&) = delete;
+
+  bool entered() const noexcept { return entered_; }
+
+ private:
+  struct Active {
+    std::string key;
+    std::string name;
+  };
+  static std::vector<Active>& active_loads() {
+    thread_local std::vector<Active> active;
+    return active;
+  }
+  bool entered_ = false;
+};
+
+// The procedure `proc_name` of a procedure text: the definition of that name,
+// or, for text of bare EXEC and DD statements, a procedure of those steps; null
+// for a whole job or text that defines only other procedures. Errors of the
+// file-type test and of the parse reach the caller.
+std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content, std::string_view proc_name) {
+  const FileType verdict = detect_file_type_from_content(content);
+  if (verdict == FileType::JCL) return nullptr;
+  std::string text;
+  if (verdict == FileType::PROC) text = "//DUMMYJOB JOB\n";
+  text += content;
+  const std::shared_ptr<Job> job = parse_jcl(text, ParseOptions{.strict_mode = false});
+  for (const auto& proc : job->procedures) {
+    if (proc && text::iequals(proc->name, proc_name)) {
+      proc->is_external = true;
+      return proc;
+    }
+  }
+  if (job->steps.empty()) return nullptr;
+  auto proc = std::make_shared<Procedure>();
+  proc->name = std::string(proc_name);
+  proc->steps = std::move(job->steps);
+  proc->line_number = 0;
+  proc->is_external = true;
+  return proc;
+}
+
+}  // namespace
+
+// --- InlineProcedureLoader ---
+
+InlineProcedureLoader::InlineProcedureLoader(const std::vector<std::shared_ptr<Procedure>>& procedures) {
+  for (const auto& proc : procedures) {
+    if (proc) procedures_[text::upper_ascii(proc->name)] = proc;
+  }
+}
+
+std::shared_ptr<Procedure> InlineProcedureLoader::load_procedure(std::string_view name, LibraryList /*libraries*/) {
+  const auto it = procedures_.find(text::upper_ascii(name));
+  return it == procedures_.end() ? nullptr : it->second;
+}
+
+// --- CompositeProcedureLoader ---
+
+CompositeProcedureLoader::CompositeProcedureLoader(std::vector<std::shared_ptr<ProcedureLoader>> loaders_in)
+    : loaders(std::move(loaders_in)) {}
+
+std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
+  if (libraries && libraries->empty()) libraries.reset();
+  auto key = std::make_pair(text::upper_ascii(name), library_key(libraries));
+  if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
+
+  // Index, not iterator: a loader may append to the chain while it is asked.
+  for (std::size_t i = 0; i < loaders.size(); ++i) {
+    const std::shared_ptr<ProcedureLoader> loader = loaders[i];
+    if (!loader) continue;
+    if (auto proc = loader->load_procedure(name, libraries)) {
+      logger()->debug("resolved procedure {} via {}", text::repr(name), class_name(*loader));
+      cache_.emplace(std::move(key), proc);
+      return proc;
+    }
+  }
+  logger()->debug("procedure {} not found in any loader (libraries={})", text::repr(name),
+                  render_libraries(libraries));
+  return nullptr;
+}
+
+// --- DictProcedureLoader ---
+
+void DictProcedureLoader::add(std::string_view name, std::optional<std::string> content) {
+  content_[text::upper_ascii(name)] = std::move(content);
+}
+
+std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view name, LibraryList /*libraries*/) {
+  if (name.empty()) return nullptr;
+  std::string key = text::upper_ascii(name);
+  if (const auto built = parsed_.find(key); built != parsed_.end()) return built->second;
+  const auto entry = content_.find(key);
+  if (entry == content_.end() || !entry->second) return nullptr;
+
+  const LoadGuard guard(fmt::format("dictionary {}:{}", static_cast<const void*>(this), key), key,
+                        "an in-memory dictionary");
+  if (!guard.entered()) return nullptr;
+  const auto warn = [&](std::string_view kind, const char* message) {
+    logger()->warn("Failed to parse in-memory procedure {}: {}: {}", text::repr(key), kind, message);
+  };
+  std::shared_ptr<Procedure> proc;
+  try {
+    proc = build_procedure_from_content(*entry->second, key);
+  } catch (const JCLSyntaxError& e) {
+    warn("JCLSyntaxError", e.what());
+  } catch (const JCLValidationError& e) {
+    warn("JCLValidationError", e.what());
+  } catch (const std::invalid_argument& e) {
+    warn("invalid_argument", e.what());
+  }
+  if (proc) parsed_.emplace(std::move(key), proc);
+  return proc;
+}
+
+// --- JCLLIBProcedureLoader ---
+
+JCLLIBProcedureLoader::JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path)
+    : base_path_(detail::library_base(base_path)) {}
+
+std::shared_ptr<Procedure> JCLLIBProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
+  auto key = std::make_pair(text::upper_ascii(name), library_key(libraries));
+  if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
+
+  std::shared_ptr<Procedure> found;
+  if (libraries && detail::is_usable_name(name)) {
+    for (const std::string& library : *libraries) {
+      if ((found = _load_from_library(name, library))) break;
+    }
+  }
+  cache_.emplace(std::move(key), found);
+  return found;
+}
+
+std::shared_ptr<Procedure> JCLLIBProcedureLoader::_load_from_library(std::string_view name,
+                                                                     const std::string& library) {
+  if (!detail::is_usable_name(library)) return nullptr;
+  const std::filesystem::path library_dir = base_path_ / library;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(library_dir, ec) || ec) return nullptr;
+
+  const std::string upper = text::upper_ascii(name);
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string given(name);
+  const std::array<std::string, 8> file_names = {upper + ".jcl", upper + ".JCL", given + ".jcl", given + ".JCL",
+                                                 lower + ".jcl", lower + ".JCL", lower,          upper};
+  for (const std::string& file_name : file_names) {
+    const std::filesystem::path candidate = library_dir / file_name;
+    // Inside the library directory (a name such as ../X stays in its library)
+    // and inside the base (a library name such as /etc or a symbolic link
+    // cannot lead the JCL text to any file of the machine).
+    if (!is_within_directory(candidate, library_dir)) continue;
+    if (auto resolved = detail::contained_regular_file(candidate, base_path_)) {
+      return _parse_procedure_file(*resolved, candidate, name);
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const std::filesystem::path& file_path,
+                                                                        const std::filesystem::path& shown_path,
+                                                                        std::string_view proc_name) {
+  const auto warn = [&](std::string_view kind, const char* message) {
+    logger()->warn("Failed to load procedure {} from {}: {}: {}", text::repr(proc_name), shown_path.string(), kind,
+                      message);
+  };
+  const LoadGuard guard("file " + file_path.string(), proc_name, shown_path.string());
+  if (!guard.entered()) return nullptr;
+  try {
+    return build_procedure_from_content(_read_file_with_fallback(file_path), proc_name);
+  } catch (const JCLSyntaxError& e) {
+    warn("JCLSyntaxError", e.what());
+  } catch (const JCLValidationError& e) {
+    warn("JCLValidationError", e.what());
+  } catch (const std::filesystem::filesystem_error& e) {
+    warn("filesystem_error", e.what());
+  } catch (const std::system_error& e) {
+    warn("system_error", e.what());
+  } catch (const std::invalid_argument& e) {
+    warn("invalid_argument", e.what());
+  }
+  return nullptr;
+}
+
+std::map<std::string, std::vector<std::string>> JCLLIBProcedureLoader::list_all_procedures() const {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::vector<std::string>> result;
+  std::error_code ec;
+  if (!fs::is_directory(base_path_, ec) || ec) return result;
+
+  const auto sorted_entries = [](const fs::path& dir) {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    return entries;
+  };
+  for (const fs::path& library_dir : sorted_entries(base_path_)) {
+    if (!fs::is_directory(library_dir, ec) || ec || !is_within_directory(library_dir, base_path_)) continue;
+    std::vector<std::string> names;
+    for (const fs::path& entry : sorted_entries(library_dir)) {
+      if (!fs::is_regular_file(entry, ec) || ec) continue;
+      if (!is_within_directory(entry, library_dir) || !is_within_directory(entry, base_path_)) continue;
+      const std::string file_name = entry.filename().string();
+      // A leading period does not begin an extension (.profile has none).
+      const std::size_t dot = file_name.rfind('.');
+      const bool has_extension = dot != std::string::npos && dot > 0;
+      if (has_extension && text::upper_ascii(file_name.substr(dot)) != ".JCL") continue;
+      names.push_back(text::upper_ascii(has_extension ? file_name.substr(0, dot) : file_name));
+    }
+    if (names.empty()) continue;
+    std::sort(names.begin(), names.end());
+    result.emplace(library_dir.filename().string(), std::move(names));
+  }
+  return result;
+}
+
+// --- the default chain ---
+
+std::shared_ptr<CompositeProcedureLoader> create_default_loader(
+    const std::vector<std::shared_ptr<Procedure>>& inline_procedures, const DefaultLoaderOptions& options) {
+  std::vector<std::shared_ptr<ProcedureLoader>> chain;
+  chain.push_back(std::make_shared<InlineProcedureLoader>(inline_procedures));
+  if (options.include_jcllib) chain.push_back(std::make_shared<JCLLIBProcedureLoader>(options.base_path));
+  if (options.include_builtins) chain.push_back(create_builtin_proc_loader());
+  return std::make_shared<CompositeProcedureLoader>(std::move(chain));
+}
+
+}  // namespace corvane

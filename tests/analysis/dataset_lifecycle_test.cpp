@@ -1,0 +1,253 @@
+#include "corvane/analysis/dataset_lifecycle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/assembly/parser.hpp"
+
+namespace corvane {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// ---- DISP decoding ----------------------------------------------------------
+
+TEST(ParseDispTokens, DecodesEveryShapeOfTheRawValue) {
+  struct Case {
+    const char* label;
+    std::optional<ParamValue> disposition;
+    DispTokens expected;
+  };
+  const Case cases[] = {
+      {"full text", ParamValue(std::string("(NEW,CATLG,DELETE)")), {"NEW", "CATLG", "DELETE"}},
+      {"one word, lower case", ParamValue(std::string("shr")), {"SHR", "", ""}},
+      {"omitted status", ParamValue(std::string("(,CATLG)")), {"", "CATLG", ""}},
+      {"no parentheses", ParamValue(std::string("NEW,KEEP")), {"NEW", "KEEP", ""}},
+      {"blanks around and inside", ParamValue(std::string(" ( old , delete ) ")), {"OLD", "DELETE", ""}},
+      {"empty parentheses", ParamValue(std::string("()")), {"", "", ""}},
+      {"no closing parenthesis", ParamValue(std::string("(NEW")), {"(NEW", "", ""}},
+      {"one pair removed only", ParamValue(std::string("((NEW,CATLG))")), {"(NEW", "CATLG)", ""}},
+      {"fourth position ignored", ParamValue(std::string("(MOD,CATLG,DELETE,EXTRA)")), {"MOD", "CATLG", "DELETE"}},
+      {"list keeps empty positions", ParamValue(Strings{"new", "", "catlg"}), {"NEW", "", "CATLG"}},
+      {"list items stripped", ParamValue(Strings{" old ", "keep"}), {"OLD", "KEEP", ""}},
+      {"absent", std::nullopt, {"", "", ""}},
+      {"empty text", ParamValue(std::string("")), {"", "", ""}},
+      {"blank text", ParamValue(std::string("   ")), {"", "", ""}},
+      {"empty list", ParamValue(Strings{}), {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(_parse_disp_tokens(c.disposition), c.expected) << c.label;
+  }
+}
+
+TEST(ActionFromDisp, MapsTheFourStatusesExactly) {
+  EXPECT_EQ(_action_from_disp("NEW"), "ALLOCATE");
+  EXPECT_EQ(_action_from_disp("OLD"), "OPEN_EXCLUSIVE");
+  EXPECT_EQ(_action_from_disp("SHR"), "OPEN_SHARED");
+  EXPECT_EQ(_action_from_disp("MOD"), "EXTEND");
+  EXPECT_EQ(_action_from_disp("PASS"), "UNKNOWN");
+  EXPECT_EQ(_action_from_disp("new"), "UNKNOWN");  // no case folding
+  EXPECT_EQ(_action_from_disp(""), "UNKNOWN");
+}
+
+TEST(TemporaryDatasetName, DoubleAmpersandOrAnUnresolvedSimpleName) {
+  for (const char* name : {"&&TEMP", "&&T(MEM)", "&&", "&TEMP", "&temp", "&T$1(M)", "&TEMP(+1)"}) {
+    EXPECT_TRUE(is_temporary_dataset_name(name)) << name;
+  }
+  for (const char* name : {"", "PROD.DATA", "&HLQ..DATA", "&HLQ.DATA", "&", "&(M)", "A&&B", "&T(A.B)"}) {
+    EXPECT_FALSE(is_temporary_dataset_name(name)) << name;
+  }
+}
+
+// ---- Event log --------------------------------------------------------------
+
+TEST(AnalyzeDatasetLifecycle, LogsEachDatasetsEventsInExecutionOrder) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "//S1 EXEC PGM=A\n"
+      "//IN DD DSN=prod.master,DISP=SHR\n"
+      "//OUT DD DSN=PROD.NEW,DISP=(MOD,KEEP)\n"
+      "//NODISP DD DSN=PROD.X\n"
+      "//NOSTAT DD DSN=PROD.Y,DISP=(,CATLG)\n"
+      "//NODSN DD DISP=SHR\n"
+      "// IF (S1.RC = 0) THEN\n"
+      "//S2 EXEC PGM=B\n"
+      "//DD1 DD DSN=PROD.MASTER,DISP=PASS\n"
+      "// ELSE\n"
+      "// EXEC PGM=C\n"
+      "// DD DSN=&&TEMP,DISP=(NEW,PASS,DELETE)\n"
+      "// ENDIF\n"
+      "//S4 EXEC PGM=D\n"
+      "//G DD DSN=PROD.GDG(+1),DISP=(NEW,CATLG,DELETE)\n"
+      "//H DD DSN=PROD.GDG(0),DISP=OLD\n");
+  const auto log = analyze_dataset_lifecycle(*job);
+  Strings keys;
+  for (const auto& [key, events] : log) keys.push_back(key);
+  EXPECT_EQ(keys, (Strings{"PROD.MASTER", "PROD.NEW", "&&TEMP", "PROD.GDG(+1)", "PROD.GDG(0)"}));
+  EXPECT_EQ(*log.find("PROD.MASTER"),
+            (std::vector<DatasetEvent>{{"S1", "IN", "OPEN_SHARED", "SHR", "", "", 3},
+                                       {"S2", "DD1", "UNKNOWN", "PASS", "", "", 10}}));
+  EXPECT_EQ(*log.find("PROD.NEW"), (std::vector<DatasetEvent>{{"S1", "OUT", "EXTEND", "MOD", "KEEP", "", 4}}));
+  EXPECT_EQ(*log.find("&&TEMP"),
+            (std::vector<DatasetEvent>{{"(unnamed)", "", "ALLOCATE", "NEW", "PASS", "DELETE", 13}}));
+  EXPECT_EQ(*log.find("PROD.GDG(0)"),
+            (std::vector<DatasetEvent>{{"S4", "H", "OPEN_EXCLUSIVE", "OLD", "", "", 17}}));
+}
+
+TEST(AnalyzeDatasetLifecycle, ReadsOnlyTheCallsOwnOverrideDds) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "//P EXEC MYPROC\n"
+      "//STEP1.IN DD DSN=PROD.QUAL,DISP=SHR\n"
+      "//OUT DD DSN=PROD.UNQUAL,DISP=OLD\n");
+  const auto log = analyze_dataset_lifecycle(*job);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log.contains("PROD.UNQUAL"));
+}
+
+TEST(AnalyzeDatasetLifecycle, EmptyJobGivesEmptyLog) {
+  EXPECT_EQ(analyze_dataset_lifecycle(Job{}).size(), 0u);
+}
+
+// ---- Validation -------------------------------------------------------------
+
+// One step per DISP value, named A, B, C ..., each with one DD "D<n>" for the
+// same dataset on line 10 * (n + 1).
+std::shared_ptr<Job> job_of(const Strings& disps, const std::string& dsn = "PROD.DATA") {
+  auto job = std::make_shared<Job>();
+  for (std::size_t i = 0; i < disps.size(); ++i) {
+    auto step = std::make_shared<Step>();
+    step->name = std::string(1, static_cast<char>('A' + i));
+    step->program = "PGM";
+    auto dd = std::make_shared<DDStatement>();
+    dd->name = "D" + std::to_string(i);
+    dd->dataset_name = dsn;
+    dd->disposition = ParamValue(disps[i]);
+    dd->line_number = static_cast<int>(10 * (i + 1));
+    step->dd_statements.push_back(dd);
+    job->steps.emplace_back(step);
+  }
+  return job;
+}
+
+std::string dup(const char* step, const char* dd, const char* first) {
+  return std::string("Dataset 'PROD.DATA' allocated with DISP=NEW,CATLG in step '") + step + "' (DD " + dd +
+         ") but was already cataloged in step '" + first + "' without an intervening DELETE or UNCATLG";
+}
+std::string after(const char* step, const char* dd, const char* uncat) {
+  return std::string("Dataset 'PROD.DATA' opened in step '") + step + "' (DD " + dd +
+         ") after being uncataloged in step '" + uncat + "'";
+}
+std::string fwd(const char* label, const char* step, const char* dd) {
+  return std::string("Dataset 'PROD.DATA' opened ") + label + " in step '" + step + "' (DD " + dd +
+         ") before it is allocated in a later step \u2014 verify the dataset exists in the catalog";
+}
+
+struct Expected {
+  std::string message;
+  int line;
+};
+
+TEST(ValidateDatasetLifecycle, FollowsEachDatasetsCatalogueInStepOrder) {
+  struct Case {
+    const char* label;
+    Strings disps;
+    std::vector<Expected> findings;
+  };
+  const Case cases[] = {
+      {"each touched once", {"(NEW,CATLG)"}, {}},
+      {"catalogued twice", {"(NEW,CATLG)", "(NEW,CATLG)"}, {{dup("B", "D1", "A"), 20}}},
+      {"three times names the first",
+       {"(NEW,CATLG)", "(NEW,CATLG)", "(NEW,CATLG)"},
+       {{dup("B", "D1", "A"), 20}, {dup("C", "D2", "A"), 30}}},
+      {"delete in between", {"(NEW,CATLG)", "(OLD,DELETE)", "(NEW,CATLG)"}, {}},
+      // The catalogue in force at D is C's, not A's (deleted at B).
+      {"names the catalogue in force",
+       {"(NEW,CATLG)", "(OLD,DELETE)", "(NEW,CATLG)", "(NEW,CATLG)"},
+       {{dup("D", "D3", "C"), 40}}},
+      {"abnormal CATLG counts", {"(NEW,KEEP,CATLG)", "(NEW,CATLG)"}, {{dup("B", "D1", "A"), 20}}},
+      {"CATALOG spelling", {"(NEW,CATALOG)", "(NEW,CATLG)"}, {{dup("B", "D1", "A"), 20}}},
+      {"use after uncatalogue", {"(NEW,CATLG)", "(OLD,UNCATLG)", "SHR"}, {{after("C", "D2", "B"), 30}}},
+      {"extend after uncatalogue", {"(NEW,CATLG)", "(OLD,UNCATLG)", "MOD"}, {{after("C", "D2", "B"), 30}}},
+      {"abnormal DELETE not booked", {"(NEW,CATLG)", "(OLD,KEEP,DELETE)", "SHR"}, {}},
+      {"abnormal UNCATLG booked", {"(OLD,KEEP,UNCATLG)", "SHR"}, {{after("B", "D1", "A"), 20}}},
+      // B catalogues the dataset again, so C's open is sound JCL; A opens it
+      // before any allocation of the job.
+      {"recatalogued before the open",
+       {"(OLD,DELETE)", "(NEW,CATLG)", "SHR"},
+       {{fwd("DISP=OLD", "A", "D0"), 10}}},
+      // With the dataset deleted before the job allocates it, B's catalogue
+      // is the only one in force at C.
+      {"pre-existing deleted, then catalogued twice",
+       {"(OLD,DELETE)", "(NEW,CATLG)", "(NEW,CATLG)"},
+       {{fwd("DISP=OLD", "A", "D0"), 10}, {dup("C", "D2", "B"), 30}}},
+      {"delete after a duplicate still uncatalogues",
+       {"(NEW,CATLG)", "(NEW,CATLG)", "(OLD,DELETE)", "SHR"},
+       {{dup("B", "D1", "A"), 20}, {after("D", "D3", "C"), 40}}},
+      {"forward references",
+       {"SHR", "OLD", "(NEW,CATLG)"},
+       {{fwd("DISP=SHR", "A", "D0"), 10}, {fwd("DISP=OLD", "B", "D1"), 20}}},
+      {"MOD is no forward reference", {"MOD", "(NEW,CATLG)"}, {}},
+      {"open after the first allocation", {"(NEW,KEEP)", "SHR", "(NEW,CATLG)"}, {}},
+      {"open after a NEW,DELETE",
+       {"(NEW,DELETE)", "SHR"},
+       {{after("B", "D1", "A"), 20}}},
+      {"own delete does not count against itself", {"(OLD,DELETE)"}, {}},
+      {"allocation also uncatalogued", {"(NEW,DELETE,CATLG)", "(NEW,CATLG)"}, {}},
+      {"unknown actions book deletes", {"(PASS,DELETE)", "SHR"}, {{after("B", "D1", "A"), 20}}},
+      {"unknown actions check nothing", {"(NEW,CATLG)", "(XYZ,CATLG)", "(PASS,KEEP)"}, {}},
+      {"existing dataset recatalogued by an open", {"(OLD,UNCATLG)", "(OLD,CATLG)", "SHR"},
+       {{after("B", "D1", "A"), 20}}},
+  };
+  for (const auto& c : cases) {
+    const auto findings = validate_dataset_lifecycle(*job_of(c.disps));
+    std::vector<ValidationError> expected;
+    for (const auto& e : c.findings) {
+      const int index = e.line / 10 - 1;  // the step and DD of job_of's line
+      expected.push_back({.message = e.message,
+                          .error_type = ErrorType::VALIDATION_ERROR,
+                          .severity = ErrorSeverity::WARNING,
+                          .line_number = e.line,
+                          .step_name = std::string(1, static_cast<char>('A' + index)),
+                          .dd_name = "D" + std::to_string(index)});
+    }
+    EXPECT_EQ(findings, expected) << c.label;
+  }
+}
+
+TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
+  for (const char* dsn : {"&&TEMP", "&TEMP", "&temp"}) {
+    EXPECT_TRUE(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, dsn)).empty()) << dsn;
+  }
+  // An unresolved qualified reference names one dataset wherever it is written.
+  EXPECT_EQ(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, "&HLQ..DATA")).size(), 1u);
+}
+
+TEST(ValidateDatasetLifecycle, SameStepLaterDdAndDatasetsInLogOrder) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "//S1 EXEC PGM=A\n"
+      "//IN DD DSN=PROD.B,DISP=SHR\n"
+      "//OUT DD DSN=prod.b,DISP=(NEW,CATLG)\n"
+      "//X DD DSN=PROD.A,DISP=(NEW,CATLG)\n"
+      "//S2 EXEC PGM=A\n"
+      "//X DD DSN=PROD.A,DISP=(NEW,CATLG)\n");
+  const auto findings = validate_dataset_lifecycle(*job);
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].message,
+            "Dataset 'PROD.B' opened DISP=SHR in step 'S1' (DD IN) before it is allocated in a later step "
+            "\u2014 verify the dataset exists in the catalog");
+  EXPECT_EQ(findings[0].line_number, 3);
+  EXPECT_EQ(findings[1].message,
+            "Dataset 'PROD.A' allocated with DISP=NEW,CATLG in step 'S2' (DD X) but was already cataloged in step "
+            "'S1' without an intervening DELETE or UNCATLG");
+  EXPECT_EQ(findings[1].line_number, 7);
+  EXPECT_EQ(findings[1].step_name, "S2");
+  EXPECT_EQ(findings[1].dd_name, "X");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,130 @@
+#include "corvane/analysis/sql_detector.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corvane/assembly/parser.hpp"
+
+namespace corvane {
+namespace {
+
+using Findings = std::vector<SQLFinding>;
+
+TEST(DetectSqlInText, OneFindingPerLineForTheKeywordThatBeginsIt) {
+  struct Case {
+    const char* label;
+    std::string text;
+    Findings expected;
+  };
+  const Case cases[] = {
+      {"lower case recorded upper", "select * from t", {{"SELECT", "DML"}}},
+      {"mixed case, leading blanks", "   SeLeCt 1", {{"SELECT", "DML"}}},
+      {"letter after keyword", "SELECTED ROWS", {}},
+      {"underscore after keyword", "DROP_X", {}},
+      {"digit after keyword", "MERGE2 FILES", {}},
+      {"accented letter after keyword", "CREATE\u00e9", {}},
+      {"punctuation after keyword", "DROP;", {{"DROP", "DDL"}}},
+      {"keyword alone", "COMMIT\nGRANT", {{"GRANT", "DCL"}}},
+      {"keyword mid-line", "  X = SELECT", {}},
+      {"EXEC SQL with one blank", "EXEC SQL SELECT 1 END-EXEC", {{"EXEC SQL", "EMBEDDED"}}},
+      {"EXEC SQL lower case", "exec sql", {{"EXEC SQL", "EMBEDDED"}}},
+      {"EXEC SQL with two blanks", "EXEC  SQL", {}},
+      {"EXEC SQL with a tab", "EXEC\tSQL", {}},
+      {"EXEC alone", "EXEC PGM", {}},
+      {"EXEC SQLX", "EXEC SQLX", {}},
+      {"SQL comment skipped", "  -- SELECT * FROM T", {}},
+      {"block comment gives nothing", "/* SELECT */", {}},
+      {"two statements on a line", "INSERT INTO T; DELETE FROM T;", {{"INSERT", "DML"}}},
+      {"statement over lines counts once", "UPDATE T\n  SET A = 1\n  WHERE B = 2", {{"UPDATE", "DML"}}},
+      {"IDCAMS delete", "  DELETE PROD.DATA PURGE", {{"DELETE", "DML"}}},
+      {"TSO bind", "  BIND PACKAGE(COLL) MEMBER(PGM)", {{"BIND", "UTILITY"}}},
+      {"rebind is not bind", "REBIND PLAN(X)", {{"REBIND", "UTILITY"}}},
+      {"every category",
+       "ALTER TABLE T\rREVOKE ALL\r\nEXPLAIN PLAN\x0c" "TRUNCATE T\x1c" "RENAME T\u2028" "COMMENT ON T\u0085REVOKE X",
+       {{"ALTER", "DDL"},
+        {"REVOKE", "DCL"},
+        {"EXPLAIN", "UTILITY"},
+        {"TRUNCATE", "DDL"},
+        {"RENAME", "DDL"},
+        {"COMMENT", "DDL"},
+        {"REVOKE", "DCL"}}},
+      {"empty text", "", {}},
+      {"blank lines", "\n   \n\t\n", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detect_sql_in_text(c.text), c.expected) << c.label;
+  }
+}
+
+TEST(IsDb2Program, KnownNamesInAnyCaseButNotPadded) {
+  for (const char* name : {"DSNTEP2", "dsntep2", "DSNTEP", "DSNTEP4", "DSNTIAD", "IKJEFT01", "IKJEFT1A", "IKJEFT1B",
+                           "DSNUPROC", "DSNUTILB"}) {
+    EXPECT_TRUE(is_db2_program(name)) << name;
+  }
+  for (const char* name : {"", " DSNTEP2", "DSNTEP2 ", "IEFBR14", "DSNTEP3"}) {
+    EXPECT_FALSE(is_db2_program(name)) << name;
+  }
+}
+
+TEST(DetectSqlInDd, ReadsOnlyInStreamData) {
+  DDStatement dd;
+  EXPECT_TRUE(detect_sql_in_dd(dd).empty());
+  dd.inline_data = "";
+  EXPECT_TRUE(detect_sql_in_dd(dd).empty());
+  dd.inline_data = "SELECT 1";
+  EXPECT_EQ(detect_sql_in_dd(dd), (Findings{{"SELECT", "DML"}}));
+}
+
+TEST(DetectSqlInJob, StepsWithSqlInExecutionOrder) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "//PLAIN EXEC PGM=IEFBR14\n"
+      "//SYSIN DD *\n"
+      "  SORT FIELDS=COPY\n"
+      "/*\n"
+      "// IF (PLAIN.RC = 0) THEN\n"
+      "//TEP2 EXEC PGM=dsntep2\n"
+      "// ELSE\n"
+      "//TWO EXEC PGM=MYPGM\n"
+      "//IN1 DD *\n"
+      "  SELECT A FROM T;\n"
+      "  -- DROP TABLE T\n"
+      "/*\n"
+      "//IN2 DD *\n"
+      "  CREATE TABLE T (A INT);\n"
+      "  select b from t;\n"
+      "/*\n"
+      "// ENDIF\n"
+      "//CALL EXEC DSNTEP2\n"
+      "//SYSIN DD *\n"
+      "  GRANT SELECT ON T TO PUBLIC\n"
+      "/*\n");
+  const auto results = detect_sql_in_job(*job);
+  ASSERT_EQ(results.size(), 3u);
+
+  EXPECT_EQ(results[0], (SQLDetectionResult{"TEP2", "dsntep2", true, {}}));
+  EXPECT_TRUE(results[0].has_sql());
+  EXPECT_TRUE(results[0].sql_categories().empty());
+
+  EXPECT_EQ(results[1], (SQLDetectionResult{"TWO",
+                                            "MYPGM",
+                                            false,
+                                            {{"SELECT", "DML", "IN1"}, {"CREATE", "DDL", "IN2"}, {"SELECT", "DML", "IN2"}}}));
+  EXPECT_EQ(results[1].sql_categories(), (std::set<std::string>{"DDL", "DML"}));
+
+  // A procedure call is no DB2 program, whatever it calls; its DDs are read.
+  EXPECT_EQ(results[2], (SQLDetectionResult{"CALL", std::nullopt, false, {{"GRANT", "DCL", "SYSIN"}}}));
+}
+
+TEST(DetectSqlInJob, JobWithoutStepsGivesNothing) {
+  EXPECT_TRUE(detect_sql_in_job(Job{}).empty());
+  const auto step = Step{};
+  const auto result = detect_sql_in_step(step);
+  EXPECT_FALSE(result.has_sql());
+  EXPECT_EQ(result, SQLDetectionResult{});
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,109 @@
+#include "corvane/sources/builtin_procs.hpp"
+
+#include <gtest/gtest.h>
+
+#include "corvane/base/text.hpp"
+#include "corvane/model/model.hpp"
+
+namespace corvane {
+namespace {
+
+std::vector<std::string> records(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::string_view line : text::splitlines(text)) out.emplace_back(line);
+  return out;
+}
+
+TEST(BuiltinProcs, TenTemplatesInOrderEachAWellFormedProcedureText) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : builtin_utility_procs()) {
+    names.push_back(name);
+    ASSERT_TRUE(text.ends_with("\n// PEND\n")) << name;
+    const auto recs = records(text);
+    EXPECT_EQ(recs.front().substr(2, name.size()), name);
+    EXPECT_EQ(recs.front().find(" PROC"), 10u) << name << ": PROC starts in column 12";
+    for (const auto& rec : recs) {
+      EXPECT_LE(rec.size(), 69u) << name << ": " << rec;
+      EXPECT_FALSE(rec.ends_with(' ')) << name << ": " << rec;
+      EXPECT_EQ(rec.find('\t'), std::string::npos) << name << ": " << rec;
+      EXPECT_TRUE(rec.starts_with("//")) << name << ": " << rec;
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"IMSBATCH", "DLIBATCH", "DBBBATCH", "IMSMSG", "DFSMPR", "DSNUPROC",
+                                             "DSNHICOB", "IGYWCL", "IGYWCLG", "COBUCL"}));
+}
+
+TEST(BuiltinProcs, RelatedTemplatesDifferOnlyInTheirOwnRecords) {
+  const auto& procs = builtin_utility_procs();
+  const auto rec = [&](const char* name) { return records(*procs.find(name)); };
+  // Records (1-based) in which a template differs from the one it is built on.
+  const auto differing = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      if (i >= a.size() || i >= b.size() || a[i] != b[i]) out.push_back(i + 1);
+    }
+    return out;
+  };
+  using V = std::vector<std::size_t>;
+  EXPECT_EQ(rec("IMSBATCH").size(), 15u);
+  EXPECT_EQ(differing(rec("IMSBATCH"), rec("DLIBATCH")), (V{1, 6}));
+  EXPECT_EQ(differing(rec("IMSBATCH"), rec("DBBBATCH")), (V{1, 4, 6}));
+  EXPECT_EQ(differing(rec("IMSMSG"), rec("DFSMPR")), (V{1}));
+  EXPECT_EQ(rec("IMSMSG").front(), "//IMSMSG   PROC RGN=512K,SOUT=A,CL1=001,CL2=000,CL3=000,CL4=000,");
+  EXPECT_EQ(differing(rec("IGYWCL"), rec("IGYWCLG")), (V{1, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(rec("IGYWCLG")[14], "//GO      EXEC PGM=*.LKED.SYSLMOD,COND=((8,LT,COBOL),(8,LT,LKED)),");
+}
+
+TEST(BuiltinProcs, EveryTemplateParsesIntoItsSteps) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> steps;  // step name, program
+    std::size_t parameters;
+  };
+  const std::vector<Case> cases = {
+      {"IMSBATCH", {{"G", "DFSRRC00"}}, 26},
+      {"DLIBATCH", {{"G", "DFSRRC00"}}, 26},
+      {"DBBBATCH", {{"G", "DFSRRC00"}}, 25},
+      {"IMSMSG", {{"REGION", "DFSRRC00"}}, 26},
+      {"DFSMPR", {{"REGION", "DFSRRC00"}}, 26},
+      {"DSNUPROC", {{"DSNUPROC", "DSNUTILB"}}, 4},
+      {"DSNHICOB", {{"PC", "DSNHPC"}, {"COB", "IGYCRCTL"}, {"LKED", "IEWL"}}, 6},
+      {"IGYWCL", {{"COBOL", "IGYCRCTL"}, {"LKED", "IEWBLINK"}}, 4},
+      {"IGYWCLG", {{"COBOL", "IGYCRCTL"}, {"LKED", "IEWBLINK"}, {"GO", "*.LKED.SYSLMOD"}}, 4},
+      {"COBUCL", {{"COB", "IGYCRCTL"}, {"LKED", "IEWL"}}, 0},
+  };
+  const auto loader = create_builtin_proc_loader();
+  for (const auto& c : cases) {
+    const auto proc = loader->load_procedure(c.name);
+    ASSERT_NE(proc, nullptr) << c.name;
+    EXPECT_EQ(proc->name, c.name);
+    EXPECT_TRUE(proc->is_external);
+    EXPECT_EQ(proc->parameters.size(), c.parameters) << c.name;
+    std::vector<std::pair<std::string, std::string>> steps;
+    for (const auto& step : iter_execution_steps(proc->steps)) steps.emplace_back(step->name, step->program.value_or(""));
+    EXPECT_EQ(steps, c.steps) << c.name;
+  }
+  // The continued STEPLIB concatenation and the quoted defaults come through.
+  const auto ims = loader->load_procedure("imsbatch");
+  const auto& g = std::get<std::shared_ptr<Step>>(ims->steps.front());
+  ASSERT_EQ(g->dd_statements.size(), 6u);
+  EXPECT_EQ(g->dd_statements[1]->name, "");
+  EXPECT_EQ(g->dd_statements[1]->dataset_name, "IMS.&SYS2.PGMLIB");
+  const auto dsnu = loader->load_procedure("DSNUPROC");
+  EXPECT_EQ(*dsnu->parameters.find("LIB"), ParamValue(std::string("DSN000.SDSNLOAD")));
+  EXPECT_EQ(*dsnu->parameters.find("UID"), ParamValue(std::string("")));
+  EXPECT_EQ(*loader->load_procedure("IGYWCL")->parameters.find("PGMLIB"), ParamValue(std::string("&&GOSET")));
+  EXPECT_EQ(loader->load_procedure("IMSFP"), nullptr);
+}
+
+TEST(BuiltinProcs, EachLoaderParsesTheTemplatesForItself) {
+  const auto a = create_builtin_proc_loader();
+  const auto b = create_builtin_proc_loader();
+  ASSERT_NE(a, b);
+  const auto from_a = a->load_procedure("COBUCL");
+  EXPECT_EQ(a->load_procedure("cobucl"), from_a);
+  EXPECT_NE(b->load_procedure("COBUCL"), from_a);
+}
+
+}  // namespace
+}  // namespace corvane

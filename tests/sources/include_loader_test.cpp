@@ -1,0 +1,241 @@
+#include "corvane/sources/include_loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "corvane/base/text.hpp"
+#include "support/ScopedEnv.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::TempDir;
+using Libs = std::vector<std::string>;
+
+// A dictionary of members that counts the lookups.
+class CountingMembers : public IncludeMemberLoader {
+ public:
+  CountingMembers(std::initializer_list<std::pair<const std::string, std::string>> members) : members_(members) {}
+  std::optional<std::string> load_member(std::string_view name, const LibraryList& libraries) override {
+    ++calls;
+    last_libraries = libraries;
+    const auto it = members_.find(std::string(name));
+    if (it == members_.end()) return std::nullopt;
+    return it->second;
+  }
+  int calls = 0;
+  LibraryList last_libraries;
+
+ private:
+  std::map<std::string, std::string> members_;
+};
+
+TEST(DictMemberLoader, FindsNamesUpperCasedAndIgnoresLibraries) {
+  DictMemberLoader members({{"common", "X"}, {"inc1", "old"}, {"INC1", "new"}, {"EMPTY", ""}});
+  for (const char* name : {"COMMON", "common", "Common"}) EXPECT_EQ(members.load_member(name, Libs{"ANY"}), "X");
+  EXPECT_EQ(members.load_member("inc1"), "new");
+  EXPECT_EQ(members.load_member("EMPTY"), "");
+  EXPECT_EQ(members.load_member("OTHER"), std::nullopt);
+}
+
+TEST(JCLLIBMemberLoader, CandidatePathsPerLibraryThenTheBase) {
+  const JCLLIBMemberLoader loader(std::filesystem::path("B"));
+  std::vector<std::string> paths;
+  for (const auto& p : loader._candidate_paths("common", Libs{"SYS1.JCLLIB", "MYLIB"})) paths.push_back(p.string());
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "B/SYS1/JCLLIB/COMMON.jcl", "B/SYS1/JCLLIB/COMMON.JCL", "B/SYS1/JCLLIB/COMMON",
+                       "B/SYS1.JCLLIB/COMMON.jcl", "B/SYS1.JCLLIB/COMMON.JCL", "B/SYS1.JCLLIB/COMMON",
+                       "B/MYLIB/COMMON.jcl", "B/MYLIB/COMMON.JCL", "B/MYLIB/COMMON",
+                       "B/MYLIB/COMMON.jcl", "B/MYLIB/COMMON.JCL", "B/MYLIB/COMMON",
+                       "B/COMMON.jcl", "B/COMMON.JCL", "B/COMMON"}));
+  EXPECT_EQ(loader._candidate_paths("x", std::nullopt).size(), 3u);
+  EXPECT_EQ(loader._candidate_paths("x", Libs{}).size(), 3u);
+}
+
+TEST(JCLLIBMemberLoader, ReadsTheFirstCandidateThatIsAReadableFile) {
+  TempDir dir;
+  dir.write("SYS1/JCLLIB/COMMON.jcl", "nested");
+  dir.write("SYS1.JCLLIB/COMMON.jcl", "flat");
+  dir.write("MYLIB/CASED.JCL", "upper extension");
+  dir.write("MYLIB/lower.jcl", "lower name");
+  dir.write("TOP.jcl", "in the base");
+  std::filesystem::create_directories(dir.path() / "MYLIB" / "TOP");  // a directory candidate
+  JCLLIBMemberLoader loader(dir.path());
+  EXPECT_EQ(loader.load_member("common", Libs{"SYS1.JCLLIB"}), "nested");
+  EXPECT_EQ(loader.load_member("CASED", Libs{"MYLIB"}), "upper extension");
+  EXPECT_EQ(loader.load_member("lower", Libs{"MYLIB"}), std::nullopt);
+  for (const LibraryList& libs : {LibraryList(), LibraryList(Libs{}), LibraryList(Libs{"MYLIB", "NONE"})}) {
+    EXPECT_EQ(loader.load_member("TOP", libs), "in the base");
+  }
+  // Nothing is cached.
+  EXPECT_EQ(loader.load_member("LATE"), std::nullopt);
+  dir.write("LATE", "now here");
+  EXPECT_EQ(loader.load_member("LATE"), "now here");
+}
+
+TEST(JCLLIBMemberLoader, PassesOverAFileItCannotRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
+  TempDir dir;
+  std::filesystem::permissions(dir.write("MYLIB/M.jcl", "locked"), std::filesystem::perms::none);
+  dir.write("M.jcl", "readable");
+  EXPECT_EQ(JCLLIBMemberLoader(dir.path()).load_member("M", Libs{"MYLIB"}), "readable");
+}
+
+TEST(JCLLIBMemberLoader, ReadsNothingOutsideTheBaseDirectory) {
+  TempDir dir;
+  TempDir outside;
+  outside.write("SECRET.jcl", "secret");
+  dir.write("OK.jcl", "fine");
+  std::filesystem::create_directory_symlink(outside.path(), dir.path() / "LINKED");
+  std::filesystem::create_symlink(outside.path() / "SECRET.jcl", dir.path() / "LEAK.jcl");
+  const std::string out_name = outside.path().filename().string();
+  JCLLIBMemberLoader loader(dir.path());
+  const std::vector<std::pair<std::string, Libs>> attempts = {
+      {"SECRET", Libs{outside.path().string()}},
+      {"SECRET", Libs{"../" + out_name}},
+      {"SECRET", Libs{"LINKED"}},
+      {"LEAK", Libs{}},
+      {"../" + out_name + "/SECRET", Libs{}},
+      {std::string("OK\0", 3), Libs{}},
+      {"OK\x1b", Libs{}},
+  };
+  for (const auto& [name, libs] : attempts) EXPECT_EQ(loader.load_member(name, libs), std::nullopt) << text::repr(name);
+  // A library name with a control character is skipped; the base still serves.
+  EXPECT_EQ(loader.load_member("OK", Libs{std::string("BAD\0", 4)}), "fine");
+}
+
+TEST(JCLLIBMemberLoader, BaseDirectoryDefaults) {
+  TempDir dir;
+  {
+    testing::ScopedEnv env("JCL_PROCLIB_PATH", dir.path().string());
+    EXPECT_EQ(JCLLIBMemberLoader().base_path(), dir.path());
+    EXPECT_EQ(JCLLIBMemberLoader(std::filesystem::path("given")).base_path(), "given");
+  }
+  testing::ScopedEnv env("JCL_PROCLIB_PATH", "");
+  EXPECT_EQ(JCLLIBMemberLoader().base_path(), std::filesystem::current_path());
+  EXPECT_EQ(JCLLIBMemberLoader(std::filesystem::path()).base_path(), ".");
+}
+
+TEST(ExtractIncludeMember, RecognisesIncludeRecords) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"// INCLUDE MEMBER=ABC", "ABC"},
+      {"//INCLUDE MEMBER=ABC", "ABC"},
+      {"//INC1 INCLUDE MEMBER=ABC", "ABC"},
+      {"//inc1 include member=abc", "ABC"},
+      {"//INC1 INCLUDE MEMBER=(ABC)", "ABC"},
+      {"// INCLUDE MEMBER=(ABC,DEF)", "ABC"},
+      {"// INCLUDE MEMBER= ABC", "ABC"},
+      {"// INCLUDE MEMBER=ABC  TEXT OF A COMMENT", "ABC"},
+      {"// INCLUDE XMEMBER=ABC", "ABC"},
+      {"// INCLUDE MEMBER=((ABC))", "(ABC"},
+      {"// INCLUDE MEMBER=ABC\f", "ABC"},
+      {"//*INCLUDE MEMBER=ABC", std::nullopt},
+      {"// INCLUDE", std::nullopt},
+      {"// INCLUDE MEMBER=", std::nullopt},
+      {"// INCLUDE MEMBER=()", std::nullopt},
+      {"// INCLUDE MEMBER = ABC", std::nullopt},
+      {"//STEP1 EXEC PGM=IEFBR14,PARM='INCLUDE MEMBER=ABC'", std::nullopt},
+      {"//A B INCLUDE MEMBER=ABC", std::nullopt},
+      {" // INCLUDE MEMBER=ABC", std::nullopt},
+      {"//   ", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [record, expected] : cases) EXPECT_EQ(_extract_include_member(record), expected) << record;
+}
+
+TEST(ResolveIncludes, CopiesTextWithoutIncludesUnchanged) {
+  CountingMembers members{};
+  const std::string text = "//J JOB\r\n\r\n//S1 EXEC PGM=X\r\n//* INCLUDE MEMBER=A";
+  EXPECT_EQ(resolve_includes(text, members), text);
+  EXPECT_EQ(members.calls, 0);
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=A\n", members, std::nullopt, {.max_depth = 0}),
+            "// INCLUDE MEMBER=A\n");
+  EXPECT_EQ(members.calls, 0);
+}
+
+TEST(ResolveIncludes, SplicesMembersInPlaceOfTheirRecords) {
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string expected;
+  };
+  CountingMembers members({{"AB", "A\nB"}, {"EMPTY", ""}, {"CRLF", "C\r\n"}});
+  const std::vector<Case> cases = {
+      {"member without final line feed", "1\n// INCLUDE MEMBER=AB\n2\n", "1\nA\nB\n2\n"},
+      {"empty member", "1\n// INCLUDE MEMBER=EMPTY\n2\n", "1\n\n2\n"},
+      {"include as last line", "1\n// INCLUDE MEMBER=AB", "1\nA\nB\n"},
+      {"CR LF text", "1\r\n// INCLUDE MEMBER=CRLF\r\n// INCLUDE MEMBER=AB\r\n2\r\n", "1\r\nC\r\nA\nB\n2\r\n"},
+      {"member not found", "1\n// INCLUDE MEMBER=NONE\r\n2", "1\n// INCLUDE MEMBER=NONE\r\n2"},
+      {"form feed ends the record", "// INCLUDE MEMBER=AB\f2\n", "A\nB\n2\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve_includes(c.content, members), c.expected) << c.name;
+
+  const Libs libs{"MY.LIB"};
+  resolve_includes("// INCLUDE MEMBER=AB\n", members, libs);
+  EXPECT_EQ(members.last_libraries, libs);
+}
+
+TEST(ResolveIncludes, ExpandsNestedMembersAndCollectsTheirNames) {
+  CountingMembers members({{"A", "a1\n// INCLUDE MEMBER=B\na2\n"}, {"B", "b\n"}});
+  std::vector<std::string> collected;
+  test::LogCapture log("corvane.include_loader");
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=A\n// INCLUDE MEMBER=NONE\n// INCLUDE MEMBER=A\n", members,
+                             std::nullopt, {.collected = &collected}),
+            "a1\nb\na2\n// INCLUDE MEMBER=NONE\na1\nb\na2\n");
+  EXPECT_EQ(collected, (Libs{"A", "B", "A", "B"}));
+  EXPECT_EQ(log.text(),
+            "debug resolved INCLUDE member 'A' (depth 0)\n"
+            "debug resolved INCLUDE member 'B' (depth 1)\n"
+            "debug INCLUDE member 'NONE' not found; leaving statement intact\n"
+            "debug resolved INCLUDE member 'A' (depth 0)\n"
+            "debug resolved INCLUDE member 'B' (depth 1)\n");
+
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=A\n", members, std::nullopt, {.max_depth = 1}),
+            "a1\n// INCLUDE MEMBER=B\na2\n");
+}
+
+TEST(ResolveIncludes, AMemberThatIncludesItselfStopsAtTheDepthLimit) {
+  CountingMembers members({{"SELF", "x\n// INCLUDE MEMBER=SELF\n"}});
+  std::vector<std::string> collected;
+  std::string expected;
+  for (int i = 0; i < 8; ++i) expected += "x\n";
+  expected += "// INCLUDE MEMBER=SELF\n";
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=SELF\n", members, std::nullopt, {.collected = &collected}), expected);
+  EXPECT_EQ(collected.size(), 8u);
+
+  // A caller's depth is clamped.
+  collected.clear();
+  resolve_includes("// INCLUDE MEMBER=SELF\n", members, std::nullopt, {.max_depth = 1'000'000, .collected = &collected});
+  EXPECT_EQ(collected.size(), static_cast<std::size_t>(MAX_INCLUDE_DEPTH));
+}
+
+TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
+  // Each level includes the member ten times: 10^8 copies at the default depth.
+  std::string body;
+  for (int i = 0; i < 10; ++i) body += "// INCLUDE MEMBER=FAN\n";
+  CountingMembers members({{"FAN", body}});
+  std::vector<std::string> warnings;
+  test::LogCapture log("corvane.include_loader");
+  const std::string out =
+      resolve_includes("// INCLUDE MEMBER=FAN\n", members, std::nullopt, {.warnings = &warnings, .max_splices = 500});
+  EXPECT_EQ(members.calls, 500);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "INCLUDE expansion stopped at member 'FAN': more than 500 members or 67108864 bytes would be spliced; "
+            "the INCLUDE statements from there on stay as written");
+  EXPECT_LT(out.size(), 600u * body.size());
+
+  // The byte budget works the same way.
+  warnings.clear();
+  CountingMembers big({{"BIG", std::string(1000, 'x') + "\n"}});
+  const std::string two = "// INCLUDE MEMBER=BIG\n// INCLUDE MEMBER=BIG\n";
+  EXPECT_EQ(resolve_includes(two, big, std::nullopt, {.warnings = &warnings, .max_spliced_bytes = 1500}),
+            std::string(1000, 'x') + "\n// INCLUDE MEMBER=BIG\n");
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
