@@ -186,20 +186,6 @@ constexpr AnswerSet set_of(Tri t) noexcept {
 }
 constexpr AnswerSet set_of(bool b) noexcept { return b ? A_TRUE : A_FALSE; }
 
-constexpr Tri tri_not(Tri a) noexcept {
-  return a == Tri::TRUE_ ? Tri::FALSE_ : a == Tri::FALSE_ ? Tri::TRUE_ : Tri::UNKNOWN;
-}
-constexpr Tri tri_and(Tri a, Tri b) noexcept {
-  if (a == Tri::FALSE_ || b == Tri::FALSE_) return Tri::FALSE_;
-  if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
-  return Tri::TRUE_;
-}
-constexpr Tri tri_or(Tri a, Tri b) noexcept {
-  if (a == Tri::TRUE_ || b == Tri::TRUE_) return Tri::TRUE_;
-  if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
-  return Tri::FALSE_;
-}
-
 // table[a][b]: every answer of combining an answer of set a with one of set b.
 template <Tri (*Combine)(Tri, Tri)>
 constexpr std::array<std::array<AnswerSet, 8>, 8> combine_table() {
