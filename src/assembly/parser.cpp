@@ -16,7 +16,7 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
   // first, and a text with INCLUDE statements is rebuilt with their members.
   std::string read;
   if (!source.text()) read = read_source(source);
-  std::string_view content = source.text() ? std::string_view(*source.text()) : std::string_view(read);
+  std::string_view content = input_text(source.text() ? std::string_view(*source.text()) : std::string_view(read));
   std::vector<std::string> include_warnings;
   if (_has_include_statement(content)) {
     std::vector<std::string> order = _extract_jcllib_order(content);
@@ -45,7 +45,7 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
   // DD that belongs to no step as it meets it: the raw-text check is for a
   // job that holds neither steps nor procedures.
   if (options.strict_mode && job->steps.empty() && job->procedures.empty()) {
-    enforce_strict_dd_structure(input_text(content));
+    enforce_strict_dd_structure(content);
   }
   return job;
 }

@@ -10,6 +10,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
 #include "corvane/base/utils.hpp"
+#include "support/temp_dir.hpp"
 
 namespace corvane {
 namespace {
@@ -507,6 +508,17 @@ TEST(ParseJcl, NotSignsOfEbcdicRenderings) {
     ASSERT_NE(job->conditionals[0]->condition_ast, nullptr) << c.condition;
     EXPECT_EQ(to_string(*job->conditionals[0]->condition_ast), c.tree);
   }
+}
+
+TEST(ParseJcl, IncludeMembersFromAJcllibListOverSeveralRecords) {
+  testing::TempDir libs;
+  libs.write("SECOND/LIB/COMMON.jcl", "//SHARED DD DSN=SHARED.DATA,DISP=SHR\n");
+  const std::string jcl = "//J JOB\n" + card("//LIBS JCLLIB ORDER=(FIRST.LIB,") + "\n" +
+                          card("//             SECOND.LIB)") + "\n//S1 EXEC PGM=X\n//  INCLUDE MEMBER=COMMON\n";
+  const auto job = parse_jcl(jcl, {.proc_base_path = libs.path()});
+  EXPECT_EQ(job->jcllib_order, (std::vector<std::string>{"FIRST.LIB", "SECOND.LIB"}));
+  EXPECT_TRUE(job->includes.empty());
+  ASSERT_NE(iter_execution_steps(job->steps).at(0)->get_dd("SHARED"), nullptr);
 }
 
 TEST(ParseJcl, StrictModeAcceptsTheDdsOfProcedures) {
