@@ -12,7 +12,7 @@ namespace {
 // (warnings, comments, in-stream data); or the error.
 std::string outcome(const std::string& text) {
   try {
-    const auto job = corvane::parse_jcl(text);
+    const auto job = corvane::parse_jcl(text, corvane::fuzzing::parse_options());
     std::string out = corvane::dump_job(*job);
     for (const auto& w : job->warnings) out += "warning: " + w + "\n";
     for (const auto& c : job->comments) out += "comment " + std::to_string(c.line_number) + ": " + c.text + "\n";

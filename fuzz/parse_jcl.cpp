@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = corvane::fuzzing::as_text(data, size);
   for (const bool strict : {false, true}) {
     try {
-      const auto job = corvane::parse_jcl(text, {.strict_mode = strict});
+      corvane::ParseOptions options = corvane::fuzzing::parse_options();
+      options.strict_mode = strict;
+      const auto job = corvane::parse_jcl(text, options);
       FUZZ_CHECK(job != nullptr);
       (void)corvane::dump_job(*job);
     } catch (const corvane::JCLSyntaxError&) {
