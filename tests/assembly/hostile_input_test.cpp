@@ -193,35 +193,42 @@ TEST(HostileInput, EmptyAndWhitespaceOnly) {
   }
 }
 
-TEST(HostileInput, Repetition) {
-  const std::size_t million = 1000000;
+// Each repetition is a test of its own: under the sanitizers a million of
+// anything takes a while.
+TEST(HostileInput, KeywordRepeatedAMillionTimes) {
   // Warnings for a repeated keyword stop at MAX_DUPLICATE_PARAMETER_WARNINGS
   // per statement; one more gives the count of the rest.
   Strings duplicates(MAX_DUPLICATE_PARAMETER_WARNINGS,
                      "Line 3: duplicate parameter 'A' (previous value '1' overwritten by '1')");
   duplicates.push_back("Line 3: 999979 more duplicate parameter(s) overwritten");
-  const std::string refs = repeat("&A", million);
-  const std::string long_value = repeat("V", MAX_SET_VALUE_LENGTH);
+  run({{"a keyword repeated a million times", kHead + "//D DD " + repeat("A=1,", 999999) + "A=1\n", "", duplicates,
+        [](const Job& job) { EXPECT_EQ(step(job, 0)->get_dd("D")->parameters, (ParamDict{{"A", "1"}})); }}});
+}
+
+TEST(HostileInput, SymbolReferencedAMillionTimes) {
+  const std::string refs = repeat("&A", 1000000);
   run({
-      {"a keyword repeated a million times", kHead + "//D DD " + repeat("A=1,", million - 1) + "A=1\n", "",
-       duplicates,
-       [](const Job& job) { EXPECT_EQ(step(job, 0)->get_dd("D")->parameters, (ParamDict{{"A", "1"}})); }},
       {"a symbol referenced a million times", "//  SET A=X\n" + kHead + "//D DD DSN=" + refs + "\n", "", {},
-       [&](const Job& job) { EXPECT_EQ(*step(job, 0)->get_dd("D")->dataset_name, repeat("X", million)); }},
+       [&](const Job& job) { EXPECT_EQ(*step(job, 0)->get_dd("D")->dataset_name, repeat("X", 1000000)); }},
       {"an undefined symbol referenced a million times", kHead + "//D DD DSN=" + refs + "\n", "", {},
        [&](const Job& job) { EXPECT_EQ(*step(job, 0)->get_dd("D")->dataset_name, refs); }},
-      // Values handed out are bounded by the texts they go into: 1 MiB plus 16
-      // bytes per byte of the texts with references (here DSN twice: 4e6).
-      {"a long SET value referenced a million times",
-       "//  SET A=" + long_value + "\n" + kHead + "//D DD DSN=" + refs + "\n", "",
-       {"SET symbols substituted up to 65048576 bytes of values; the references after that stay as written"},
-       [&](const Job& job) {
-         const std::string& dsn = *step(job, 0)->get_dd("D")->dataset_name;
-         EXPECT_TRUE(dsn.starts_with(long_value + long_value));
-         EXPECT_TRUE(dsn.ends_with("&A&A"));
-         EXPECT_LE(dsn.size(), 65048576u + refs.size());
-       }},
   });
+}
+
+TEST(HostileInput, LongValueReferencedOverAndOver) {
+  // Values handed out are bounded by the texts they go into: 1 MiB plus 16
+  // bytes per byte of the texts with references (here DSN twice: 400,000).
+  const std::string refs = repeat("&A", 100000);
+  const std::string long_value = repeat("V", MAX_SET_VALUE_LENGTH);
+  run({{"a long SET value referenced 100,000 times",
+        "//  SET A=" + long_value + "\n" + kHead + "//D DD DSN=" + refs + "\n", "",
+        {"SET symbols substituted up to 7448576 bytes of values; the references after that stay as written"},
+        [&](const Job& job) {
+          const std::string& dsn = *step(job, 0)->get_dd("D")->dataset_name;
+          EXPECT_TRUE(dsn.starts_with(long_value + long_value));
+          EXPECT_TRUE(dsn.ends_with("&A&A"));
+          EXPECT_LE(dsn.size(), 7448576u + refs.size());
+        }}});
 }
 
 // The entries below parse_jcl, fed directly.
