@@ -29,7 +29,6 @@ void BM_AnalyzeJob(benchmark::State& state) {
 // One step whose SYSIN holds `control`.
 std::shared_ptr<corvane::Step> sysin_step(std::string control) {
   auto step = std::make_shared<corvane::Step>();
-  step->name = "S";
   auto dd = std::make_shared<corvane::DDStatement>();
   dd->name = "SYSIN";
   dd->inline_data = std::move(control);
@@ -68,7 +67,9 @@ void BM_IdcamsDefinesNameAtEnd(benchmark::State& state) {
 void BM_IehprogmUnfinishedStatements(benchmark::State& state) {
   std::string control;
   for (int64_t i = 0; i < state.range(0); ++i) control += " SCRATCH VOL=3390=VOL001,PURGE DSNAME=\n";
-  control += " CATLG " + std::string(static_cast<std::size_t>(state.range(0)) * 32, 'X') + "\n";
+  control += " CATLG ";
+  control.append(static_cast<std::size_t>(state.range(0)) * 32, 'X');
+  control += '\n';
   analyze_repeatedly(state, corvane::IEHPROGMProfile{}, std::move(control));
 }
 
