@@ -113,9 +113,9 @@ inline constexpr std::size_t MAX_UNRESOLVED_SYMBOL_WARNINGS = 20;
 /// throws UndefinedSymbolError (with the name and `text`) under `strict`, and
 /// otherwise becomes the empty text, adding "unresolved symbol &NAME in 'TEXT'
 /// resolved to empty string" to `warnings` (TEXT: `text` as messages quote
-/// it, at most 200 characters); past MAX_UNRESOLVED_SYMBOL_WARNINGS of them,
-/// one message "K more unresolved symbol(s) in 'TEXT' resolved to empty
-/// string" stands for the rest.
+/// it, at most 200 characters and "..."); past MAX_UNRESOLVED_SYMBOL_WARNINGS
+/// of them, one message "K more unresolved symbol(s) in 'TEXT' resolved to
+/// empty string" stands for the rest.
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope,
                                const SubstitutionOptions& options = {});
 
