@@ -231,13 +231,16 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_load_from_library(std::string
   const std::string given(name);
   const std::array<std::string, 8> file_names = {upper + ".jcl", upper + ".JCL", given + ".jcl", given + ".JCL",
                                                  lower + ".jcl", lower + ".JCL", lower,          upper};
+  // A member file must lie inside the base (so that a library name such as
+  // /etc, or a symbolic link, cannot lead JCL text to any file of the machine)
+  // and inside its library (so that a name such as ../X stays in its library).
+  const auto resolved_base = detail::resolved_directory(base_path_);
+  const auto resolved_library = detail::resolved_directory(library_dir);
+  if (!resolved_base || !resolved_library) return nullptr;
   for (const std::string& file_name : file_names) {
     const std::filesystem::path candidate = library_dir / file_name;
-    // Inside the library directory (a name such as ../X stays in its library)
-    // and inside the base (a library name such as /etc or a symbolic link
-    // cannot lead the JCL text to any file of the machine).
-    if (!is_within_directory(candidate, library_dir)) continue;
-    if (auto resolved = detail::contained_regular_file(candidate, base_path_)) {
+    const auto resolved = detail::contained_regular_file(candidate, *resolved_base);
+    if (resolved && detail::is_inside(*resolved, *resolved_library)) {
       return _parse_procedure_file(*resolved, candidate, name);
     }
   }
