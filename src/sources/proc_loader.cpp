@@ -2,6 +2,7 @@
 #include "corvane/sources/proc_loader.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -178,7 +179,9 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
   const auto entry = content_.find(key);
   if (entry == content_.end() || !entry->second) return nullptr;
 
-  const LoadGuard guard(fmt::format("dictionary {}:{}", static_cast<const void*>(this), key), key,
+  // Keyed by name and text, not by loader: a chain built anew by a nested
+  // parse holds new loaders over the same texts.
+  const LoadGuard guard(fmt::format("text {}:{}", key, std::hash<std::string>{}(*entry->second)), key,
                         "an in-memory dictionary");
   if (!guard.entered()) return nullptr;
   const auto warn = [&](std::string_view kind, const char* message) {
