@@ -85,7 +85,37 @@ class Writer {
     const std::size_t dds = 2 + pick(5);
     for (std::size_t d = 0; d < dds; ++d) dd(d);
     line("//SYSOUT   DD SYSOUT=*");
-    if (chance(50)) instream();
+    if (chance(50)) {
+      if (f_.sql_instream && chance(30)) {
+        sql_instream();
+      } else {
+        instream();
+      }
+    }
+  }
+
+  void sql_instream() {
+    line("//SYSIN    DD *");
+    const std::size_t statements = 1 + pick(4);
+    for (std::size_t r = 0; r < statements; ++r) {
+      switch (pick(4)) {
+        case 0:
+          line(fmt::format("  SELECT EMPNO, SALARY FROM PAY.EMP{:02}", pick(50)));
+          line(fmt::format("    WHERE DEPT = 'D{:03}';", pick(1000)));
+          break;
+        case 1:
+          line("  -- REFRESH THE SUMMARY TABLE");
+          line(fmt::format("  INSERT INTO PAY.SUMMARY SELECT * FROM PAY.STAGE{:02};", pick(20)));
+          break;
+        case 2:
+          line("  EXEC SQL DECLARE C1 CURSOR FOR SELECT * FROM PAY.EMP END-EXEC");
+          break;
+        default:
+          line(fmt::format("  GRANT SELECT ON PAY.EMP{:02} TO PAYUSER;", pick(50)));
+          break;
+      }
+    }
+    line("/*");
   }
 
   void dd(std::size_t d) {

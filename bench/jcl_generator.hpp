@@ -13,6 +13,8 @@
 // statements and JES3 //*ROUTE XEQ comments, an inline PROC/PEND definition
 // with symbolic parameters, SET chains, and card images with sequence numbers.
 // With no feature asked for, the text is the same as before the features existed.
+// `sql_instream` (not in kAllFeatures) puts SQL in some in-stream data, for the
+// SQL-detection benchmarks.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +31,7 @@ struct JclFeatures {
   bool inline_procedure = false;   ///< a PROC/PEND definition per job, called by the PROC steps
   bool set_chains = false;         ///< SET values that refer to earlier and later SET symbols
   bool sequence_numbers = false;   ///< statement records padded to 72 columns plus columns 73-80
+  bool sql_instream = false;       ///< some in-stream data holds SQL statements, comments and EXEC SQL
 };
 
 /// A JCL text of about `approx_bytes` bytes (whole jobs, so a little more).

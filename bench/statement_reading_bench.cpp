@@ -34,6 +34,23 @@ void BM_MergeContinuations(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+// Comment records inside an open statement whose last record ends in a long
+// run of blanks (half the text): the merge must look at each comment once,
+// whatever that run's length.
+void BM_MergePastComments(benchmark::State& state) {
+  const auto half = static_cast<std::size_t>(state.range(0)) / 2;
+  std::string text = "//S1 EXEC PGM=X,PARM='A\n//              B" + std::string(half, ' ') + "\n";
+  for (std::size_t i = 0; i < half / 4; ++i) text += "//*\n";
+  text += "//              C'\n";
+  const auto records = split_records(text);
+  const corvane::ContinuationLineHandler handler;
+  for (auto _ : state) {
+    auto merged = handler.merge_continuation_lines(records);
+    benchmark::DoNotOptimize(merged.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 void BM_ParseStatements(benchmark::State& state) {
   const std::string text = generate_jcl(static_cast<std::size_t>(state.range(0)), 2);
   const auto merged = corvane::ContinuationLineHandler().merge_continuation_lines(split_records(text));
@@ -76,6 +93,7 @@ constexpr int64_t kMin = 64 << 10;
 constexpr int64_t kMax = 16 << 20;
 
 BENCHMARK(BM_MergeContinuations)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergePastComments)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStatements)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatementReading)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncludePrescan)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);

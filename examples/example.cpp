@@ -11,6 +11,7 @@
 
 #include <corvane/corvane.hpp>
 
+#include "job_checks.hpp"
 #include "value_checks.hpp"
 
 int main(int argc, char** argv) {
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
 
     std::cout << "\n== value checks of the DD statements (DSN, DISP, SPACE, DCB)\n";
     print_value_checks(std::cout, *job);
+
+    // Dataset lifecycle, SQL detection and lint over the parsed job.
+    print_job_checks(std::cout, *job);
   } catch (const corvane::JCLError& e) {
     std::cerr << path.string() << ": " << e.what() << "\n";
     return EXIT_FAILURE;

@@ -46,6 +46,14 @@ done < <(git ls-files --cached --others --exclude-standard 'include/*.hpp' 'src/
 if [ "$status" -ne 0 ]; then echo "layer check: FAILED"; exit 1; fi
 echo "layer check: every include stays in its layer or below"
 
+# fmt and spdlog are private dependencies of the library (the installed
+# package does not hand them to callers of a shared corvane): no public header
+# may include them.
+if grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](fmt|spdlog)/' \
+    $(git ls-files --cached --others --exclude-standard 'include/*.hpp'); then
+  echo "public header check: FAILED (fmt and spdlog are private; move what needs them into src/)"; exit 1
+fi
+
 # Every public header compiles on its own.
 CXX="${CXX:-g++}"
 headers=$(git ls-files --cached --others --exclude-standard 'include/*.hpp')

@@ -50,6 +50,8 @@ void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& 
   };
   CatalogState state;
   bool allocated = false;  // an ALLOCATE event has been met
+  const bool ever_allocated =
+      std::any_of(events.begin(), events.end(), [](const DatasetEvent& e) { return e.action == "ALLOCATE"; });
   for (std::size_t pos = 0; pos < events.size(); ++pos) {
     const DatasetEvent& ev = events[pos];
     const bool is_catlg = is_member(CATLG_VALUES, ev.disp_normal) || is_member(CATLG_VALUES, ev.disp_abnormal);
@@ -67,12 +69,10 @@ void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& 
                          ev.step_name, ev.dd_name, events[state.by].step_name),
              ev);
       }
+      // Before the first allocation, any allocation of the dataset is a
+      // later one: one test per dataset instead of a scan per open.
       if (ev.action != "EXTEND" && !allocated) {
-        bool has_later_alloc = false;
-        for (std::size_t later = pos + 1; later < events.size() && !has_later_alloc; ++later) {
-          has_later_alloc = events[later].action == "ALLOCATE";
-        }
-        if (has_later_alloc) {
+        if (ever_allocated) {
           warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) before it is allocated in a later step "
                            "\u2014 verify the dataset exists in the catalog",
                            dataset, ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR", ev.step_name,

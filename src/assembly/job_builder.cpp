@@ -226,22 +226,10 @@ struct JobBuilder::State {
       return;
     }
     job_seen = true;
-    auto parsed = _create_job_from_statement(stmt);
-    // Keep what was gathered before the JOB statement (comments, JES statements).
-    parsed->comments = std::move(job->comments);
-    parsed->jes_statements = std::move(job->jes_statements);
-    parsed->jes_typed_statements = std::move(job->jes_typed_statements);
-    parsed->warnings = std::move(job->warnings);
-    parsed->set_statements = std::move(job->set_statements);
-    parsed->jcllib_order = std::move(job->jcllib_order);
-    parsed->includes = std::move(job->includes);
-    parsed->steps = std::move(job->steps);
-    parsed->procedures = std::move(job->procedures);
-    parsed->conditionals = std::move(job->conditionals);
-    parsed->output_statements = std::move(job->output_statements);
-    parsed->joblib_dds = std::move(job->joblib_dds);
-    parsed->exported_symbols = std::move(job->exported_symbols);
-    job = std::move(parsed);
+    // The job gathered so far stays the same object, so nothing gathered
+    // before the JOB statement (comments, JES statements, SET symbols, ...)
+    // can be left behind; the statement adds its name, operands and line.
+    _apply_job_statement(*job, stmt);
   }
 
   void on_exec(Statement stmt) {
@@ -389,7 +377,7 @@ struct JobBuilder::State {
     proc = std::make_shared<Procedure>();
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
-    for (auto& [key, value] : stmt.parameters) {
+    for (auto&& [key, value] : stmt.parameters) {
       if (is_positional_key(key)) continue;
       proc->parameters.set(key, std::move(value));
     }

@@ -6,46 +6,10 @@
 
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
+#include "symbols/symbol_scan.hpp"
 
 namespace corvane {
 namespace {
-
-bool is_symbol_char(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '@' || c == '#' || c == '$';
-}
-
-// One match of the symbol-reference scan: [begin, end) in the value, and the
-// name ([name_begin, name_end)) when it is a reference rather than an "&&" pair.
-struct SymbolMatch {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::size_t name_begin = 0;
-  std::size_t name_end = 0;
-  bool is_pair() const noexcept { return name_begin == name_end; }
-};
-
-// Finds the next match at or after `pos`, trying "&&" before "&NAME" at each
-// position and moving on by one character where neither fits, so ampersands
-// pair up from the left. Returns false when no match remains.
-bool next_symbol_match(std::string_view value, std::size_t pos, SymbolMatch& m) noexcept {
-  while (true) {
-    pos = value.find('&', pos);
-    if (pos == std::string_view::npos) return false;
-    const std::size_t after = pos + 1;
-    if (after < value.size() && value[after] == '&') {
-      m = {pos, pos + 2, 0, 0};
-      return true;
-    }
-    std::size_t end = after;
-    while (end < value.size() && is_symbol_char(value[end])) ++end;
-    if (end > after) {
-      m = {pos, end, after, end};
-      if (end < value.size() && value[end] == '.') ++m.end;
-      return true;
-    }
-    pos = after;
-  }
-}
 
 // A stored operand as text: texts as they are, a parenthesised list written
 // back as JCL so that nothing of it is lost.
@@ -63,47 +27,28 @@ const std::string& first_positional_key() {
 }  // namespace
 
 std::string _resolve_set_value(std::string_view value, const OrderedMap<std::string>& known_symbols) {
-  SymbolMatch m;
-  if (!next_symbol_match(value, 0, m)) return std::string(value);
-  std::string out;
-  out.reserve(value.size());
-  std::size_t copied = 0;
-  do {
-    out.append(value.substr(copied, m.begin - copied));
-    const std::string* replacement =
-        m.is_pair() ? nullptr : known_symbols.find(value.substr(m.name_begin, m.name_end - m.name_begin));
-    if (replacement) {
-      out += *replacement;
-    } else {
-      out.append(value.substr(m.begin, m.end - m.begin));
-    }
-    copied = m.end;
-  } while (next_symbol_match(value, copied, m));
-  out.append(value.substr(copied));
-  return out;
+  return rewrite_symbol_matches(value, [&](const SymbolMatch& m, std::string& out) {
+    const std::string* replacement = m.is_pair() ? nullptr : known_symbols.find(m.name(value));
+    out += replacement ? std::string_view(*replacement) : m.written(value);
+  });
 }
 
 std::size_t _resolved_set_value_length(std::string_view value, const OrderedMap<std::string>& known_symbols) {
   std::size_t length = value.size();
   SymbolMatch m;
-  std::size_t pos = 0;
-  while (next_symbol_match(value, pos, m)) {
-    if (!m.is_pair()) {
-      if (const std::string* replacement = known_symbols.find(value.substr(m.name_begin, m.name_end - m.name_begin))) {
-        length = length - (m.end - m.begin) + replacement->size();
-      }
+  for (std::size_t pos = 0; next_symbol_match(value, pos, m); pos = m.end) {
+    if (m.is_pair()) continue;
+    if (const std::string* replacement = known_symbols.find(m.name(value))) {
+      length = length - (m.end - m.begin) + replacement->size();
     }
-    pos = m.end;
   }
   return length;
 }
 
 bool _has_unresolved_symbol_ref(std::string_view value) noexcept {
   SymbolMatch m;
-  std::size_t pos = 0;
-  while (next_symbol_match(value, pos, m)) {
+  for (std::size_t pos = 0; next_symbol_match(value, pos, m); pos = m.end) {
     if (!m.is_pair()) return true;
-    pos = m.end;
   }
   return false;
 }
@@ -118,13 +63,18 @@ bool _exec_has_program_spec(const ParamDict& parameters) noexcept {
 
 std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt) {
   auto job = std::make_shared<Job>();
-  job->name = stmt.name;
-  job->parameters = stmt.parameters;
-  job->line_number = stmt.line_number;
-  if (auto first = job->parameters.pop(first_positional_key())) {
-    job->accounting_info = std::string(text::strip_chars(value_text(*first), "()"));
-  }
+  _apply_job_statement(*job, stmt);
   return job;
+}
+
+void _apply_job_statement(Job& job, const Statement& stmt) {
+  job.name = stmt.name;
+  job.parameters = stmt.parameters;
+  job.line_number = stmt.line_number;
+  job.accounting_info.reset();
+  if (auto first = job.parameters.pop(first_positional_key())) {
+    job.accounting_info = std::string(text::strip_chars(value_text(*first), "()"));
+  }
 }
 
 std::shared_ptr<Step> _create_step_from_statement(Statement& stmt) {

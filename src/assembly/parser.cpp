@@ -12,15 +12,20 @@
 namespace corvane {
 
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  std::string content = read_source(source);
+  // Text is parsed where the Source holds it; a path or a stream is read
+  // first, and a text with INCLUDE statements is rebuilt with their members.
+  std::string read;
+  if (!source.text()) read = read_source(source);
+  std::string_view content = input_text(source.text() ? std::string_view(*source.text()) : std::string_view(read));
   std::vector<std::string> include_warnings;
   if (_has_include_statement(content)) {
     std::vector<std::string> order = _extract_jcllib_order(content);
     const LibraryList libraries = order.empty() ? LibraryList() : LibraryList(std::move(order));
     const std::shared_ptr<IncludeMemberLoader> members =
         options.include_loader ? options.include_loader : std::make_shared<JCLLIBMemberLoader>(options.proc_base_path);
-    content = resolve_includes(content, *members, libraries,
-                               {.max_depth = options.max_include_depth, .warnings = &include_warnings});
+    read = resolve_includes(content, *members, libraries,
+                            {.max_depth = options.max_include_depth, .warnings = &include_warnings});
+    content = read;
   }
   PreparedText prepared = prepare_records(content);
 
@@ -40,7 +45,7 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
   // DD that belongs to no step as it meets it: the raw-text check is for a
   // job that holds neither steps nor procedures.
   if (options.strict_mode && job->steps.empty() && job->procedures.empty()) {
-    enforce_strict_dd_structure(input_text(content));
+    enforce_strict_dd_structure(content);
   }
   return job;
 }

@@ -151,7 +151,7 @@ void resolve_set_symbols(Job& job) {
     std::size_t position = 0;
     // Each entry is rewritten only at its own turn, so its live value is the
     // one it had when the pass began.
-    for (auto& [name, value] : table) {
+    for (auto&& [name, value] : table) {
       const std::size_t index = position++;
       if (value.find('&') == std::string::npos) continue;
       const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, value.size());

@@ -65,10 +65,10 @@ std::string read_source(const Source& source) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
           throw std::invalid_argument("Source cannot be None");
-        } else if constexpr (std::is_same_v<T, std::string_view>) {
-          return std::string(v);
-        } else if constexpr (std::is_same_v<T, const std::filesystem::path*>) {
-          return _read_file_with_fallback(*v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return v;
+        } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+          return _read_file_with_fallback(v);
         } else {
           std::string bytes((std::istreambuf_iterator<char>(*v)), std::istreambuf_iterator<char>());
           return decode(std::move(bytes));

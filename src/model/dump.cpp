@@ -48,8 +48,12 @@ void dump_step(std::string& out, int depth, const Step& step) {
   head = with_params(std::move(head), step.parameters);
   if (step.is_exploded) head += fmt::format(" exploded-from={}", step.original_proc_call.value_or(""));
   line(out, depth, head);
-  for (const auto& dd : step.dd_statements) dump_dd(out, depth + 1, "DD", *dd);
-  for (const auto& [key, dd] : step.dd_overrides) dump_dd(out, depth + 1, "OVERRIDE", *dd);
+  for (const auto& dd : step.dd_statements) {
+    if (dd) dump_dd(out, depth + 1, "DD", *dd);
+  }
+  for (const auto& [key, dd] : step.dd_overrides) {
+    if (dd) dump_dd(out, depth + 1, "OVERRIDE", *dd);
+  }
 }
 
 void dump_items(std::string& out, int depth, const std::vector<StepItem>& items) {
@@ -112,12 +116,17 @@ std::string dump_job(const Job& job) {
   }
   for (const auto& [name, value] : job.set_statements) line(out, 1, fmt::format("SET {}={}", name, value));
   for (const auto& inc : job.includes) line(out, 1, fmt::format("INCLUDE {} line={}", inc.member, inc.line_number));
-  for (const auto& dd : job.joblib_dds) dump_dd(out, 1, "DD", *dd);
+  // Empty pointers, which only a job built by hand holds, are passed over as
+  // the model's own walks pass over them.
+  for (const auto& dd : job.joblib_dds) {
+    if (dd) dump_dd(out, 1, "DD", *dd);
+  }
   for (const auto& o : job.output_statements) {
-    line(out, 1, with_params(fmt::format("OUTPUT {} line={}", o->name, o->line_number), o->parameters));
+    if (o) line(out, 1, with_params(fmt::format("OUTPUT {} line={}", o->name, o->line_number), o->parameters));
   }
   dump_items(out, 1, job.steps);
   for (const auto& proc : job.procedures) {
+    if (!proc) continue;
     line(out, 1, with_params(fmt::format("PROC {} line={}", proc->name, proc->line_number), proc->parameters));
     dump_items(out, 2, proc->steps);
   }

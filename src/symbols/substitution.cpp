@@ -6,6 +6,7 @@
 #include "corvane/base/errors.hpp"
 #include "base/logging.hpp"
 #include "corvane/base/text.hpp"
+#include "symbols/symbol_scan.hpp"
 
 namespace corvane {
 namespace {
@@ -13,12 +14,6 @@ namespace {
 const std::shared_ptr<spdlog::logger>& logger() {
   static const std::shared_ptr<spdlog::logger> log = get_logger("corvane.explosion");
   return log;
-}
-
-// The characters of a symbol name. Matching is case-sensitive: "&mem" is not
-// a reference.
-constexpr bool is_symbol_char(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '@' || c == '#' || c == '$';
 }
 
 // Looks `key` (already upper-case) up in the scope's sources in precedence
@@ -98,35 +93,13 @@ std::optional<std::string> SymbolScope::resolve(std::string_view symbol_name, bo
 }
 
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope, const SubstitutionOptions& options) {
-  std::string out;
-  std::size_t copied = 0;  // text[copied, pos) is still to be copied
-  std::size_t pos = text.find('&');
-  if (pos == std::string_view::npos) return std::string(text);
-  out.reserve(text.size() + 16);
-  const std::size_t n = text.size();
-  while (pos != std::string_view::npos) {
-    if (pos + 1 < n && text[pos + 1] == '&') {
-      out.append(text, copied, pos - copied);
+  return rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
+    if (m.is_pair()) {
       out += options.collapse_double_amp ? "&" : "&&";
-      copied = pos + 2;
-      pos = text.find('&', copied);
-      continue;
+    } else {
+      replace_reference(m.name(text), m.written(text), text, scope, options, out);
     }
-    std::size_t end = pos + 1;
-    while (end < n && is_symbol_char(text[end])) ++end;
-    if (end == pos + 1) {  // a lone "&": copied with the text around it
-      pos = text.find('&', end);
-      continue;
-    }
-    const std::string_view name = text.substr(pos + 1, end - pos - 1);
-    if (end < n && text[end] == '.') ++end;
-    out.append(text, copied, pos - copied);
-    replace_reference(name, text.substr(pos, end - pos), text, scope, options, out);
-    copied = end;
-    pos = text.find('&', end);
-  }
-  out.append(text, copied, n - copied);
-  return out;
+  });
 }
 
 ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,

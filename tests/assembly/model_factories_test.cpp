@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/base/utils.hpp"
+#include "corvane/symbols/substitution.hpp"
 #include "support/fixtures.hpp"
 
 namespace corvane {
@@ -70,6 +71,25 @@ TEST(ResolvedSetValueLength, IsTheLengthOfTheResolvedValue) {
   };
   for (const char* value : values) {
     EXPECT_EQ(_resolved_set_value_length(value, known), _resolve_set_value(value, known).size()) << value;
+  }
+}
+
+// Job assembly resolves SET values and explosion substitutes symbols with the
+// same reading of "&": given the same symbols, keeping "&&" and unknown
+// names, both write the same text.
+TEST(ResolveSetValue, ReadsReferencesAsSubstituteSymbolsDoes) {
+  SymbolScope scope;
+  scope.set_symbols.set("HLQ", "CORP");
+  scope.set_symbols.set("A", "&B.");
+  scope.set_symbols.set("EMPTY", "");
+  const SubstitutionOptions keep{.allow_undefined = true, .collapse_double_amp = false};
+  const char* const values[] = {
+      "",      "&",        "&&",      "&&&",     "&&&HLQ",  "&HLQ..X", "&HLQ.X", "&hlq",     "&HLQ&A",
+      "&A.&B", "&EMPTY.X", "A& B",    "X&",      "&1.",     "&&HLQ.",  "&.HLQ",  "&HLQX.Y", "&&&&A",
+      "'&HLQ'", "&$#@",    "&HLQ(&A)", "&ÄHLQ",
+  };
+  for (const char* value : values) {
+    EXPECT_EQ(_resolve_set_value(value, scope.set_symbols), substitute_symbols(value, scope, keep)) << value;
   }
 }
 
@@ -205,6 +225,37 @@ TEST(CreateJob, SplitsOffAccountingInformation) {
                 !job->jcllib_order && job->warnings.empty())
         << c.label;
   }
+}
+
+// The job builder hands a JOB statement to the job it has gathered so far:
+// the statement's fields are written, the rest of the job stays the same,
+// whatever field it is.
+TEST(CreateJob, ApplyingAJobStatementKeepsEverythingElse) {
+  Job job;
+  job.accounting_info = "OLD";
+  job.comments = {Comment{"//* BEFORE THE JOB", 1}};
+  job.warnings = {"Line 2: gathered first"};
+  job.set_statements.set("HLQ", "PROD");
+  job.jcllib_order = std::vector<std::string>{"MY.PROCLIB"};
+  job.steps = {std::make_shared<Step>()};
+  job.unresolved_output_refs = {UnresolvedOutputRef{"S", "O", 9}};
+  job.sql_detections = {nullptr};
+  job.explosion_map.set("S", nullptr);
+  const Job before = job;
+
+  _apply_job_statement(job, make_statement("JOB", "PAYROLL", {{"CLASS", "A"}}, 3));
+  EXPECT_EQ(job.name, "PAYROLL");
+  EXPECT_EQ(job.line_number, 3);
+  EXPECT_EQ(job.parameters, (ParamDict{{"CLASS", "A"}}));
+  EXPECT_EQ(job.accounting_info, std::nullopt);  // the statement has none
+  EXPECT_EQ(job.comments, before.comments);
+  EXPECT_EQ(job.warnings, before.warnings);
+  EXPECT_EQ(job.set_statements, before.set_statements);
+  EXPECT_EQ(job.jcllib_order, before.jcllib_order);
+  EXPECT_EQ(job.steps, before.steps);
+  EXPECT_EQ(job.unresolved_output_refs, before.unresolved_output_refs);
+  EXPECT_EQ(job.sql_detections, before.sql_detections);
+  EXPECT_EQ(job.explosion_map, before.explosion_map);
 }
 
 TEST(CreateDD, ReadsDsnAndDispAndMovesTheDictionary) {

@@ -10,6 +10,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
 #include "corvane/base/utils.hpp"
+#include "support/temp_dir.hpp"
 
 namespace corvane {
 namespace {
@@ -54,6 +55,33 @@ TEST(ParseJcl, StatementsOfEachKind) {
   const auto job = parse_jcl(jcl);
   EXPECT_EQ(job->exported_symbols, (std::set<std::string>{"ENV", "HLQ"}));
   EXPECT_TRUE(job->warnings.empty());
+}
+
+TEST(ParseJcl, WhatComesBeforeTheJobStatementStays) {
+  const auto job = parse_jcl(
+      "//* FIRST COMMENT\n"
+      "/*JOBPARM SYSAFF=ANY\n"
+      "/*SETUP VOL001\n"
+      "//        SET HLQ=PROD\n"
+      "//        JCLLIB ORDER=MY.PROCLIB\n"
+      "//        INCLUDE MEMBER=COMMON\n"
+      "//        EXPORT SYMLIST=(HLQ)\n"
+      "//OUT1    OUTPUT CLASS=X\n"
+      "//        JCLLIB\n"
+      "//PAYJOB  JOB (ACCT),CLASS=A\n"
+      "//S1      EXEC PGM=IEFBR14\n");
+  EXPECT_EQ(dump_job(*job),
+            "JOB PAYJOB line=10 ACCT=ACCT CLASS=A\n"
+            "  JCLLIB MY.PROCLIB\n"
+            "  SET HLQ=PROD\n"
+            "  INCLUDE COMMON line=6\n"
+            "  OUTPUT OUT1 line=8 CLASS=X\n"
+            "  STEP S1 line=11 PGM=IEFBR14\n");
+  EXPECT_EQ(job->comments, (std::vector<Comment>{{"//* FIRST COMMENT", 1}}));
+  EXPECT_EQ(job->jes_typed_statements.size(), 1u);
+  EXPECT_EQ(job->jes_statements.size(), 1u);
+  EXPECT_EQ(job->exported_symbols, (std::set<std::string>{"HLQ"}));
+  EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 9: JCLLIB statement without ORDER"}));
 }
 
 TEST(ParseJcl, RecordsAsZosReadsThem) {
@@ -480,6 +508,17 @@ TEST(ParseJcl, NotSignsOfEbcdicRenderings) {
     ASSERT_NE(job->conditionals[0]->condition_ast, nullptr) << c.condition;
     EXPECT_EQ(to_string(*job->conditionals[0]->condition_ast), c.tree);
   }
+}
+
+TEST(ParseJcl, IncludeMembersFromAJcllibListOverSeveralRecords) {
+  testing::TempDir libs;
+  libs.write("SECOND/LIB/COMMON.jcl", "//SHARED DD DSN=SHARED.DATA,DISP=SHR\n");
+  const std::string jcl = "//J JOB\n" + card("//LIBS JCLLIB ORDER=(FIRST.LIB,") + "\n" +
+                          card("//             SECOND.LIB)") + "\n//S1 EXEC PGM=X\n//  INCLUDE MEMBER=COMMON\n";
+  const auto job = parse_jcl(jcl, {.proc_base_path = libs.path()});
+  EXPECT_EQ(job->jcllib_order, (std::vector<std::string>{"FIRST.LIB", "SECOND.LIB"}));
+  EXPECT_TRUE(job->includes.empty());
+  ASSERT_NE(iter_execution_steps(job->steps).at(0)->get_dd("SHARED"), nullptr);
 }
 
 TEST(ParseJcl, StrictModeAcceptsTheDdsOfProcedures) {

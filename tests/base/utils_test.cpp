@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
 
 namespace corvane {
 namespace {
@@ -53,6 +55,27 @@ TEST_F(TempDir, ReadSourceTakesTextPathsAndStreams) {
     EXPECT_STREQ(e.what(), "Source cannot be None");
   }
 }
+
+// A Source kept beyond the expression that built it still reads what it was
+// given: built from a temporary string or path, it holds its own copy.
+TEST_F(TempDir, SourceBuiltFromATemporaryOwnsWhatItReads) {
+  const std::string job = "//PAYROLL JOB (ACCT42),'A NAME LONG ENOUGH TO LIVE ON THE HEAP'\n";
+  const Source text = std::string(job);
+  const Source path = fs::path(write("j.jcl", job));
+  const Source view = std::string_view(std::string(job));
+  EXPECT_EQ(read_source(text), job);
+  EXPECT_EQ(read_source(path), job);
+  EXPECT_EQ(read_source(view), job);
+  ASSERT_NE(text.text(), nullptr);
+  EXPECT_EQ(*text.text(), job);
+  EXPECT_EQ(path.text(), nullptr);
+}
+
+// A stream is read when the Source is read, so a Source may only refer to one
+// that outlives it: a temporary stream does not convert.
+static_assert(std::is_constructible_v<Source, std::istringstream&>);
+static_assert(!std::is_constructible_v<Source, std::istringstream&&>);
+static_assert(!std::is_constructible_v<Source, std::istream&&>);
 
 TEST_F(TempDir, WithinDirectoryResolvesDotDotAndLinks) {
   fs::create_directories(dir_ / "lib");

@@ -54,6 +54,11 @@ bool _exec_has_program_spec(const ParamDict& parameters) noexcept;
 /// ")" stripped from both ends is the accounting information. `stmt` is not changed.
 std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt);
 
+/// Gives `job` what _create_job_from_statement gives a new Job (name, line,
+/// parameters, accounting information) and leaves every other field of `job`
+/// as it is, so that what was gathered before the JOB statement stays.
+void _apply_job_statement(Job& job, const Statement& stmt);
+
 /// The Step of an EXEC statement. Takes out the one entry that names what runs
 /// ("PGM", else "PROC", else the operand of position 0: a program when its text
 /// holds "." or "/", else a procedure) and moves the rest of `stmt.parameters`

@@ -10,12 +10,21 @@
 //   m.set("DISP", "SHR");
 //   m.set("DSN", "C.D");          // keeps first place
 //   if (const auto* v = m.find("DSN")) use(*v);
+//   for (auto [key, value] : m) value = "X";   // keys are const; values may change
+//
+// Iteration gives, as std::flat_map does, a pair of references: the key as a
+// `const std::string&` (a key changed in place would no longer match the
+// index) and the value as a `V&` (`const V&` through a const map). Bind it
+// with `auto`, `auto&&` or `const auto&`; `auto&` does not bind to it.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,10 +33,17 @@ namespace corvane {
 
 template <typename V>
 class OrderedMap {
+  template <bool Const>
+  class Iterator;
+
  public:
+  using key_type = std::string;
+  using mapped_type = V;
   using value_type = std::pair<std::string, V>;
-  using iterator = typename std::vector<value_type>::iterator;
-  using const_iterator = typename std::vector<value_type>::const_iterator;
+  using reference = std::pair<const std::string&, V&>;
+  using const_reference = std::pair<const std::string&, const V&>;
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
 
   OrderedMap() = default;
   OrderedMap(std::initializer_list<value_type> init) {
@@ -106,16 +122,61 @@ class OrderedMap {
 
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
-  iterator begin() noexcept { return entries_.begin(); }
-  iterator end() noexcept { return entries_.end(); }
-  const_iterator begin() const noexcept { return entries_.begin(); }
-  const_iterator end() const noexcept { return entries_.end(); }
-  const value_type& front() const { return entries_.front(); }
-  const value_type& back() const { return entries_.back(); }
+  iterator begin() noexcept { return iterator(entries_.begin()); }
+  iterator end() noexcept { return iterator(entries_.end()); }
+  const_iterator begin() const noexcept { return const_iterator(entries_.begin()); }
+  const_iterator end() const noexcept { return const_iterator(entries_.end()); }
+  const_iterator cbegin() const noexcept { return begin(); }
+  const_iterator cend() const noexcept { return end(); }
+  /// The first entry; the map must not be empty.
+  const_reference front() const { return *begin(); }
+  /// The last entry; the map must not be empty.
+  const_reference back() const { return *std::prev(end()); }
 
   friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries_ == b.entries_; }
 
  private:
+  // Walks the entries in order and hands out the key as const, so that no
+  // caller can rename an entry behind the index's back.
+  template <bool Const>
+  class Iterator {
+    using Entries = std::vector<std::pair<std::string, V>>;
+    using Base = std::conditional_t<Const, typename Entries::const_iterator, typename Entries::iterator>;
+    using Value = std::conditional_t<Const, const V, V>;
+
+   public:
+    // The reference is a proxy (as std::flat_map's); the tag still says what
+    // moves are cheap, so that std::prev and std::distance work as expected.
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = std::pair<std::string, V>;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::pair<const std::string&, Value&>;
+
+    // What operator-> points at: the pair of references, kept alive by the arrow itself.
+    struct Arrow {
+      reference ref;
+      const reference* operator->() const noexcept { return &ref; }
+    };
+
+    Iterator() = default;
+    explicit Iterator(Base it) noexcept : it_(it) {}
+    /// A mutable iterator converts to a const one.
+    template <bool C = Const, typename = std::enable_if_t<C>>
+    Iterator(const Iterator<false>& other) noexcept : it_(other.base()) {}
+
+    reference operator*() const noexcept { return reference(it_->first, it_->second); }
+    Arrow operator->() const noexcept { return Arrow{**this}; }
+    Iterator& operator++() noexcept { ++it_; return *this; }
+    Iterator operator++(int) noexcept { Iterator old = *this; ++it_; return old; }
+    Iterator& operator--() noexcept { --it_; return *this; }
+    Iterator operator--(int) noexcept { Iterator old = *this; --it_; return old; }
+    friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.it_ == b.it_; }
+    const Base& base() const noexcept { return it_; }
+
+   private:
+    Base it_{};
+  };
+
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   static constexpr std::size_t kIndexThreshold = 16;
 

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace corvane {
@@ -25,21 +26,29 @@ std::string positional_key(std::size_t index);
 bool is_positional_key(std::string_view key) noexcept;
 
 /// Where JCL text comes from: the text itself, a file path, or an open stream.
+/// A string of any kind is JCL text, never a file name: a file is a
+/// std::filesystem::path. A Source keeps its own copy of a text or a path, so
+/// one built from a temporary stays valid; a stream is read when the Source is
+/// read, so it must outlive the Source (a temporary stream does not convert).
 /// A null `const char*` stands for "no source".
 class Source {
  public:
-  Source(std::string_view text) : value_(text) {}
-  Source(const std::string& text) : value_(std::string_view(text)) {}
-  Source(const char* text) : value_(text ? Value(std::string_view(text)) : Value(std::monostate{})) {}
+  Source(std::string text) : value_(std::move(text)) {}
+  Source(std::string_view text) : value_(std::string(text)) {}
+  Source(const char* text) : value_(text ? Value(std::string(text)) : Value(std::monostate{})) {}
   Source(std::nullptr_t) : value_(std::monostate{}) {}
-  Source(const std::filesystem::path& path) : value_(&path) {}
+  Source(std::filesystem::path path) : value_(std::move(path)) {}
   Source(std::istream& stream) : value_(&stream) {}
+  Source(std::istream&& stream) = delete;
 
   bool is_none() const noexcept { return std::holds_alternative<std::monostate>(value_); }
 
+  /// The text when this source is JCL text, else nullptr (a path, a stream or none).
+  const std::string* text() const noexcept { return std::get_if<std::string>(&value_); }
+
  private:
   friend std::string read_source(const Source& source);
-  using Value = std::variant<std::monostate, std::string_view, const std::filesystem::path*, std::istream*>;
+  using Value = std::variant<std::monostate, std::string, std::filesystem::path, std::istream*>;
   Value value_;
 };
 

@@ -1,0 +1,57 @@
+#include "corvane/model/dump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace corvane {
+namespace {
+
+std::shared_ptr<DDStatement> dd(std::string name, int line) {
+  auto d = std::make_shared<DDStatement>();
+  d->name = std::move(name);
+  d->line_number = line;
+  return d;
+}
+
+// A job built by hand may hold empty pointers where the parser never puts one;
+// the dump passes over them as the model's own walks do.
+TEST(DumpJob, SkipsEmptyEntriesOfEveryList) {
+  Job job;
+  job.name = "J";
+  job.line_number = 1;
+  job.joblib_dds = {nullptr, dd("JOBLIB", 2)};
+  job.output_statements = {nullptr};
+
+  auto step = std::make_shared<Step>();
+  step->name = "S";
+  step->line_number = 3;
+  step->procedure = "P";
+  step->dd_statements = {dd("A", 4), nullptr};
+  step->dd_overrides.set("S1.NONE", std::shared_ptr<DDStatement>());
+  step->dd_overrides.set("S1.B", dd("S1.B", 5));
+  auto block = std::make_shared<ConditionalBlock>();
+  block->condition = "RC = 0";
+  block->line_number = 6;
+  block->then_steps = {std::shared_ptr<Step>(), std::shared_ptr<ConditionalBlock>()};
+  job.steps = {std::shared_ptr<Step>(), step, block};
+
+  auto proc = std::make_shared<Procedure>();
+  proc->name = "P";
+  proc->line_number = 8;
+  job.procedures = {nullptr, proc};
+
+  EXPECT_EQ(dump_job(job),
+            "JOB J line=1\n"
+            "  DD JOBLIB line=2\n"
+            "  STEP S line=3 PROC=P\n"
+            "    DD A line=4\n"
+            "    OVERRIDE S1.B line=5\n"
+            "  IF RC = 0 line=6 tree=(none)\n"
+            "    THEN\n"
+            "  PROC P line=8\n");
+}
+
+}  // namespace
+}  // namespace corvane
