@@ -23,8 +23,8 @@ bool is_statement_text(std::string_view text) {
   return lead.starts_with("//") || lead.starts_with("/*");
 }
 
-void BM_MergeContinuations(benchmark::State& state) {
-  const std::string text = generate_jcl(static_cast<std::size_t>(state.range(0)), 1);
+// Merges the records of `text` once per iteration.
+void merge_records(benchmark::State& state, const std::string& text) {
   const auto records = split_records(text);
   const corvane::ContinuationLineHandler handler;
   for (auto _ : state) {
@@ -32,6 +32,10 @@ void BM_MergeContinuations(benchmark::State& state) {
     benchmark::DoNotOptimize(merged.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_MergeContinuations(benchmark::State& state) {
+  merge_records(state, generate_jcl(static_cast<std::size_t>(state.range(0)), 1));
 }
 
 // Comment records inside an open statement whose last record ends in a long
@@ -42,13 +46,7 @@ void BM_MergePastComments(benchmark::State& state) {
   std::string text = "//S1 EXEC PGM=X,PARM='A\n//              B" + std::string(half, ' ') + "\n";
   for (std::size_t i = 0; i < half / 4; ++i) text += "//*\n";
   text += "//              C'\n";
-  const auto records = split_records(text);
-  const corvane::ContinuationLineHandler handler;
-  for (auto _ : state) {
-    auto merged = handler.merge_continuation_lines(records);
-    benchmark::DoNotOptimize(merged.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  merge_records(state, text);
 }
 
 void BM_ParseStatements(benchmark::State& state) {

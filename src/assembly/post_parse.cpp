@@ -27,48 +27,29 @@ const std::shared_ptr<spdlog::logger>& logger() {
 // rest is left for explosion: it bounds the work on cyclic definitions.
 constexpr int kMaxSetPasses = 10;
 
-// Replacement values may hand out at most this many bytes per byte of the
-// texts they are substituted into, plus kSubstitutionFloor, in one job: a
-// symbol of MAX_SET_VALUE_LENGTH bytes referred to by "&A" would otherwise
-// grow a text five hundred times over.
-constexpr std::size_t kSubstitutionFactor = 16;
-constexpr std::size_t kSubstitutionFloor = std::size_t{1} << 20;
-
 // A SET table as the substitution scope sees it, through the scope's lookup
 // rather than a copy of the table: while the table is resolved against
 // itself, the live table without the symbol being resolved (so a pass stays
-// linear in the number of SET statements); afterwards the final table. It
-// counts the bytes it hands out and, once they pass the budget, hands out
-// nothing more, so that no value is built beyond its bound.
+// linear in the number of SET statements); afterwards the final table. A name
+// the table does not hold goes to `fallback`, when there is one.
 class SetSymbolLookup final : public SystemSymbolProvider {
  public:
-  explicit SetSymbolLookup(const OrderedMap<std::string>& table) : table_(table) {}
+  SetSymbolLookup(const OrderedMap<std::string>& table, std::shared_ptr<SystemSymbolProvider> fallback)
+      : table_(table), fallback_(std::move(fallback)) {}
 
   // `name` must stay alive while lookups run (a key of the table does).
   void exclude(std::string_view name) noexcept { excluded_ = name; }
-  void set_budget(std::size_t budget) noexcept {
-    budget_ = budget;
-    exceeded_ = false;
-  }
-  bool exceeded() const noexcept { return exceeded_; }
 
   std::optional<std::string> get_symbol(std::string_view symbol_name) const override {
-    if (exceeded_ || symbol_name == excluded_) return std::nullopt;
-    const std::string* value = table_.find(symbol_name);
-    if (!value) return std::nullopt;
-    if (value->size() > budget_) {
-      exceeded_ = true;
-      return std::nullopt;
-    }
-    budget_ -= value->size();
-    return *value;
+    if (symbol_name == excluded_) return std::nullopt;
+    if (const std::string* value = table_.find(symbol_name)) return *value;
+    return fallback_ ? fallback_->get_symbol(symbol_name) : std::nullopt;
   }
 
  private:
   const OrderedMap<std::string>& table_;
+  std::shared_ptr<SystemSymbolProvider> fallback_;
   std::string_view excluded_;
-  mutable std::size_t budget_ = 0;
-  mutable bool exceeded_ = false;
 };
 
 // Bytes of the texts that hold an ampersand: what substitution may rewrite.
@@ -139,10 +120,11 @@ void _resolve_output_refs(Job& job) {
   }
 }
 
-void resolve_set_symbols(Job& job) {
-  OrderedMap<std::string> table = job.set_statements;
-  const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false};
-  auto others = std::make_shared<SetSymbolLookup>(table);
+OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_statements,
+                                           std::shared_ptr<SystemSymbolProvider> system_provider,
+                                           std::vector<std::string>* warnings) {
+  OrderedMap<std::string> table = set_statements;
+  auto others = std::make_shared<SetSymbolLookup>(table, std::move(system_provider));
   SymbolScope scope;
   scope.system_provider = others;
   std::vector<bool> too_long(table.size());  // by table position: the value would outgrow its bound
@@ -155,10 +137,11 @@ void resolve_set_symbols(Job& job) {
       const std::size_t index = position++;
       if (value.find('&') == std::string::npos) continue;
       const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, value.size());
+      SubstitutionBudget budget(limit, 0);
       others->exclude(name);
-      others->set_budget(limit);
-      std::string resolved = substitute_symbols(value, scope, keep_unknown);
-      too_long[index] = others->exceeded() || resolved.size() > limit;
+      std::string resolved = substitute_symbols(
+          value, scope, {.allow_undefined = true, .collapse_double_amp = false, .budget = &budget});
+      too_long[index] = budget.exhausted() || resolved.size() > limit;
       if (too_long[index] || resolved == value) continue;  // a value too long stays as it is
       value = std::move(resolved);
       changed = true;
@@ -167,12 +150,16 @@ void resolve_set_symbols(Job& job) {
   }
   std::size_t position = 0;
   for (const auto& [name, value] : table) {
-    if (too_long[position++]) {
-      job.warnings.push_back(fmt::format("SET symbol {} left unresolved: its value would grow past {} bytes", name,
-                                         std::max(MAX_SET_VALUE_LENGTH, value.size())));
+    if (too_long[position++] && warnings) {
+      warnings->push_back(fmt::format("SET symbol {} left unresolved: its value would grow past {} bytes", name,
+                                      std::max(MAX_SET_VALUE_LENGTH, value.size())));
     }
   }
+  return table;
+}
 
+void resolve_set_symbols(Job& job) {
+  const OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
   OrderedMap<std::string> final_table;
   for (const auto& [name, value] : table) {
     if (!_has_unresolved_symbol_ref(value)) final_table.set(name, value);
@@ -198,18 +185,20 @@ void resolve_set_symbols(Job& job) {
     steps.push_back(std::move(step));
   }
 
-  const std::size_t budget = kSubstitutionFloor + kSubstitutionFactor * text_bytes;
-  const auto final_symbols = std::make_shared<SetSymbolLookup>(final_table);
-  final_symbols->set_budget(budget);
+  // The bound is set from every text up front, so that it does not depend on
+  // the order in which the texts are rewritten.
+  SubstitutionBudget budget(SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes, 0);
+  const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
   SymbolScope final_scope;
-  final_scope.system_provider = final_symbols;
+  final_scope.system_provider = std::make_shared<SetSymbolLookup>(final_table, nullptr);
   for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
   for (const auto& step : steps) {
     step->parameters = substitute_parameters_dict(step->parameters, final_scope, keep_unknown);
   }
-  if (final_symbols->exceeded()) {
+  if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
-        "SET symbols substituted up to {} bytes of values; the references after that stay as written", budget));
+        "SET symbols substituted up to {} bytes of values; the references after that stay as written",
+        budget.limit()));
   }
   logger()->debug("substituted {} SET symbol(s)", final_table.size());
 }

@@ -1,5 +1,7 @@
-// Procedure explosion: symbol scope and substitution of &NAME references.
+// Symbol scope and substitution of &NAME references.
 #include "corvane/symbols/substitution.hpp"
+
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -37,12 +39,27 @@ const std::string* find_value(const SymbolScope& scope, std::string_view key, st
   return nullptr;
 }
 
+// A warning quotes at most this many characters of the text it is about: one
+// message per reference, each quoting a long text whole, would grow with the
+// square of the text.
+constexpr std::size_t kQuotedSourceChars = 200;
+
+std::string quoted_excerpt(std::string_view source_text) {
+  const std::size_t cut = text::byte_offset_of_char(source_text, kQuotedSourceChars);
+  if (cut >= source_text.size()) return std::string(source_text);
+  return std::string(source_text.substr(0, cut)) + "...";
+}
+
 // Appends the replacement of the reference to `name` (its whole match is
 // `match`) to `out`.
 void replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
                        const SymbolScope& scope, const SubstitutionOptions& options, std::string& out) {
   std::string owned;
   if (const std::string* value = find_value(scope, name, owned)) {
+    if (options.budget && !options.budget->take(value->size())) {
+      out += match;
+      return;
+    }
     logger()->debug("resolved &{} -> {}", name, *value);
     out += *value;
     return;
@@ -53,8 +70,8 @@ void replace_reference(std::string_view name, std::string_view match, std::strin
   }
   if (options.strict) throw UndefinedSymbolError(std::string(name), std::string(source_text));
   if (options.warnings) {
-    options.warnings->push_back(
-        fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name, source_text));
+    options.warnings->push_back(fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name,
+                                            quoted_excerpt(source_text)));
   }
 }
 
@@ -69,6 +86,21 @@ std::vector<std::string> substitute_list(const std::vector<std::string>& items, 
   for (const auto& item : items) out.push_back(substitute_text(item, scope, options));
   return out;
 }
+
+ParamValue substitute_value(const ParamValue& value, const SymbolScope& scope, const SubstitutionOptions& options) {
+  if (const auto* s = as_text(value)) return substitute_text(*s, scope, options);
+  if (const auto* list = as_list(value)) return substitute_list(*list, scope, options);
+  return value;
+}
+
+// A temporary dataset name keeps its "&&": collapsed to "&" it would read as a
+// symbol reference and no longer as a temporary dataset.
+SubstitutionOptions keeping_double_amp(SubstitutionOptions options) {
+  options.collapse_double_amp = false;
+  return options;
+}
+
+bool is_dataset_name_key(std::string_view key) { return key == "DSN" || key == "DSNAME"; }
 
 // "LIB()" is what DSN=LIB(&MEM) becomes when &MEM is blanked: drop the empty
 // member part. "LIB(MEMBER)" and "GDG(+1)" are left alone.
@@ -92,7 +124,22 @@ std::optional<std::string> SymbolScope::resolve(std::string_view symbol_name, bo
   return std::nullopt;
 }
 
+void SubstitutionBudget::grant_for(std::size_t text_bytes) noexcept {
+  const std::size_t grant = text_bytes > SIZE_MAX / (factor_ ? factor_ : 1) ? SIZE_MAX : text_bytes * factor_;
+  limit_ = grant > SIZE_MAX - limit_ ? SIZE_MAX : limit_ + grant;
+}
+
+bool SubstitutionBudget::take(std::size_t bytes) noexcept {
+  if (exhausted_ || bytes > limit_ - used_) {
+    exhausted_ = true;
+    return false;
+  }
+  used_ += bytes;
+  return true;
+}
+
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope, const SubstitutionOptions& options) {
+  if (options.budget && text.find('&') != std::string_view::npos) options.budget->grant_for(text.size());
   return rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
     if (m.is_pair()) {
       out += options.collapse_double_amp ? "&" : "&&";
@@ -105,15 +152,8 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
 ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,
                                      const SubstitutionOptions& options) {
   ParamDict out;
-  for (const auto& [key, value] : parameters) {
-    if (const auto* s = as_text(value)) {
-      out.set(key, substitute_text(*s, scope, options));
-    } else if (const auto* list = as_list(value)) {
-      out.set(key, substitute_list(*list, scope, options));
-    } else {
-      out.set(key, value);
-    }
-  }
+  out.reserve(parameters.size());
+  for (const auto& [key, value] : parameters) out.set(key, substitute_value(value, scope, options));
   return out;
 }
 
@@ -123,7 +163,8 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   field_options.warnings = options.warnings ? &collected : nullptr;
 
   if (dd.dataset_name && !dd.dataset_name->empty()) {
-    dd.dataset_name = _strip_empty_member(substitute_symbols(*dd.dataset_name, scope, field_options));
+    dd.dataset_name =
+        _strip_empty_member(substitute_symbols(*dd.dataset_name, scope, keeping_double_amp(field_options)));
   }
   if (dd.disposition) {
     if (const auto* list = as_list(*dd.disposition)) {
@@ -134,7 +175,14 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   }
   SubstitutionOptions parameter_options = options;
   parameter_options.warnings = nullptr;
-  dd.parameters = substitute_parameters_dict(dd.parameters, scope, parameter_options);
+  const SubstitutionOptions dataset_name_options = keeping_double_amp(parameter_options);
+  ParamDict parameters;
+  parameters.reserve(dd.parameters.size());
+  for (const auto& [key, value] : dd.parameters) {
+    parameters.set(key, substitute_value(value, scope, is_dataset_name_key(key) ? dataset_name_options
+                                                                                 : parameter_options));
+  }
+  dd.parameters = std::move(parameters);
 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);

@@ -1,6 +1,7 @@
 // Symbol scope and &NAME substitution of the explosion module.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
@@ -321,7 +322,7 @@ TEST(SubstituteDDStatement, DatasetNames) {
       {"()", {}, ""},
       {"A(B)C()", {}, "A(B)C"},
       {"ABC)", {}, "ABC)"},
-      {"&&TEMP", {}, "&TEMP"},
+      {"&&TEMP", {}, "&&TEMP"},  // a temporary dataset stays one
       {"&&TEMP", keep, "&&TEMP"},
       {"", {}, ""},
       {std::nullopt, {}, std::nullopt},
@@ -406,6 +407,61 @@ TEST(SubstituteDDStatement, StrictErrorKeepsFieldsNotYetDone) {
   EXPECT_EQ(late.dataset_name, Opt("PROD"));
   EXPECT_EQ(late.disposition, std::optional<ParamValue>(std::string("X")));
   EXPECT_EQ(late.parameters, (ParamDict{{"VOL", std::string("&NOPE")}}));
+}
+
+TEST(SubstituteDDStatement, TemporaryDatasetNamesKeepTheirDoubleAmpersand) {
+  auto dd = make_dd("T", 1, "&&TEMP", std::string("&&X"),
+                    ParamDict{{"DSN", std::string("&&T&VAR")},
+                              {"DSNAME", Strings{"&&T", "&&&VAR"}},
+                              {"DCB", std::string("&&REF")}});
+  substitute_dd_statement(dd, make_scope());
+  EXPECT_EQ(dd.dataset_name, Opt("&&TEMP"));
+  // Elsewhere "&&" collapses as before.
+  EXPECT_EQ(dd.disposition, std::optional<ParamValue>(std::string("&X")));
+  EXPECT_EQ(dd.parameters, (ParamDict{{"DSN", std::string("&&TX")},
+                                      {"DSNAME", Strings{"&&T", "&&X"}},
+                                      {"DCB", std::string("&REF")}}));
+}
+
+TEST(SubstituteSymbols, WarningsQuoteAtMostTwoHundredCharacters) {
+  // Characters, not bytes: the excerpt never cuts a character in two.
+  const std::string head = "\xC3\xA9" + std::string(198, 'A') + "&";
+  const std::string text = head + "NOPE" + std::string(5000, '-');
+  Strings warnings;
+  EXPECT_EQ(substitute_symbols(text, make_scope(), {.warnings = &warnings}), head.substr(0, head.size() - 1) +
+                                                                                 std::string(5000, '-'));
+  EXPECT_EQ(warnings, (Strings{"unresolved symbol &NOPE in '" + head + "...' resolved to empty string"}));
+
+  const std::string exact = std::string(196, 'A') + "&NOP";  // 200 characters: quoted whole
+  warnings.clear();
+  substitute_symbols(exact, make_scope(), {.warnings = &warnings});
+  EXPECT_EQ(warnings, (Strings{"unresolved symbol &NOP in '" + exact + "' resolved to empty string"}));
+}
+
+TEST(SubstitutionBudget, ValuesPastTheBoundLeaveTheirReferencesAsWritten) {
+  SubstitutionBudget budget(10, 0);
+  const SubstitutionOptions options{.strict = true, .budget = &budget};
+  EXPECT_EQ(substitute_symbols("&VAR&A&HLQ", make_scope(), options), "XVAPROD");  // 7 of 10 bytes
+  EXPECT_FALSE(budget.exhausted());
+  // "PROD" does not fit in the 3 bytes left; nothing fits after that, not even
+  // "X", and nothing raises under strict.
+  EXPECT_EQ(substitute_symbols("&VAR.&HLQ-&VAR.", make_scope(), options), "X&HLQ-&VAR.");
+  EXPECT_TRUE(budget.exhausted());
+  EXPECT_EQ(budget.limit(), 10u);
+
+  // Each text holding a reference adds `factor` bytes per byte; others add nothing.
+  SubstitutionBudget growing(4, 16);
+  substitute_symbols("NO REFERENCE", make_scope(), {.budget = &growing});
+  EXPECT_EQ(growing.limit(), 4u);
+  substitute_symbols("&VAR", make_scope(), {.budget = &growing});
+  EXPECT_EQ(growing.limit(), 4u + 16 * 4);
+  // Empty values always fit.
+  SubstitutionBudget none(0, 0);
+  EXPECT_EQ(substitute_symbols("&EMPTY&VAR", make_scope(), {.budget = &none}), "&VAR");
+  // The bound saturates instead of wrapping.
+  SubstitutionBudget huge(SIZE_MAX - 1, SIZE_MAX);
+  huge.grant_for(SIZE_MAX);
+  EXPECT_EQ(huge.limit(), SIZE_MAX);
 }
 
 TEST(SubstituteSymbols, LogsEachResolvedReferenceAtDebug) {

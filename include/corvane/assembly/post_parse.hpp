@@ -6,11 +6,13 @@
 // parse_jcl runs them; they change the job in place.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "corvane/model/model.hpp"
+#include "corvane/symbols/system_symbols.hpp"
 
 namespace corvane {
 
@@ -23,6 +25,17 @@ std::vector<std::string> _extract_output_ref_names(const ParamValue* value);
 /// operand names; records the names that match none in
 /// `job.unresolved_output_refs`.
 void _resolve_output_refs(Job& job);
+
+/// The SET values resolved against each other, forward references included,
+/// as the job resolves them: up to ten rounds, a name the table does not hold
+/// asked of `system_provider` (when not null), "&&" kept, and references that
+/// do not resolve left as written. A value that would grow past
+/// MAX_SET_VALUE_LENGTH (or its length as written) keeps its references, and
+/// "SET symbol NAME left unresolved: its value would grow past N bytes" is
+/// added to `warnings` (when not null).
+OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_statements,
+                                           std::shared_ptr<SystemSymbolProvider> system_provider = nullptr,
+                                           std::vector<std::string>* warnings = nullptr);
 
 /// Resolves the SET symbols against each other (forward references included)
 /// and substitutes the fully resolved ones into the job's DD statements and the

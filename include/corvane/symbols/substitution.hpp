@@ -14,11 +14,16 @@
 //   corvane::substitute_dd_statement(*dd, scope, {.warnings = &warnings});
 //   // "Line 12: DD SYSUT1: unresolved symbol &MEM in 'LIB(&MEM)' resolved to empty string"
 //
+//   corvane::SubstitutionBudget budget;   // one per job: bounds what values add
+//   corvane::substitute_symbols(text, scope, {.budget = &budget});
+//   if (budget.exhausted()) report(budget.limit());
+//
 // A reference is "&" followed by upper-case letters, digits, "@", "#" or "$",
 // optionally closed by one period that disappears with it. "&&" is never a
 // reference. Replacement texts are never scanned again.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +55,40 @@ struct SymbolScope {
   friend bool operator==(const SymbolScope&, const SymbolScope&) = default;
 };
 
+/// Bytes of values a budget allows before any text is substituted.
+inline constexpr std::size_t SUBSTITUTION_BUDGET_FLOOR = std::size_t{1} << 20;
+/// Bytes of values a budget allows for each byte of a text that holds a reference.
+inline constexpr std::size_t SUBSTITUTION_BUDGET_FACTOR = 16;
+
+/// A bound on the bytes that substituted values add up to over many
+/// substitutions, such as all those of one job: a reference to a long value,
+/// written many times, would otherwise multiply the size of its text. The
+/// bound is `floor` bytes plus `factor` bytes for each byte of every text
+/// substituted through the budget that holds a reference. Once a value does
+/// not fit, that reference and every later one stay as written.
+class SubstitutionBudget {
+ public:
+  explicit SubstitutionBudget(std::size_t floor = SUBSTITUTION_BUDGET_FLOOR,
+                              std::size_t factor = SUBSTITUTION_BUDGET_FACTOR) noexcept
+      : limit_(floor), factor_(factor) {}
+
+  /// Raises the bound by the allowance of a text of `text_bytes` bytes.
+  void grant_for(std::size_t text_bytes) noexcept;
+  /// Counts `bytes` of a value against the bound; false, and exhausted from
+  /// then on, when they do not fit.
+  bool take(std::size_t bytes) noexcept;
+  /// The bound reached so far, in bytes.
+  std::size_t limit() const noexcept { return limit_; }
+  /// True once a value did not fit.
+  bool exhausted() const noexcept { return exhausted_; }
+
+ private:
+  std::size_t limit_;
+  std::size_t factor_;
+  std::size_t used_ = 0;
+  bool exhausted_ = false;
+};
+
 /// Controls shared by the substitution functions.
 struct SubstitutionOptions {
   /// Throw UndefinedSymbolError at the first undefined reference.
@@ -60,13 +99,17 @@ struct SubstitutionOptions {
   std::vector<std::string>* warnings = nullptr;
   /// Write "&&" as "&" (explosion) or keep it (the SET-symbol pass of job assembly).
   bool collapse_double_amp = true;
+  /// When not null, bounds the bytes that values add; a reference whose value
+  /// does not fit stays as written, even under `strict`.
+  SubstitutionBudget* budget = nullptr;
 };
 
 /// `text` with every reference replaced by its value, in one left-to-right
 /// pass. An undefined reference is left as written under `allow_undefined`,
 /// throws UndefinedSymbolError (with the name and `text`) under `strict`, and
 /// otherwise becomes the empty text, adding "unresolved symbol &NAME in 'TEXT'
-/// resolved to empty string" to `warnings`.
+/// resolved to empty string" to `warnings` (a TEXT longer than 200 characters
+/// is quoted by its first 200 and "...").
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope,
                                const SubstitutionOptions& options = {});
 
@@ -77,7 +120,9 @@ ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolSc
                                      const SubstitutionOptions& options = {});
 
 /// Substitutes the dataset name, the disposition and the parameters of `dd` in
-/// place, and drops a member part left empty ("LIB()" becomes "LIB"). Messages
+/// place, and drops a member part left empty ("LIB()" becomes "LIB"). The
+/// dataset name and the DSN and DSNAME parameters keep "&&" whatever
+/// `collapse_double_amp` says, so that a temporary dataset stays one. Messages
 /// of the dataset name and disposition go to `warnings` prefixed with
 /// "Line N: DD NAME: " (or "DD (unnamed)"); undefined references in the
 /// parameters are blanked without a message. Throws UndefinedSymbolError as

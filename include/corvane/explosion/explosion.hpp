@@ -1,0 +1,181 @@
+// corvane procedure explosion: every EXEC PROC= call of a job replaced by the
+// called procedure's steps, with symbols substituted, DD overrides applied and
+// an audit trail.
+//
+//   auto job = corvane::parse_jcl(text);
+//   auto exploded = corvane::explode_job(*job, {.max_steps = 255, .strict_symbols = true});
+//   for (const auto& step : corvane::iter_execution_steps(exploded->steps)) {
+//     // "STEP1.COMPILE" from "//STEP1 EXEC COBCL", with its own line in the procedure
+//     std::cout << step->name << " from " << step->original_proc_call.value_or("") << "\n";
+//   }
+//   for (const auto& record : exploded->explosion_audit)
+//     std::cout << record->to_dict().dump() << "\n";   // {"step_name":"STEP1",...}
+//   for (const auto& warning : exploded->warnings) std::cerr << warning << "\n";
+//
+// The input job and the procedures it calls are never changed: the exploded
+// job holds copies. Substitution itself (SymbolScope, substitute_symbols ...)
+// comes with this header.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "corvane/base/ordered_map.hpp"
+#include "corvane/model/model.hpp"
+#include "corvane/model/procedure_loader.hpp"
+#include "corvane/symbols/substitution.hpp"
+#include "corvane/symbols/system_symbols.hpp"
+
+namespace corvane {
+
+/// A local date and time to the microsecond, without a time zone.
+using LocalTimestamp = std::chrono::local_time<std::chrono::microseconds>;
+
+/// The ISO 8601 form of `timestamp`: "2025-01-31T14:05:09.123456", without the
+/// fraction when the microseconds are zero ("2025-01-31T14:05:09").
+std::string format_timestamp(LocalTimestamp timestamp);
+
+/// Audit record of one procedure expansion.
+struct ExplosionRecord {
+  std::string step_name{};  ///< the calling step's name, "UNNAMED" for an unnamed step
+  std::string proc_name{};  ///< the procedure's name as the call wrote it
+  ParamDict parameters{};   ///< the EXEC parameters of the call, symbols resolved
+  int depth = 0;            ///< 0 for a call among the job's own steps, +1 per nesting level
+  LocalTimestamp timestamp{};  ///< when the expansion was made, on the local clock
+  std::vector<std::string> expanded_steps{};  ///< names of the steps it produced (not inside IF blocks)
+
+  /// The record as a JSON object with the keys "step_name", "proc_name",
+  /// "parameters", "depth", "timestamp" (format_timestamp) and
+  /// "expanded_steps", in that order. Lists become arrays and DD * style
+  /// flags become true.
+  nlohmann::ordered_json to_dict() const;
+
+  friend bool operator==(const ExplosionRecord&, const ExplosionRecord&) = default;
+};
+
+/// Cross-reference of one expansion: from the expanded steps back to the call
+/// and to the procedure definition.
+struct ProcExpansionInfo {
+  std::string original_statement;         ///< "EXEC " and the procedure name as written
+  std::string proc_definition;            ///< the name of the procedure expanded
+  ParamDict resolved_parameters;          ///< the procedure's defaults with the call's parameters laid over
+  std::vector<int> source_line_numbers;   ///< the calling statement's line
+  std::vector<std::string> expanded_step_names;  ///< as ExplosionRecord::expanded_steps
+
+  friend bool operator==(const ProcExpansionInfo&, const ProcExpansionInfo&) = default;
+};
+
+/// Steps one explosion may make, those that nested calls replace included,
+/// unless the caller's `max_steps` is higher. z/OS runs at most 255 steps in a
+/// job, so only a runaway expansion reaches it.
+inline constexpr int EXPLOSION_SAFETY_STEP_LIMIT = 100000;
+
+/// Levels of procedure calls and IF blocks, counted together, that explosion
+/// enters; deeper input is refused instead of exhausting the stack.
+inline constexpr int MAX_EXPLOSION_NESTING = 1000;
+
+/// Options of explode_job.
+struct ExplodeOptions {
+  /// Where called procedures come from, used alone. Default: the job's inline
+  /// procedures, then the loader chain the job was parsed with when it has one,
+  /// else create_default_loader(job.procedures) (inline procedures, JCLLIB
+  /// libraries under JCL_PROCLIB_PATH or the current directory, built-in templates).
+  std::shared_ptr<ProcedureLoader> proc_loader = nullptr;
+  /// Deepest nesting of procedure calls expanded; a call among the job's own
+  /// steps has depth 0.
+  int max_depth = 10;
+  /// Most steps the exploded job may hold, IF branches included; 0 or less
+  /// sets no limit. EXPLOSION_SAFETY_STEP_LIMIT applies in any case.
+  int max_steps = 0;
+  /// Keep an ExplosionRecord per expansion in `explosion_audit`.
+  bool audit = true;
+  /// System symbols (&SYSUID ...). Default: get_default_provider().
+  std::shared_ptr<SystemSymbolProvider> system_provider = nullptr;
+  /// An undefined symbol throws UndefinedSymbolError instead of becoming the
+  /// empty text with a warning. The EXEC parameters of a step that runs a
+  /// program are always blanked with a warning.
+  bool strict_symbols = false;
+};
+
+/// A new job in which every procedure call is replaced, recursively, by the
+/// called procedure's steps, named "CALLER.PROCSTEP" (or "PROC.PROCSTEP" for an
+/// unnamed caller), with symbols resolved in the order EXEC parameters,
+/// procedure defaults, SET symbols, system symbols; "&&" becomes "&" except in
+/// dataset names. Symbols in the EXEC parameters and override DDs of a call are
+/// resolved in the caller's scope first. Every other step and IF block is
+/// copied with its symbols resolved. The new job shares the input's name,
+/// parameters, procedures, SET table and other unchanged attributes, holds
+/// copies of its lists of warnings, OUTPUT, JES and JOBLIB statements, gets
+/// the substitution warnings appended to `warnings`, one ExplosionRecord per
+/// expansion in `explosion_audit` (when auditing) and one ProcExpansionInfo per
+/// named call in `explosion_map`.
+///
+/// Throws ExplosionDepthError past `max_depth`, CircularProcedureError for a
+/// procedure that calls itself, ProcedureNotFoundError (with the calling line)
+/// for a procedure no loader finds, UndefinedSymbolError under
+/// `strict_symbols`, and JCLStructureError as soon as the job would hold more
+/// than `max_steps` steps ("Procedure explosion produced more than N steps
+/// (currently M). Use max_steps= to raise the limit or check for runaway PROC
+/// expansion."), when the explosion makes more steps than
+/// max(`max_steps`, EXPLOSION_SAFETY_STEP_LIMIT), or when it nests deeper than
+/// MAX_EXPLOSION_NESTING. Errors of the loader and the provider pass through.
+std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options = {});
+
+/// Options of expand_proc_invocation.
+struct InvocationOptions {
+  /// Prefix of the expanded step names; empty: the calling step's name, or
+  /// "PROC" when it has none.
+  std::string step_prefix{};
+  /// Throw UndefinedSymbolError for an undefined symbol.
+  bool strict = false;
+  /// When not null, receives the substitution warnings.
+  std::vector<std::string>* warnings = nullptr;
+  /// When not null, bounds the bytes substituted values add (see SubstitutionBudget).
+  SubstitutionBudget* budget = nullptr;
+};
+
+/// The steps and IF blocks of `procedure` as one call of it makes them, one
+/// level deep: copies named with the prefix and a period before their own name
+/// (the bare prefix for an unnamed step), marked `is_exploded`, with
+/// `original_proc_call` set to the calling step's name, and their program,
+/// parameters and DD statements substituted under a scope of `overrides` (the
+/// call's EXEC parameters), the procedure's defaults, and the SET symbols and
+/// provider of `scope`. A step that calls another procedure stays a call, its
+/// override DDs substituted too. Throws UndefinedSymbolError under `strict`,
+/// and JCLStructureError for IF blocks nested deeper than MAX_EXPLOSION_NESTING.
+std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& procedure,
+                                             const ParamDict& overrides, const SymbolScope& scope,
+                                             const InvocationOptions& options = {});
+
+/// Applies the qualified override DDs of a call ("PSTEP.DD" or
+/// "OUTER.INNER.DD") to the top-level steps of one expansion whose names are
+/// `step_name_prefix` + "." + PSTEP (names compared exactly). A two-part key
+/// places a copy named DD in place of the step's first DD of that name, or
+/// after its DDs; a three-part key stores a copy under "INNER.DD" in the
+/// `dd_overrides` of the step OUTER, for its own expansion. Keys of other
+/// shapes and steps not found are ignored.
+void apply_dd_overrides(std::vector<StepItem>& expanded_steps,
+                        const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides,
+                        std::string_view step_name_prefix);
+
+/// Applies the unqualified override DDs of a call to the first top-level step
+/// of one expansion: a copy of each replaces the step's last DD of the same
+/// name, or is added after its DDs (and is replaced in turn by a later
+/// override of that name).
+void apply_unqualified_dd_overrides(std::vector<StepItem>& expanded_steps,
+                                    const std::vector<std::shared_ptr<DDStatement>>& override_dds);
+
+/// Throws CircularProcedureError (with `proc_name` and the chain followed by
+/// it) when `proc_name`, compared upper-cased, is already in `call_chain`.
+void detect_circular_refs(std::string_view proc_name, const std::vector<std::string>& call_chain);
+/// The same test against `call_chain_upper`, the chain's names upper-cased.
+void detect_circular_refs(std::string_view proc_name, const std::vector<std::string>& call_chain,
+                          const std::unordered_set<std::string>& call_chain_upper);
+
+}  // namespace corvane

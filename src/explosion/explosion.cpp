@@ -1,0 +1,492 @@
+// Procedure explosion: the job driver, the recursive expansion of procedure
+// calls and the expansion of one call.
+#include "corvane/explosion/explosion.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/logging.hpp"
+#include "corvane/assembly/jes_statements.hpp"
+#include "corvane/assembly/post_parse.hpp"
+#include "corvane/base/errors.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/sources/proc_loader.hpp"
+
+namespace corvane {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const std::shared_ptr<spdlog::logger> log = get_logger("corvane.explosion");
+  return log;
+}
+
+// ---- Copies ----------------------------------------------------------------
+// Explosion works on copies so that neither the job nor a procedure (which a
+// loader's cache shares between jobs) is ever changed. A copy owns its
+// containers and its DD statements; the values in them are plain values.
+
+std::shared_ptr<DDStatement> _clone_dd_statement(const DDStatement& dd) { return std::make_shared<DDStatement>(dd); }
+
+std::shared_ptr<Step> _clone_step_for_explosion(const Step& step) {
+  auto copy = std::make_shared<Step>(step);
+  for (auto& dd : copy->dd_statements) {
+    if (dd) dd = _clone_dd_statement(*dd);
+  }
+  for (auto [key, dd] : copy->dd_overrides) {
+    if (dd) dd = _clone_dd_statement(*dd);
+  }
+  return copy;
+}
+
+using ProcessSteps = std::function<std::vector<StepItem>(const std::vector<StepItem>&)>;
+
+// A copy of `block` whose branches are what `process_steps` makes of the
+// block's own branches, THEN first.
+std::shared_ptr<ConditionalBlock> _clone_conditional(const ConditionalBlock& block, const ProcessSteps& process_steps) {
+  auto copy = std::make_shared<ConditionalBlock>();
+  copy->condition = block.condition;
+  copy->line_number = block.line_number;
+  copy->condition_ast = block.condition_ast;
+  copy->then_steps = process_steps(block.then_steps);
+  copy->else_steps = process_steps(block.else_steps);
+  return copy;
+}
+
+// Counts one level of procedure calls or IF blocks while it lives: the walks
+// recurse on both, and input decides how deep they go.
+class NestingGuard {
+ public:
+  explicit NestingGuard(int& level) : level_(level) {
+    if (++level_ > MAX_EXPLOSION_NESTING) {
+      --level_;
+      throw JCLStructureError(fmt::format(
+          "Procedure explosion nested deeper than {} levels of procedure calls and IF blocks", MAX_EXPLOSION_NESTING));
+    }
+  }
+  ~NestingGuard() { --level_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  int& level_;
+};
+
+// The copy of a list of steps and IF blocks that `on_step(step, out)` makes,
+// appending to `out` what replaces each step; every block is copied with its
+// branches walked the same way.
+template <typename OnStep>
+std::vector<StepItem> walk_items(const std::vector<StepItem>& items, int& nesting, OnStep& on_step) {
+  std::vector<StepItem> out;
+  out.reserve(items.size());
+  for (const auto& item : items) {
+    if (const auto* block = std::get_if<std::shared_ptr<ConditionalBlock>>(&item)) {
+      if (!*block) continue;
+      NestingGuard guard(nesting);
+      out.emplace_back(
+          _clone_conditional(**block, [&](const auto& branch) { return walk_items(branch, nesting, on_step); }));
+      continue;
+    }
+    if (const auto& step = std::get<std::shared_ptr<Step>>(item)) on_step(step, out);
+  }
+  return out;
+}
+
+const std::string& name_or(const std::string& name, const std::string& fallback) {
+  return name.empty() ? fallback : name;
+}
+
+// Substitutes the override DDs a procedure call carries, in the scope of the
+// statement that makes the call, before they are placed in the called
+// procedure's steps.
+void substitute_override_dds(Step& call, const SymbolScope& scope, const SubstitutionOptions& options) {
+  for (const auto& dd : call.dd_statements) {
+    if (dd) substitute_dd_statement(*dd, scope, options);
+  }
+  for (const auto& [key, dd] : call.dd_overrides) {
+    if (dd) substitute_dd_statement(*dd, scope, options);
+  }
+}
+
+// The EXEC parameters of a procedure call are symbol values: they keep "&&"
+// as written, so that a temporary dataset name passed down stays one.
+ParamDict substitute_call_parameters(const ParamDict& parameters, const SymbolScope& scope,
+                                     SubstitutionOptions options) {
+  options.collapse_double_amp = false;
+  return substitute_parameters_dict(parameters, scope, options);
+}
+
+// ---- One invocation ----------------------------------------------------------
+
+class InvocationExpander {
+ public:
+  InvocationExpander(const Step& caller, const Procedure& procedure, const ParamDict& overrides,
+                     const SymbolScope& scope, const InvocationOptions& options)
+      : caller_(caller),
+        options_{.strict = options.strict, .warnings = options.warnings, .budget = options.budget} {
+    scope_.set_symbols = scope.set_symbols;
+    scope_.proc_params = procedure.parameters;
+    scope_.exec_overrides = overrides;
+    scope_.system_provider = scope.system_provider;
+    static const std::string kProc = "PROC";
+    prefix_ = name_or(options.step_prefix, name_or(caller.name, kProc));
+  }
+
+  std::vector<StepItem> process(const std::vector<StepItem>& items) {
+    auto on_step = [this](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      out.emplace_back(expand_step(*step));
+    };
+    return walk_items(items, nesting_, on_step);
+  }
+
+ private:
+  std::shared_ptr<Step> expand_step(const Step& step) {
+    auto copy = _clone_step_for_explosion(step);
+    copy->name = copy->name.empty() ? prefix_ : fmt::format("{}.{}", prefix_, copy->name);
+    copy->is_exploded = true;
+    copy->original_proc_call = caller_.name;
+    if (copy->program && !copy->program->empty()) {
+      copy->program = substitute_symbols(*copy->program, scope_, options_);
+    }
+    if (copy->is_procedure()) {
+      // A nested call: its parameters and override DDs take this call's
+      // symbols now; its own expansion then uses them as they are.
+      copy->parameters = substitute_call_parameters(copy->parameters, scope_, options_);
+      substitute_override_dds(*copy, scope_, options_);
+      return copy;
+    }
+    copy->parameters = substitute_parameters_dict(copy->parameters, scope_, options_);
+    for (const auto& dd : copy->dd_statements) {
+      if (dd) substitute_dd_statement(*dd, scope_, options_);
+    }
+    return copy;
+  }
+
+  const Step& caller_;
+  SymbolScope scope_;
+  std::string prefix_;
+  SubstitutionOptions options_;
+  int nesting_ = 0;
+};
+
+// ---- The job ---------------------------------------------------------------
+
+LocalTimestamp local_now() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds_now = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&seconds_now, &tm);
+  const auto micros = duration_cast<microseconds>(now.time_since_epoch() - seconds(seconds_now));
+  return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
+         minutes{tm.tm_min} + seconds{tm.tm_sec} + std::clamp(micros, microseconds{0}, microseconds{999999});
+}
+
+std::vector<std::string> expanded_names(const std::vector<StepItem>& items) {
+  std::vector<std::string> names;
+  for (const auto& item : items) {
+    const auto* step = std::get_if<std::shared_ptr<Step>>(&item);
+    if (step && *step && !(*step)->name.empty()) names.push_back((*step)->name);
+  }
+  return names;
+}
+
+// Where the procedures of one call chain are: the names as written, and
+// upper-cased for the circularity test.
+struct CallChain {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> upper;
+
+  CallChain then(const std::string& proc_name) const {
+    CallChain next = *this;
+    next.names.push_back(proc_name);
+    next.upper.insert(text::upper_ascii(proc_name));
+    return next;
+  }
+};
+
+// The state of one explode_job call.
+class Exploder {
+ public:
+  Exploder(const Job& job, const ExplodeOptions& options, std::shared_ptr<ProcedureLoader> loader,
+           SymbolScope base_scope)
+      : options_(options),
+        loader_(std::move(loader)),
+        base_scope_(std::move(base_scope)),
+        made_limit_(std::max(options.max_steps, EXPLOSION_SAFETY_STEP_LIMIT)) {
+    if (job.jcllib_order && !job.jcllib_order->empty()) libraries_ = *job.jcllib_order;
+  }
+
+  std::vector<StepItem> process_steps(const std::vector<StepItem>& items) {
+    auto on_step = [this](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      if (!step->is_procedure()) {
+        out.emplace_back(copy_plain_step(*step));
+        return;
+      }
+      auto expanded = explode_step(prepare_call(*step), CallChain{}, 0);
+      std::move(expanded.begin(), expanded.end(), std::back_inserter(out));
+    };
+    return walk_items(items, nesting_, on_step);
+  }
+
+  std::vector<std::shared_ptr<ExplosionRecord>>& audit() { return audit_; }
+  OrderedMap<std::shared_ptr<ProcExpansionInfo>>& expansion_map() { return map_; }
+  std::vector<std::string>& warnings() { return warnings_; }
+  const SubstitutionBudget& budget() const { return budget_; }
+
+ private:
+  SubstitutionOptions substitution(bool strict) {
+    return {.strict = strict, .warnings = &warnings_, .budget = &budget_};
+  }
+
+  // Counts a step of the exploded job as soon as it is placed, nested
+  // expansions included, so that a runaway expansion stops before it is built.
+  void count_step() {
+    ++steps_produced_;
+    if (options_.max_steps <= 0 || steps_produced_ <= options_.max_steps) return;
+    throw JCLStructureError(fmt::format(
+        "Procedure explosion produced more than {} steps (currently {}). Use max_steps= to raise the limit or "
+        "check for runaway PROC expansion.",
+        options_.max_steps, steps_produced_));
+  }
+
+  // Counts the steps made, those that nested calls replace included: procedures
+  // that only call others can make any number of them without placing one.
+  void count_made(std::size_t steps) {
+    made_ += steps;
+    if (made_ <= static_cast<std::size_t>(made_limit_)) return;
+    throw JCLStructureError(fmt::format(
+        "Procedure explosion made more than {} steps, procedure calls included. Use max_steps= to raise the limit "
+        "or check for runaway PROC expansion.",
+        made_limit_));
+  }
+
+  std::shared_ptr<Step> copy_plain_step(const Step& step) {
+    auto copy = _clone_step_for_explosion(step);
+    if (copy->program && !copy->program->empty()) {
+      copy->program = substitute_symbols(*copy->program, base_scope_, substitution(options_.strict_symbols));
+    }
+    // EXEC parameters of a program step are blanked with a warning even under
+    // strict symbols, as they always were.
+    copy->parameters = substitute_parameters_dict(copy->parameters, base_scope_, substitution(false));
+    for (const auto& dd : copy->dd_statements) {
+      if (dd) substitute_dd_statement(*dd, base_scope_, substitution(options_.strict_symbols));
+    }
+    count_made(1);
+    count_step();
+    return copy;
+  }
+
+  // A call among the job's own steps, with its EXEC parameters and override
+  // DDs resolved in the job's scope.
+  std::shared_ptr<Step> prepare_call(const Step& step) {
+    auto copy = _clone_step_for_explosion(step);
+    const auto options = substitution(options_.strict_symbols);
+    copy->parameters = substitute_call_parameters(copy->parameters, base_scope_, options);
+    substitute_override_dds(*copy, base_scope_, options);
+    return copy;
+  }
+
+  std::vector<StepItem> explode_step(const std::shared_ptr<Step>& step, const CallChain& chain, int depth) {
+    if (depth > options_.max_depth) {
+      logger()->debug("explosion depth limit exceeded: depth {} > max {} (chain={})", depth, options_.max_depth,
+                      text::repr(chain.names));
+      throw ExplosionDepthError(depth, options_.max_depth, chain.names);
+    }
+    if (!step->is_procedure()) return {step};
+    const std::string& proc_name = *step->procedure;
+    logger()->debug("expanding PROC {} at depth {}", proc_name, depth);
+    if (chain.upper.contains(text::upper_ascii(proc_name))) {
+      logger()->debug("circular PROC reference detected: {} already in chain {}", proc_name,
+                      text::repr(chain.names));
+    }
+    detect_circular_refs(proc_name, chain.names, chain.upper);
+
+    const auto procedure = loader_->load_procedure(proc_name, libraries_);
+    if (!procedure) throw ProcedureNotFoundError(proc_name, step->line_number);
+
+    const ParamDict& overrides = step->parameters;
+    static const std::string kProc = "PROC";
+    const std::string& prefix = name_or(step->name, kProc);
+    auto expanded = expand_proc_invocation(*step, *procedure, overrides, base_scope_,
+                                           {.step_prefix = step->name,
+                                            .strict = options_.strict_symbols,
+                                            .warnings = &warnings_,
+                                            .budget = &budget_});
+    count_made(iter_execution_steps(expanded).size());
+    if (!step->dd_overrides.empty()) apply_dd_overrides(expanded, step->dd_overrides, prefix);
+    if (!step->dd_statements.empty()) apply_unqualified_dd_overrides(expanded, step->dd_statements);
+
+    if (options_.audit) {
+      audit_.push_back(std::make_shared<ExplosionRecord>(ExplosionRecord{
+          .step_name = step->name.empty() ? std::string("UNNAMED") : step->name,
+          .proc_name = proc_name,
+          .parameters = overrides,
+          .depth = depth,
+          .timestamp = local_now(),
+          .expanded_steps = expanded_names(expanded),
+      }));
+    }
+    if (!step->name.empty()) {
+      ParamDict resolved = procedure->parameters;
+      for (const auto& [key, value] : overrides) resolved.set(key, value);
+      map_.set(step->name, std::make_shared<ProcExpansionInfo>(ProcExpansionInfo{
+                               .original_statement = "EXEC " + proc_name,
+                               .proc_definition = procedure->name,
+                               .resolved_parameters = std::move(resolved),
+                               .source_line_numbers = {step->line_number},
+                               .expanded_step_names = expanded_names(expanded),
+                           }));
+    }
+    return explode_nested(expanded, chain.then(proc_name), depth);
+  }
+
+  // Explodes the calls among the steps one expansion produced, in IF blocks too.
+  std::vector<StepItem> explode_nested(const std::vector<StepItem>& items, const CallChain& chain, int depth) {
+    auto on_step = [&](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      if (!step->is_procedure()) {
+        count_step();
+        out.push_back(step);
+        return;
+      }
+      NestingGuard guard(nesting_);
+      auto expanded = explode_step(step, chain, depth + 1);
+      std::move(expanded.begin(), expanded.end(), std::back_inserter(out));
+    };
+    return walk_items(items, nesting_, on_step);
+  }
+
+  const ExplodeOptions& options_;
+  std::shared_ptr<ProcedureLoader> loader_;
+  SymbolScope base_scope_;
+  LibraryList libraries_;
+  int made_limit_;
+  int steps_produced_ = 0;
+  std::size_t made_ = 0;
+  int nesting_ = 0;
+  SubstitutionBudget budget_;
+  std::vector<std::shared_ptr<ExplosionRecord>> audit_;
+  OrderedMap<std::shared_ptr<ProcExpansionInfo>> map_;
+  std::vector<std::string> warnings_;
+};
+
+// Points the OUTPUT references of `dd` at the new job's copies of the OUTPUT
+// statements they named.
+void remap_output_refs(DDStatement& dd,
+                       const std::unordered_map<const OutputStatement*, std::shared_ptr<OutputStatement>>& copies) {
+  for (auto& ref : dd.output_refs) {
+    if (const auto it = copies.find(ref.get()); it != copies.end()) ref = it->second;
+  }
+}
+
+// Everything of `job` but its steps and the explosion's own records: shared
+// where the model shares (procedures, IF blocks), copied where the new job
+// must own what it holds.
+std::shared_ptr<Job> copy_job_shell(const Job& job) {
+  auto out = std::make_shared<Job>();
+  out->name = job.name;
+  out->parameters = job.parameters;
+  out->accounting_info = job.accounting_info;
+  out->line_number = job.line_number;
+  out->procedures = job.procedures;
+  out->conditionals = job.conditionals;
+  out->set_statements = job.set_statements;
+  out->jcllib_order = job.jcllib_order;
+  out->includes = job.includes;
+  out->comments = job.comments;
+  out->exported_symbols = job.exported_symbols;
+  out->warnings = job.warnings;
+  out->unresolved_output_refs = job.unresolved_output_refs;
+  // Detection results belong to a higher layer; they are never changed after
+  // they are made, so sharing them is safe.
+  out->sql_detections = job.sql_detections;
+  for (const auto& jes : job.jes_typed_statements) out->jes_typed_statements.push_back(jes ? jes->clone() : nullptr);
+  out->jes_statements = job.jes_statements;
+  for (const auto& output : job.output_statements) {
+    out->output_statements.push_back(output ? std::make_shared<OutputStatement>(*output) : nullptr);
+  }
+  for (const auto& dd : job.joblib_dds) out->joblib_dds.push_back(dd ? _clone_dd_statement(*dd) : nullptr);
+  out->_proc_loader = job._proc_loader;
+  return out;
+}
+
+}  // namespace
+
+void detect_circular_refs(std::string_view proc_name, const std::vector<std::string>& call_chain,
+                          const std::unordered_set<std::string>& call_chain_upper) {
+  if (!call_chain_upper.contains(text::upper_ascii(proc_name))) return;
+  std::vector<std::string> cycle = call_chain;
+  cycle.emplace_back(proc_name);
+  throw CircularProcedureError(std::string(proc_name), std::move(cycle));
+}
+
+void detect_circular_refs(std::string_view proc_name, const std::vector<std::string>& call_chain) {
+  std::unordered_set<std::string> upper;
+  for (const auto& name : call_chain) upper.insert(text::upper_ascii(name));
+  detect_circular_refs(proc_name, call_chain, upper);
+}
+
+std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& procedure,
+                                             const ParamDict& overrides, const SymbolScope& scope,
+                                             const InvocationOptions& options) {
+  return InvocationExpander(step, procedure, overrides, scope, options).process(procedure.steps);
+}
+
+std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) {
+  std::shared_ptr<ProcedureLoader> loader = options.proc_loader;
+  if (!loader && job._proc_loader) {
+    // The chain the job was parsed with knows its libraries; the job's inline
+    // procedures come first whatever that chain holds.
+    loader = std::make_shared<CompositeProcedureLoader>(std::vector<std::shared_ptr<ProcedureLoader>>{
+        std::make_shared<InlineProcedureLoader>(job.procedures), job._proc_loader});
+  }
+  if (!loader) loader = create_default_loader(job.procedures);
+  auto provider = options.system_provider ? options.system_provider : get_default_provider();
+
+  // SET values as the job resolves them, forward references included, with
+  // system symbols inside them resolved too.
+  SymbolScope base_scope;
+  base_scope.set_symbols = resolve_set_values(job.set_statements, provider);
+  base_scope.system_provider = provider;
+
+  Exploder exploder(job, options, std::move(loader), std::move(base_scope));
+  auto steps = exploder.process_steps(job.steps);
+
+  auto out = copy_job_shell(job);
+  out->steps = std::move(steps);
+  std::unordered_map<const OutputStatement*, std::shared_ptr<OutputStatement>> output_copies;
+  for (std::size_t i = 0; i < job.output_statements.size(); ++i) {
+    if (job.output_statements[i]) output_copies.emplace(job.output_statements[i].get(), out->output_statements[i]);
+  }
+  if (!output_copies.empty()) {
+    for (const auto& dd : out->joblib_dds) {
+      if (dd) remap_output_refs(*dd, output_copies);
+    }
+    for (const auto& step : iter_execution_steps(out->steps)) {
+      for (const auto& dd : step->dd_statements) {
+        if (dd) remap_output_refs(*dd, output_copies);
+      }
+    }
+  }
+  auto& warnings = exploder.warnings();
+  out->warnings.insert(out->warnings.end(), std::make_move_iterator(warnings.begin()),
+                       std::make_move_iterator(warnings.end()));
+  if (exploder.budget().exhausted()) {
+    out->warnings.push_back(fmt::format(
+        "Procedure explosion substituted symbols up to {} bytes of values; the references after that stay as "
+        "written",
+        exploder.budget().limit()));
+  }
+  if (options.audit) out->explosion_audit = std::move(exploder.audit());
+  out->explosion_map = std::move(exploder.expansion_map());
+  logger()->info("exploded job {}: {} steps expanded from {} PROC invocation(s)",
+                 out->name.empty() ? std::string("(unnamed)") : out->name, out->steps.size(),
+                 out->explosion_map.size());
+  return out;
+}
+
+}  // namespace corvane

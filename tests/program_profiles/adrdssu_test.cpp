@@ -1,0 +1,83 @@
+#include "corvane/program_profiles/adrdssu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/profile_steps.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::sysin_step;
+
+TEST(ADRDSSUProfile, CommandsAndTheirIncludeLists) {
+  const testing::ControlCase cases[] = {
+      {"lower case command and names",
+       " dump dataset(include(pay.master pay.hist)) outddname(tape)\n",
+       {"DUMP DATASET(INCLUDE(pay.master pay.hist))"},
+       "ADRDSSU: 1 command(s)"},
+      {"list over two lines with a hyphen",
+       " DUMP DATASET(INCLUDE(PAY.MASTER -\n                     PAY.HIST)) OUTDDNAME(TAPE)\n",
+       {"DUMP DATASET(INCLUDE(PAY.MASTER - PAY.HIST))"},
+       "ADRDSSU: 1 command(s)"},
+      {"commas stay where written",
+       " COPY DATASET(INCLUDE(A.B, C.D))\n COPY DATASET(INCLUDE(A.B,C.D))\n",
+       {"COPY DATASET(INCLUDE(A.B, C.D))", "COPY DATASET(INCLUDE(A.B,C.D))"},
+       "ADRDSSU: 2 command(s)"},
+      {"empty list", " RELEASE DATASET(INCLUDE())\n", {"RELEASE DATASET(INCLUDE())"}, "ADRDSSU: 1 command(s)"},
+      {"white space and line ends between the words",
+       " DUMP DATASET \n ( INCLUDE\n (\n  A.B ) )\n",
+       {"DUMP DATASET(INCLUDE(A.B))"},
+       "ADRDSSU: 1 command(s)"},
+      {"abbreviations not recognised", " DUMP DS(INCL(A.B))\n", {"DUMP"}, "ADRDSSU: 1 command(s)"},
+      {"INCLUDE must come first",
+       " DUMP DATASET(EXCLUDE(X.Y) INCLUDE(A.B))\n DUMP DATASET(BY((DSORG,EQ,SAM)) INCLUDE(A))\n",
+       {"DUMP", "DUMP"},
+       "ADRDSSU: 2 command(s)"},
+      {"only the first list, up to its parenthesis",
+       " DUMP DATASET(INCLUDE(A.B) EXCLUDE(C.D)) -\n   DATASET(INCLUDE(E.F))\n",
+       {"DUMP DATASET(INCLUDE(A.B))"},
+       "ADRDSSU: 1 command(s)"},
+      {"list missing its parenthesis runs to the next one",
+       " DUMP DATASET(INCLUDE(A.B -\n   OUTDDNAME(TAPE)\n",
+       {"DUMP DATASET(INCLUDE(A.B - OUTDDNAME(TAPE))"},
+       "ADRDSSU: 1 command(s)"},
+      {"no closing parenthesis at all", " DUMP DATASET(INCLUDE(A.B\n", {"DUMP"}, "ADRDSSU: 1 command(s)"},
+      {"keywords run on into more letters",
+       " COPYDUMP X\n DUMPX Y\n COPY_IT\n",
+       {},
+       "ADRDSSU with no recognised commands"},
+      {"a keyword after other words belongs to the command before it",
+       " RESTORE INDDNAME(TAPE) -\n    XDUMP DATASET(INCLUDE(A.B))\n",
+       {"RESTORE DATASET(INCLUDE(A.B))"},
+       "ADRDSSU: 1 command(s)"},
+      {"a continuation line that begins with a command is one",
+       " DUMP OUTDDNAME(T) -\n COMPRESS DATASET(INCLUDE(A.B))\n",
+       {"DUMP", "COMPRESS DATASET(INCLUDE(A.B))"},
+       "ADRDSSU: 2 command(s)"},
+      {"the list of the next command is its own",
+       " DEFRAG\n\n CONVERTV DATASET(INCLUDE(X))\n PRINT\n",
+       {"DEFRAG", "CONVERTV DATASET(INCLUDE(X))", "PRINT"},
+       "ADRDSSU: 3 command(s)"},
+      {"text before the first command",
+       "/* BACKUP */\n\n DUMP DATASET(INCLUDE(A))\n",
+       {"DUMP DATASET(INCLUDE(A))"},
+       "ADRDSSU: 1 command(s)"},
+  };
+  testing::expect_control_cases(ADRDSSUProfile{}, "ADRDSSU", cases);
+}
+
+TEST(ADRDSSUProfile, RepeatedCommandsAllCount) {
+  const auto a = ADRDSSUProfile{}.analyze(*sysin_step(" DUMP OUTDD(A)\n DUMP OUTDD(B)\n RESTORE INDD(A)\n"));
+  EXPECT_EQ(a.summary, "ADRDSSU: 3 command(s)");
+}
+
+TEST(ADRDSSUProfile, StepWithoutSysin) {
+  EXPECT_EQ(ADRDSSUProfile{}.analyze(*testing::make_step("", "ADRDSSU")),
+            (ProgramAnalysis{.program = "ADRDSSU", .summary = "ADRDSSU with no recognised commands"}));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,124 @@
+#include "corvane/program_profiles/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "corvane/assembly/parser.hpp"
+#include "support/profile_steps.hpp"
+
+namespace corvane {
+namespace {
+
+// A profile answering for the names it is given.
+class NamedProfile final : public ProgramProfile {
+ public:
+  explicit NamedProfile(std::vector<std::string_view> names) : names_(std::move(names)) {}
+  std::span<const std::string_view> program_names() const noexcept override { return names_; }
+  ProgramAnalysis analyze(const Step& step) const override {
+    return {.program = std::string(names_.front()), .step_name = step.name, .summary = "named"};
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+};
+
+std::shared_ptr<const ProgramProfile> named(std::vector<std::string_view> names) {
+  return std::make_shared<NamedProfile>(std::move(names));
+}
+
+TEST(ProfileRegistry, RejectsANameOfTwoProfiles) {
+  try {
+    ProfileRegistry registry{{named({"AAA", "BBB"}), named({"CCC", "BBB"})}};
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "program name BBB belongs to two profiles");
+  }
+}
+
+TEST(ProfileRegistry, RejectsNamesThatCouldNeverMatch) {
+  EXPECT_THROW(ProfileRegistry({named({"lower"})}), std::invalid_argument);
+  EXPECT_THROW(ProfileRegistry({named({""})}), std::invalid_argument);
+  EXPECT_THROW(ProfileRegistry({nullptr}), std::invalid_argument);
+}
+
+TEST(ProfileRegistry, BuiltinProfilesAnswerForTheirOwnNames) {
+  const std::set<std::string> expected = {"ADRDSSU",  "ICEGENER", "IDCAMS",   "IEBCOPY", "IEBDG",
+                                          "IEBGENER", "IEBPTPCH", "IEBUPDTE", "IEHLIST", "IEHPROGM"};
+  std::set<std::string> names;
+  for (const auto& profile : builtin_profiles().profiles()) {
+    for (const auto name : profile->program_names()) {
+      names.emplace(name);
+      EXPECT_EQ(builtin_profiles().profile_for(name), profile.get()) << name;
+    }
+  }
+  for (const auto& name : expected) EXPECT_TRUE(names.count(name)) << name;
+  EXPECT_EQ(builtin_profiles().profile_for("iDcAmS"), builtin_profiles().profile_for("IDCAMS"));
+  EXPECT_EQ(builtin_profiles().profile_for("IEFBR14"), nullptr);
+}
+
+TEST(AnalyzeStep, PicksTheProfileByUpperCasedProgramName) {
+  auto step = testing::sysin_step(" LISTCAT ALL\n");
+  step->program = "idcams";
+  const auto a = analyze_step(*step);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->program, "IDCAMS");
+  EXPECT_EQ(a->notes, (std::vector<std::string>{"IDCAMS LISTCAT"}));
+
+  step->program = "IEFBR14";
+  EXPECT_FALSE(analyze_step(*step));
+  step->program = "";
+  EXPECT_FALSE(analyze_step(*step));
+  step->program.reset();
+  step->procedure = "IDCAMS";
+  EXPECT_FALSE(analyze_step(*step));
+}
+
+TEST(AnalyzeStep, UsesTheRegistryGiven) {
+  const ProfileRegistry registry{{named({"MYPGM"})}};
+  const auto step = testing::make_step("S", "mypgm");
+  ASSERT_TRUE(analyze_step(*step, registry));
+  EXPECT_EQ(analyze_step(*step, registry)->summary, "named");
+  EXPECT_FALSE(analyze_step(*testing::make_step("S", "IDCAMS"), registry));
+}
+
+TEST(AnalyzeJob, EveryExecutionStepWithAProfileInOrder) {
+  const auto job = parse_jcl(
+      "//J        JOB\n"
+      "//CLEAN    EXEC PGM=IDCAMS\n"
+      "//SYSIN    DD *\n"
+      "  DELETE PAY.OLD PURGE\n"
+      "/*\n"
+      "//NOTHING  EXEC PGM=IEFBR14\n"
+      "//         IF (CLEAN.RC = 0) THEN\n"
+      "//COPY     EXEC PGM=iebgener\n"
+      "//SYSUT1   DD DSN=PAY.MASTER,DISP=SHR\n"
+      "//SYSUT2   DD DSN=PAY.COPY,DISP=(NEW,CATLG)\n"
+      "//         ELSE\n"
+      "//LIST     EXEC PGM=IEHLIST\n"
+      "//SYSIN    DD *\n"
+      "  LISTVTOC VOL=SYSDA=WORK01\n"
+      "/*\n"
+      "//         ENDIF\n"
+      "//CALL     EXEC SOMEPROC\n");
+  const auto results = analyze_job(*job);
+  std::vector<std::string> seen;
+  for (const auto& [step, analysis] : results) {
+    seen.push_back(step->name + " " + analysis.summary);
+    EXPECT_EQ(step->name, analysis.step_name);
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"CLEAN IDCAMS: 1 dataset mutations, 1 commands",
+                                      "COPY IEBGENER: copy SYSUT1 -> SYSUT2", "LIST IEHLIST: 1 listing command(s)"}));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1].analysis.dataset_events.at(1).line_number, 10);
+  EXPECT_EQ(results[0].step, iter_execution_steps(job->steps).front());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,88 @@
+#include "program_profiles/profile_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/profile_steps.hpp"
+
+namespace corvane::profiles {
+namespace {
+
+std::vector<std::string> group_one(const Pattern& p, std::string_view text) {
+  std::vector<std::string> out;
+  p.for_each(text, [&](const Hit& hit) { out.emplace_back(hit.text(1)); });
+  return out;
+}
+
+TEST(Pattern, WhiteSpaceIsTheLibrarysAndCrossesLineEnds) {
+  const Pattern p{R"(^\s*KEY\s+(\S+))", kMultiLine};
+  // A no-break space, a file separator and a line end all count as white space.
+  EXPECT_EQ(group_one(p,
+                      "\xC2\xA0KEY\x1C"
+                      "A\nKEY\n\nB\n  KEY C"),
+            (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(Pattern(R"(^\d+$)", kNoFlags)
+                  .found_in("\xD9\xA3"
+                            "7"));  // an Arabic-Indic digit, then 7
+}
+
+TEST(Pattern, CaseAndLineFlags) {
+  EXPECT_TRUE(Pattern("^[A-Z]+$", kIgnoreCase).found_in("abc"));
+  EXPECT_FALSE(Pattern("^[A-Z]+$", kNoFlags).found_in("abc"));
+  EXPECT_FALSE(Pattern("^B", kNoFlags).found_in("A\nB"));
+  EXPECT_TRUE(Pattern("^B", kMultiLine).found_in("A\nB"));
+}
+
+TEST(Pattern, SearchFromAPositionSeesTheTextBeforeIt) {
+  const Pattern p{R"(^\s*DELETE\b)", kMultiLine};
+  EXPECT_FALSE(p.search("X DELETE", 2).has_value());            // not at a line start
+  EXPECT_FALSE(Pattern(R"(\bAB)", kNoFlags).search("XAB", 1));  // no word boundary inside XAB
+  const auto hit = p.search("DELETE\nDELETE", 1);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->start(), 7u);  // the start of the second line
+  EXPECT_EQ(hit->end(), 13u);
+}
+
+TEST(Pattern, SearchEndsWhereAsked) {
+  const Pattern p{R"(A\(([^)]*)\))", kNoFlags};
+  EXPECT_FALSE(p.search("A(X) A(Y)", 0, 3));
+  EXPECT_EQ(p.search("A(X) A(Y)", 1)->text(1), "Y");
+  EXPECT_EQ(p.search("A(X) A(Y)", 0, 4)->text(1), "X");
+  EXPECT_FALSE(p.search("A(X)", 5));
+}
+
+TEST(Pattern, GroupsThatTakeNoPartAreNothing) {
+  const Pattern p{R"(K(?:=(\w*))?)", kNoFlags};
+  const auto hits = p.find_all("K K= K=V");
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_FALSE(hits[0].group(1).has_value());
+  EXPECT_EQ(hits[0].text(1), "");
+  EXPECT_EQ(hits[1].group(1), std::string_view(""));
+  EXPECT_EQ(hits[2].group(1), std::string_view("V"));
+}
+
+TEST(Pattern, EmptyHitsStillAdvance) {
+  // "" before a, "XX", "" before b, "" before the two-byte character, "" at the end.
+  EXPECT_EQ(Pattern("X*", kNoFlags).find_all("aXXb\xC3\xA9").size(), 5u);
+}
+
+TEST(Pattern, FaultsOfAPatternAreReported) {
+  EXPECT_THROW(Pattern("(unclosed", kNoFlags), std::invalid_argument);
+  EXPECT_THROW(Pattern("(a)(b)(c)(d)", kNoFlags), std::invalid_argument);
+}
+
+TEST(ProfileSupport, ParmText) {
+  auto step = testing::make_step();
+  EXPECT_EQ(parm_text(*step, ","), "");
+  step->parameters.set("PARM", ParamValue{std::vector<std::string>{"BMP", "", "PSB1"}});
+  EXPECT_EQ(parm_text(*step, ","), "BMP,,PSB1");
+  EXPECT_EQ(parm_text(*step, " "), "BMP  PSB1");
+  step->parameters.set("PARM", ParamValue{"EXEC1 A B"});
+  EXPECT_EQ(parm_text(*step, ","), "EXEC1 A B");
+}
+
+}  // namespace
+}  // namespace corvane::profiles
