@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm
   libre2-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libicu-dev libgmp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -308,10 +308,20 @@ struct JobBuilder::State {
     current_step.reset();
     last_dd.reset();
     if (has_then) {
-      block->condition_ast = parse_condition(block->condition);
+      parse_block_condition(*block);
     } else {
       pending_if = block;  // the condition goes on in the records that follow
     }
+  }
+
+  // The raw text stays authoritative; a condition that gives no tree is
+  // reported so that a caller knows the analyses cannot read it.
+  void parse_block_condition(ConditionalBlock& block) {
+    std::string reason;
+    block.condition_ast = parse_condition(block.condition, &reason);
+    if (block.condition_ast) return;
+    warn(block.line_number, reason.empty() ? std::string("IF statement without a condition")
+                                           : fmt::format("IF condition not understood: {}", in_message(reason)));
   }
 
   // A condition written over records that the merge does not join
@@ -346,7 +356,7 @@ struct JobBuilder::State {
     auto block = std::move(pending_if);
     pending_if.reset();
     if (has_then) {
-      block->condition_ast = parse_condition(block->condition);
+      parse_block_condition(*block);
     } else {
       structural(block->line_number, "IF statement without THEN");
     }

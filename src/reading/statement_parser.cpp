@@ -270,6 +270,8 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   operands.clear();
   scan_operands(param_string, line_number, &operands);
   parameters.reserve(parameters.size() + operands.size());
+  // A keyword written a million times must not give a million warnings.
+  std::size_t duplicates = 0;
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const std::string_view operand = operands[i];
     const auto eq = keyword_eq_offset(operand, detail::OPERATOR_PREFIXES);
@@ -282,7 +284,7 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
     const std::string key = text::upper_ascii(text::strip(operand.substr(0, *eq)));
     const std::string_view value = text::strip(operand.substr(*eq + 1));
     if (warnings != nullptr) {
-      if (const ParamValue* previous = parameters.find(key)) {
+      if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
                                         line_number, text::excerpt(key), text::excerpt(repr(*previous)),
                                         text::excerpt(value)));
@@ -295,6 +297,10 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
     }
   }
 
+  if (duplicates > MAX_DUPLICATE_PARAMETER_WARNINGS) {
+    warnings->push_back(fmt::format("Line {}: {} more duplicate parameter(s) overwritten", line_number,
+                                    duplicates - MAX_DUPLICATE_PARAMETER_WARNINGS));
+  }
   logger().debug("parsed {} parameter(s) at line {}", parameters.size(), line_number);
   return parameters;
 }

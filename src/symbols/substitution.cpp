@@ -51,8 +51,8 @@ std::string quoted_excerpt(std::string_view source_text) {
 }
 
 // Appends the replacement of the reference to `name` (its whole match is
-// `match`) to `out`.
-void replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
+// `match`) to `out`. Returns true when the reference was undefined and blanked.
+bool replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
                        const SymbolScope& scope, const SubstitutionOptions& options, std::string& out) {
   std::string owned;
   if (const std::string* value = find_value(scope, name, owned)) {
@@ -62,17 +62,21 @@ void replace_reference(std::string_view name, std::string_view match, std::strin
     }
     logger()->debug("resolved &{} -> {}", name, *value);
     out += *value;
-    return;
+    return false;
   }
   if (options.allow_undefined) {
     out += match;
-    return;
+    return false;
   }
   if (options.strict) throw UndefinedSymbolError(std::string(name), std::string(source_text));
+<<<<<<< HEAD
+  return true;
+=======
   if (options.warnings) {
     options.warnings->push_back(fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name,
                                             quoted_excerpt(source_text)));
   }
+>>>>>>> main
 }
 
 std::string substitute_text(const std::string& text, const SymbolScope& scope, const SubstitutionOptions& options) {
@@ -139,14 +143,27 @@ bool SubstitutionBudget::take(std::size_t bytes) noexcept {
 }
 
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope, const SubstitutionOptions& options) {
+<<<<<<< HEAD
+  std::size_t blanked = 0;  // undefined references replaced by nothing
+  std::string result = rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
+=======
   if (options.budget && text.find('&') != std::string_view::npos) options.budget->grant_for(text.size());
   return rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
+>>>>>>> main
     if (m.is_pair()) {
       out += options.collapse_double_amp ? "&" : "&&";
-    } else {
-      replace_reference(m.name(text), m.written(text), text, scope, options, out);
+    } else if (replace_reference(m.name(text), m.written(text), text, scope, options, out) && options.warnings &&
+               ++blanked <= MAX_UNRESOLVED_SYMBOL_WARNINGS) {
+      // A text of a million references must not give a million messages.
+      options.warnings->push_back(
+          fmt::format("unresolved symbol &{} in '{}' resolved to empty string", m.name(text), text::excerpt(text)));
     }
   });
+  if (blanked > MAX_UNRESOLVED_SYMBOL_WARNINGS) {
+    options.warnings->push_back(fmt::format("{} more unresolved symbol(s) in '{}' resolved to empty string",
+                                            blanked - MAX_UNRESOLVED_SYMBOL_WARNINGS, text::excerpt(text)));
+  }
+  return result;
 }
 
 ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,

@@ -230,6 +230,17 @@ TEST(ParseParameters, WarnsAboutRepeatedKeywords) {
   EXPECT_EQ(_parse_parameters("A=1,B=2,A=3", 4, nullptr), (ParamDict{{"A", "3"}, {"B", "2"}}));
 }
 
+TEST(ParseParameters, CountsDuplicatesPastTheLimitInOneWarning) {
+  // 25 writes of A: 24 duplicates, the first 20 reported one by one.
+  std::string field = "A=0";
+  for (int i = 1; i < 25; ++i) field += ",A=" + std::to_string(i);
+  List warnings;
+  EXPECT_EQ(_parse_parameters(field, 9, &warnings), (ParamDict{{"A", "24"}}));
+  ASSERT_EQ(warnings.size(), MAX_DUPLICATE_PARAMETER_WARNINGS + 1);
+  EXPECT_EQ(warnings[19], "Line 9: duplicate parameter 'A' (previous value '19' overwritten by '20')");
+  EXPECT_EQ(warnings[20], "Line 9: 4 more duplicate parameter(s) overwritten");
+}
+
 TEST(ParseParameters, RejectsUnbalancedFields) {
   const std::string hint =
       " (statement may have been truncated at column 71 \u2014 use JCL continuation lines to break long "

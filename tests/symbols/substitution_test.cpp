@@ -125,6 +125,16 @@ TEST(SubstituteSymbols, WarningsAreOnlyAppended) {
   EXPECT_EQ(warnings, (Strings{"earlier", "unresolved symbol &NOPE in '&NOPE' resolved to empty string"}));
 }
 
+TEST(SubstituteSymbols, CountsUndefinedReferencesPastTheLimitInOneMessage) {
+  std::string text;
+  for (int i = 0; i < 23; ++i) text += "&U" + std::to_string(i);
+  Strings warnings;
+  EXPECT_EQ(substitute_symbols(text + "&VAR", make_scope(), {.warnings = &warnings}), "X");
+  ASSERT_EQ(warnings.size(), MAX_UNRESOLVED_SYMBOL_WARNINGS + 1);
+  EXPECT_EQ(warnings[19], "unresolved symbol &U19 in '" + text + "&VAR' resolved to empty string");
+  EXPECT_EQ(warnings[20], "3 more unresolved symbol(s) in '" + text + "&VAR' resolved to empty string");
+}
+
 TEST(SubstituteSymbols, StrictThrowsAtTheFirstUndefinedReference) {
   Strings warnings;
   try {

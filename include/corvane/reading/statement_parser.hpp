@@ -46,10 +46,16 @@ bool is_statement_type(std::string_view upper_word) noexcept;
 /// "/*", and passes on the JCLSyntaxError of unbalanced operands.
 std::optional<Statement> parse_statement(std::string_view line, int line_number = 0);
 
+/// Most duplicate-parameter warnings one operand field adds; the rest are
+/// counted in one closing warning.
+inline constexpr std::size_t MAX_DUPLICATE_PARAMETER_WARNINGS = 20;
+
 /// The parameter dictionary of an operand field: keyword operands under their
 /// upper-cased keyword (parenthesised values become lists), positional ones
 /// under POSITIONAL_PARAM_PREFIX + index, "*" and "DATA" as flags. A repeated
-/// keyword keeps its later value and, when `warnings` is given, adds a warning.
+/// keyword keeps its later value and, when `warnings` is given, adds a warning;
+/// past MAX_DUPLICATE_PARAMETER_WARNINGS of them, one warning "Line N: K more
+/// duplicate parameter(s) overwritten" stands for the rest.
 /// Throws JCLSyntaxError (with a 1-based column) for unbalanced quotes or parentheses.
 ParamDict _parse_parameters(std::string_view param_string, int line_number = 0,
                             std::vector<std::string>* warnings = nullptr);

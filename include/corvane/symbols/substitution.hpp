@@ -104,12 +104,23 @@ struct SubstitutionOptions {
   SubstitutionBudget* budget = nullptr;
 };
 
+/// Most messages one text adds for undefined references; the rest are counted
+/// in one closing message.
+inline constexpr std::size_t MAX_UNRESOLVED_SYMBOL_WARNINGS = 20;
+
 /// `text` with every reference replaced by its value, in one left-to-right
 /// pass. An undefined reference is left as written under `allow_undefined`,
 /// throws UndefinedSymbolError (with the name and `text`) under `strict`, and
 /// otherwise becomes the empty text, adding "unresolved symbol &NAME in 'TEXT'
+<<<<<<< HEAD
+/// resolved to empty string" to `warnings` (TEXT: `text` as messages quote
+/// it, at most 200 characters); past MAX_UNRESOLVED_SYMBOL_WARNINGS of them,
+/// one message "K more unresolved symbol(s) in 'TEXT' resolved to empty
+/// string" stands for the rest.
+=======
 /// resolved to empty string" to `warnings` (a TEXT longer than 200 characters
 /// is quoted by its first 200 and "...").
+>>>>>>> main
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope,
                                const SubstitutionOptions& options = {});
 
