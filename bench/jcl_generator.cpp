@@ -173,6 +173,45 @@ class Writer {
     line("//         PEND");
   }
 
+  // One job of `blocks` IF/THEN/ELSE blocks, each after a step of its own,
+  // with the conditions real jobs test: return codes of earlier steps, abends,
+  // RUN, RC without a step name, now and then a condition never true or never
+  // false, and an IF nested under the same condition.
+  void conditional_job(std::size_t blocks) {
+    line("//CONDJOB  JOB (ACCT01,DEPT1),'CONDITIONS',CLASS=A,MSGCLASS=X");
+    line("//         SET HLQ=PROD.PAY");
+    for (std::size_t b = 0; b < blocks; ++b) {
+      step(b);
+      const std::size_t earlier = b > 0 ? pick(b) : 0;
+      std::string condition;
+      switch (pick(8)) {
+        case 0: condition = fmt::format("(STEP{:03}.RC = 0 & STEP{:03}.RC <= 4)", b, b); break;
+        case 1: condition = fmt::format("(STEP{:03}.RC > 4 | STEP{:03}.ABEND)", b, earlier); break;
+        case 2: condition = fmt::format("(RC <= 8 & ¬STEP{:03}.ABEND)", b); break;
+        case 3: condition = fmt::format("(STEP{:03}.RUN & STEP{:03}.RC LT 8)", earlier, b); break;
+        case 4: condition = fmt::format("(STEP{:03}.RC GT 16)", b); break;
+        case 5: condition = "(ABEND | RC GE 0)"; break;
+        case 6: condition = fmt::format("NOT (STEP{:03}.RC = 4 | STEP{:03}.RC = 8)", b, earlier); break;
+        default: condition = fmt::format("(STEP{:03}.RC < 8 & STEP{:03}.RC < 8 & RC = 12)", b, earlier); break;
+      }
+      line(fmt::format("//         IF {} THEN", condition));
+      line(fmt::format("//THEN{:04} EXEC PGM={}", b, kPrograms[pick(kPrograms.size())]));
+      line("//SYSOUT   DD SYSOUT=*");
+      if (chance(10)) {
+        line(fmt::format("//         IF {} THEN", condition));
+        line(fmt::format("//AGAIN{:03} EXEC PGM=IEFBR14", b % 1000));
+        line("//         ENDIF");
+      }
+      if (chance(60)) {
+        line("//         ELSE");
+        line(fmt::format("//ELSE{:04} EXEC PGM=IEBGENER", b));
+        line("//SYSUT1   DD DUMMY");
+        line("//SYSUT2   DD SYSOUT=*");
+      }
+      line("//         ENDIF");
+    }
+  }
+
   void conditional(std::size_t s) {
     line(fmt::format("//         IF (STEP{:03}.RC = 0 & STEP{:03}.RC <= 4) THEN", s, s));
     step(s);
@@ -203,6 +242,13 @@ std::string generate_jcl(std::size_t approx_bytes, unsigned seed, const JclFeatu
   out.reserve(approx_bytes + 4096);
   Writer w(out, seed, features);
   for (unsigned n = 0; out.size() < approx_bytes; ++n) w.job(n);
+  return out;
+}
+
+std::string generate_conditional_job(std::size_t blocks, unsigned seed) {
+  std::string out;
+  Writer w(out, seed, {});
+  w.conditional_job(blocks);
   return out;
 }
 

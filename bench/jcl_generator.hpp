@@ -40,6 +40,12 @@ std::string generate_jcl(std::size_t approx_bytes, unsigned seed);
 /// The same with the optional content of `features`.
 std::string generate_jcl(std::size_t approx_bytes, unsigned seed, const JclFeatures& features);
 
+/// One job of `blocks` IF/THEN/ELSE blocks, each after a step of its own, whose
+/// conditions test earlier steps' return codes, abends and RUN, RC without a
+/// step name, and now and then can never be true or never be false; one block
+/// in ten holds an IF repeating its condition. Steps are named STEPnnn.
+std::string generate_conditional_job(std::size_t blocks, unsigned seed);
+
 /// Every optional feature switched on: the text a whole-parse benchmark reads.
 inline constexpr JclFeatures kAllFeatures{.output_statements = true,
                                           .jes_statements = true,

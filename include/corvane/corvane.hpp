@@ -30,6 +30,7 @@
 #include "corvane/sources/proc_loader.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/analysis/dataset_lifecycle.hpp"
+#include "corvane/analysis/rc_analysis.hpp"
 #include "corvane/analysis/sql_detector.hpp"
 #include "corvane/lint/base.hpp"
 #include "corvane/lint/config.hpp"

@@ -16,22 +16,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Three-valued logic
 
-constexpr Tri tri_not(Tri a) noexcept {
-  return a == Tri::TRUE_ ? Tri::FALSE_ : a == Tri::FALSE_ ? Tri::TRUE_ : Tri::UNKNOWN;
-}
-
-constexpr Tri tri_and(Tri a, Tri b) noexcept {
-  if (a == Tri::FALSE_ || b == Tri::FALSE_) return Tri::FALSE_;
-  if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
-  return Tri::TRUE_;
-}
-
-constexpr Tri tri_or(Tri a, Tri b) noexcept {
-  if (a == Tri::TRUE_ || b == Tri::TRUE_) return Tri::TRUE_;
-  if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
-  return Tri::FALSE_;
-}
-
 constexpr Tri tri_of(bool b) noexcept { return b ? Tri::TRUE_ : Tri::FALSE_; }
 
 bool is_composite(const ConditionNode& n) noexcept {

@@ -39,17 +39,6 @@ const std::string* find_value(const SymbolScope& scope, std::string_view key, st
   return nullptr;
 }
 
-// A warning quotes at most this many characters of the text it is about: one
-// message per reference, each quoting a long text whole, would grow with the
-// square of the text.
-constexpr std::size_t kQuotedSourceChars = 200;
-
-std::string quoted_excerpt(std::string_view source_text) {
-  const std::size_t cut = text::byte_offset_of_char(source_text, kQuotedSourceChars);
-  if (cut >= source_text.size()) return std::string(source_text);
-  return std::string(source_text.substr(0, cut)) + "...";
-}
-
 // Appends the replacement of the reference to `name` (its whole match is
 // `match`) to `out`. Returns true when the reference was undefined and blanked.
 bool replace_reference(std::string_view name, std::string_view match, std::string_view source_text,
@@ -58,7 +47,7 @@ bool replace_reference(std::string_view name, std::string_view match, std::strin
   if (const std::string* value = find_value(scope, name, owned)) {
     if (options.budget && !options.budget->take(value->size())) {
       out += match;
-      return;
+      return false;
     }
     logger()->debug("resolved &{} -> {}", name, *value);
     out += *value;
@@ -69,14 +58,7 @@ bool replace_reference(std::string_view name, std::string_view match, std::strin
     return false;
   }
   if (options.strict) throw UndefinedSymbolError(std::string(name), std::string(source_text));
-<<<<<<< HEAD
   return true;
-=======
-  if (options.warnings) {
-    options.warnings->push_back(fmt::format("unresolved symbol &{} in '{}' resolved to empty string", name,
-                                            quoted_excerpt(source_text)));
-  }
->>>>>>> main
 }
 
 std::string substitute_text(const std::string& text, const SymbolScope& scope, const SubstitutionOptions& options) {
@@ -143,13 +125,9 @@ bool SubstitutionBudget::take(std::size_t bytes) noexcept {
 }
 
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope, const SubstitutionOptions& options) {
-<<<<<<< HEAD
+  if (options.budget && text.find('&') != std::string_view::npos) options.budget->grant_for(text.size());
   std::size_t blanked = 0;  // undefined references replaced by nothing
   std::string result = rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
-=======
-  if (options.budget && text.find('&') != std::string_view::npos) options.budget->grant_for(text.size());
-  return rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
->>>>>>> main
     if (m.is_pair()) {
       out += options.collapse_double_amp ? "&" : "&&";
     } else if (replace_reference(m.name(text), m.written(text), text, scope, options, out) && options.warnings &&

@@ -37,6 +37,27 @@ enum class Tri {
 /// "TRUE", "FALSE" or "UNKNOWN".
 std::string_view to_string(Tri value) noexcept;
 
+/// NOT of an answer: true and false swap; no answer stays no answer.
+constexpr Tri tri_not(Tri a) noexcept {
+  return a == Tri::TRUE_ ? Tri::FALSE_ : a == Tri::FALSE_ ? Tri::TRUE_ : Tri::UNKNOWN;
+}
+
+/// AND of two answers: false when either is false, else no answer when either
+/// has none, else true.
+constexpr Tri tri_and(Tri a, Tri b) noexcept {
+  if (a == Tri::FALSE_ || b == Tri::FALSE_) return Tri::FALSE_;
+  if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
+  return Tri::TRUE_;
+}
+
+/// OR of two answers: true when either is true, else no answer when either
+/// has none, else false.
+constexpr Tri tri_or(Tri a, Tri b) noexcept {
+  if (a == Tri::TRUE_ || b == Tri::TRUE_) return Tri::TRUE_;
+  if (a == Tri::UNKNOWN || b == Tri::UNKNOWN) return Tri::UNKNOWN;
+  return Tri::FALSE_;
+}
+
 /// The outcome of one step that has run.
 struct StepResult {
   int return_code = 0;   ///< the step's return code

@@ -112,15 +112,10 @@ inline constexpr std::size_t MAX_UNRESOLVED_SYMBOL_WARNINGS = 20;
 /// pass. An undefined reference is left as written under `allow_undefined`,
 /// throws UndefinedSymbolError (with the name and `text`) under `strict`, and
 /// otherwise becomes the empty text, adding "unresolved symbol &NAME in 'TEXT'
-<<<<<<< HEAD
 /// resolved to empty string" to `warnings` (TEXT: `text` as messages quote
-/// it, at most 200 characters); past MAX_UNRESOLVED_SYMBOL_WARNINGS of them,
-/// one message "K more unresolved symbol(s) in 'TEXT' resolved to empty
-/// string" stands for the rest.
-=======
-/// resolved to empty string" to `warnings` (a TEXT longer than 200 characters
-/// is quoted by its first 200 and "...").
->>>>>>> main
+/// it, at most 200 characters and "..."); past MAX_UNRESOLVED_SYMBOL_WARNINGS
+/// of them, one message "K more unresolved symbol(s) in 'TEXT' resolved to
+/// empty string" stands for the rest.
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope,
                                const SubstitutionOptions& options = {});
 
