@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kPrograms = {"IEFBR14", "IDCAMS",   "SORT",    "IEBGENER",
                                                        "IKJEFT01", "PAYEXTR", "DFSRRC00", "ICETOOL"};
+constexpr std::array<std::string_view, 10> kUtilities = {"IDCAMS",   "IEHPROGM", "IEBGENER", "IEBCOPY",  "ICEGENER",
+                                                         "IEBUPDTE", "ADRDSSU",  "IEHLIST",  "IEBPTPCH", "IEBDG"};
 constexpr std::array<std::string_view, 6> kQualifiers = {"MASTER", "EXTRACT", "LEDGER", "REPORT", "DAILY", "HIST"};
 constexpr std::array<std::string_view, 4> kUnits = {"SYSDA", "3390", "SYSALLDA", "TAPE"};
 constexpr std::array<std::string_view, 4> kRecfm = {"FB", "VB", "FBA", "U"};
@@ -74,6 +76,10 @@ class Writer {
   }
 
   void step(std::size_t s) {
+    if (f_.utility_control && chance(70)) {
+      utility_step(s);
+      return;
+    }
     const auto pgm = kPrograms[pick(kPrograms.size())];
     if (chance(60)) {
       line(fmt::format("//STEP{:03}  EXEC PGM={},PARM='MODE=FULL,DATE=&RUNDATE,LIMIT={}',", s, pgm, pick(5000)));
@@ -116,6 +122,52 @@ class Writer {
       }
     }
     line("/*");
+  }
+
+  // A dataset utility with the kind of control statements it reads.
+  void utility_step(std::size_t s) {
+    const auto pgm = kUtilities[pick(kUtilities.size())];
+    const auto q = kQualifiers[pick(kQualifiers.size())];
+    line(fmt::format("//UTIL{:03}  EXEC PGM={}", s, pgm));
+    line("//SYSPRINT DD SYSOUT=*");
+    line(fmt::format("//SYSUT1   DD DSN=&HLQ..{}.G{:04},DISP=SHR", q, pick(10000)));
+    line(fmt::format("//SYSUT2   DD DSN=&HLQ..{}.COPY,DISP=(NEW,CATLG,DELETE),", q));
+    line("//             UNIT=SYSDA,SPACE=(CYL,(10,5),RLSE)");
+    line("//SYSIN    DD *");
+    const std::size_t statements = 1 + pick(4);
+    for (std::size_t r = 0; r < statements; ++r) utility_statement(pgm, q);
+    line("/*");
+  }
+
+  void utility_statement(std::string_view pgm, std::string_view q) {
+    const unsigned n = static_cast<unsigned>(pick(10000));
+    if (pgm == "IDCAMS") {
+      line(fmt::format("  DELETE PAY.{}.G{:04} PURGE", q, n));
+      line(fmt::format("  DEFINE CLUSTER (NAME(PAY.{}.K{:04}) INDEXED KEYS(8 0) -", q, n));
+      line("         RECORDSIZE(200 200) CYLINDERS(10 5))");
+      line(fmt::format("  REPRO INFILE(IN{:02}) OUTDATASET(PAY.{}.K{:04})", n % 100, q, n));
+    } else if (pgm == "IEHPROGM") {
+      line(fmt::format("  SCRATCH DSNAME=PAY.{}.G{:04},VOL=3390=VOL{:03}", q, n, n % 1000));
+      line(fmt::format("  CATLG DSNAME=PAY.{}.N{:04},VOL=3390=VOL{:03}", q, n, n % 1000));
+    } else if (pgm == "IEBUPDTE") {
+      line(fmt::format("./ ADD NAME=MEM{:04},LIST=ALL", n));
+      line(fmt::format("  PAYROLL SOURCE RECORD {:06}", n));
+    } else if (pgm == "ADRDSSU") {
+      line(fmt::format("  DUMP DATASET(INCLUDE(PAY.{}.** -", q));
+      line("       PAY.HIST.**)) OUTDDNAME(TAPE) COMPRESS");
+    } else if (pgm == "IEHLIST") {
+      line(fmt::format("  LISTPDS DSNAME=PAY.{}.LIB,VOL=SYSDA=WORK{:02}", q, n % 100));
+      line(fmt::format("  LISTVTOC FORMAT,VOL=SYSDA=WORK{:02}", n % 100));
+    } else if (pgm == "IEBPTPCH") {
+      line("  PRINT TYPORG=PO,MAXNAME=2");
+      line(fmt::format("  MEMBER NAME=MEM{:04}", n));
+    } else if (pgm == "IEBDG") {
+      line("  DSD OUTPUT=(SYSUT2),DDNAME=SYSUT2");
+      line(fmt::format("  FD NAME=F{:04},LENGTH=8,FORMAT=ZD", n));
+      line(fmt::format("  CREATE QUANTITY={},REPEAT={}", n, 1 + n % 9));
+    } else {
+      line(fmt::format("  COPY OUTDD=SYSUT2,INDD=SYSUT1  SELECT MEMBER=MEM{:04}", n));
+    }
   }
 
   void dd(std::size_t d) {

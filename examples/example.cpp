@@ -12,6 +12,7 @@
 #include <corvane/corvane.hpp>
 
 #include "job_checks.hpp"
+#include "program_analyses.hpp"
 #include "value_checks.hpp"
 
 int main(int argc, char** argv) {
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
 
     // Dataset lifecycle, SQL detection and lint over the parsed job.
     print_job_checks(std::cout, *job);
+
+    // What each utility or driver step does, read from its control statements and DDs.
+    print_program_analyses(std::cout, *job);
   } catch (const corvane::JCLError& e) {
     std::cerr << path.string() << ": " << e.what() << "\n";
     return EXIT_FAILURE;
