@@ -6,6 +6,7 @@
 #include "corvane/reading/continuation_handler.hpp"
 #include "reading/record_views.hpp"
 
+#include <array>
 #include <climits>
 #include <utility>
 
@@ -61,6 +62,17 @@ std::pair<std::string_view, bool> continuation_content(std::string_view line) no
   if (!s.starts_with(',')) return {s, false};
   return {text::lstrip(s.substr(1)), true};
 }
+
+// True for an ASCII byte that the context scan only remembers as the last
+// character: not an apostrophe, a parenthesis, a bracket or a backslash.
+constexpr auto kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'\'', '(', ')', '[', ']', '\\'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsigned char>(c)]; }
 
 void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 
@@ -187,6 +199,17 @@ ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_v
   const std::size_t n = line.size();
   std::size_t i = 0;
   while (i < n) {
+    // Most bytes change nothing but the last character: a run of them is
+    // passed in one step, and its last byte becomes the last character.
+    if (is_plain_byte(line[i])) {
+      std::size_t j = i + 1;
+      while (j < n && is_plain_byte(line[j])) ++j;
+      last = static_cast<unsigned char>(line[j - 1]);
+      handled = true;
+      after_backslash = false;
+      i = j;
+      if (i == n) break;
+    }
     const auto b = static_cast<unsigned char>(line[i]);
     if (b >= 0x80) {
       const auto [cp, len] = text::decode_at(line, i);
