@@ -21,43 +21,10 @@ using profiles::Pattern;
 
 struct Patterns {
   Pattern RUN_PROGRAM{R"(\bRUN\s+PROGRAM\s*\(\s*([A-Za-z0-9@#$]+)\s*\))", kIgnoreCase};
-  // The head of "\bCALL\s+(?:'([^']*)'|(\S+))"; the operand is read by hand
-  // (call_operands), since an apostrophe that is never closed would make
-  // every search for the quoted form run to the end of the text.
-  Pattern CALL{R"(\bCALL\s+)", kIgnoreCase};
+  Pattern CALL{R"(\bCALL\s+(?:'([^']*)'|(\S+)))", kIgnoreCase};
   Pattern SIMPLE_NAME{R"(^[A-Za-z0-9@#$]+$)", kNoFlags};
   Pattern MEMBER{R"(\(([A-Za-z0-9@#$]+)\))", kNoFlags};
 };
-
-// The CALL operands of `text`, left to right, as "\bCALL\s+(?:'([^']*)'|(\S+))"
-// captures them: the text between a pair of apostrophes (line ends included),
-// else the run of non-blank characters. Linear: the next apostrophe is looked
-// for once per stretch of text, not once per CALL.
-template <class Fn>
-void call_operands(const Pattern& call, std::string_view text, Fn&& fn) {
-  std::size_t pos = 0;
-  std::size_t next_quote = 0;
-  bool quote_known = false;
-  while (pos <= text.size()) {
-    const auto hit = call.search(text, pos);
-    if (!hit || hit->end() >= text.size()) return;  // "\s+" ran to the end: no operand
-    const std::size_t start = hit->end();
-    if (text[start] == '\'') {
-      if (!quote_known || (next_quote != std::string_view::npos && next_quote <= start)) {
-        next_quote = text.find('\'', start + 1);
-        quote_known = true;
-      }
-      if (next_quote != std::string_view::npos) {
-        fn(text.substr(start + 1, next_quote - start - 1));
-        pos = next_quote + 1;
-        continue;
-      }
-    }
-    const std::size_t end = text::skip_non_space(text, start);
-    fn(text.substr(start, end - start));
-    pos = end;
-  }
-}
 
 // The load module a CALL operand names, upper-cased, or nothing. Only the
 // first comma-delimited part names the program (the rest are its parameters);
@@ -92,8 +59,9 @@ std::vector<InvokedProgram> extract_invoked_programs(std::string_view text) {
     programs.push_back({std::move(upper), via});
   };
   re.RUN_PROGRAM.for_each(text, [&](const Hit& hit) { add(hit.text(1), "RUN PROGRAM"); });
-  call_operands(re.CALL, text, [&](std::string_view operand) {
-    if (const auto name = _resolve_call_target(re, operand)) add(*name, "CALL");
+  re.CALL.for_each(text, [&](const Hit& hit) {
+    const auto quoted = hit.group(1);
+    if (const auto name = _resolve_call_target(re, quoted ? *quoted : hit.text(2))) add(*name, "CALL");
   });
   return programs;
 }
