@@ -16,7 +16,10 @@
 // `sql_instream` (not in kAllFeatures) puts SQL in some in-stream data, for the
 // SQL-detection benchmarks. `utility_control` (not in kAllFeatures either)
 // makes most steps run an IBM dataset utility with its control statements and
-// its SYSUT1/SYSUT2 DDs, for the program-profile benchmarks.
+// its SYSUT1/SYSUT2 DDs, for the program-profile benchmarks; `tool_control`
+// (nor this one) makes most steps run a driver or tool (TSO and DB2 batch,
+// IRXJCL, IMS, compilers, the binder, sort, ICETOOL, FTP) with its control
+// statements, PARM and DDs.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +38,7 @@ struct JclFeatures {
   bool sequence_numbers = false;   ///< statement records padded to 72 columns plus columns 73-80
   bool sql_instream = false;       ///< some in-stream data holds SQL statements, comments and EXEC SQL
   bool utility_control = false;    ///< most steps run IDCAMS, IEHPROGM, IEBGENER ... with their control statements
+  bool tool_control = false;       ///< most steps run IKJEFT01, DSNTEP2, SORT, IEWL ... with their control statements
 };
 
 /// A JCL text of about `approx_bytes` bytes (whole jobs, so a little more).

@@ -1,5 +1,6 @@
 // Program-profile throughput: analyze_job over job streams rich in dataset
-// utility steps, and single control texts built to be slow, in bytes per second.
+// utility steps or in driver and tool steps, and single control texts built to
+// be slow, in bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,16 +8,18 @@
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/program_profiles/dispatch.hpp"
+#include "corvane/program_profiles/ftp.hpp"
+#include "corvane/program_profiles/icetool.hpp"
 #include "corvane/program_profiles/idcams.hpp"
 #include "corvane/program_profiles/iehprogm.hpp"
+#include "corvane/program_profiles/ikjeft01.hpp"
 #include "jcl_generator.hpp"
 
 namespace {
 
 // analyze_job over a parsed job; the bytes are those of the JCL text.
-void BM_AnalyzeJob(benchmark::State& state) {
-  const std::string text = corvane::bench::generate_jcl(static_cast<std::size_t>(state.range(0)), 15,
-                                                         {.utility_control = true});
+void analyze_job_of(benchmark::State& state, const corvane::bench::JclFeatures& features) {
+  const std::string text = corvane::bench::generate_jcl(static_cast<std::size_t>(state.range(0)), 15, features);
   const auto job = corvane::parse_jcl(text);
   std::size_t notes = 0;
   for (auto _ : state) {
@@ -25,6 +28,9 @@ void BM_AnalyzeJob(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
+
+void BM_AnalyzeJob(benchmark::State& state) { analyze_job_of(state, {.utility_control = true}); }
+void BM_AnalyzeJobTools(benchmark::State& state) { analyze_job_of(state, {.tool_control = true}); }
 
 // One step whose SYSIN holds `control`.
 std::shared_ptr<corvane::Step> sysin_step(std::string control) {
@@ -73,9 +79,38 @@ void BM_IehprogmUnfinishedStatements(benchmark::State& state) {
   analyze_repeatedly(state, corvane::IEHPROGMProfile{}, std::move(control));
 }
 
+// CALL operands in both forms after an apostrophe that is never closed: the
+// quoted form is tried at every CALL and must not cost the rest of the text.
+void BM_TsoCalls(benchmark::State& state) {
+  std::string control = "  CALL 'PROD.LOADLIB(PAYRPT)\n";
+  for (int64_t i = 0; i < state.range(0); ++i) control += "  CALL PAYRPT,X\n  CALL *(PAYCALC)\n";
+  analyze_repeatedly(state, corvane::IKJEFT01Profile{}, std::move(control));
+}
+
+// Logins whose user id stands alone, each followed by a run of blank records,
+// and bare records after many OPENs: masking looks ahead once per record.
+void BM_FtpLogins(benchmark::State& state) {
+  std::string control;
+  for (int64_t i = 0; i < state.range(0); ++i) control += "USER payops\n\n   \n\nsecret\nOPEN host\nbob pw\nPUT a\n";
+  analyze_repeatedly(state, corvane::FTPProfile{}, std::move(control));
+}
+
+// ICETOOL operator lines as long as the whole text, FROM and TO on each.
+void BM_IcetoolLongLines(benchmark::State& state) {
+  std::string control;
+  for (int64_t i = 0; i < 16; ++i) {
+    control += "  COPY FROM(IN) " + std::string(static_cast<std::size_t>(state.range(0)), 'X') + " TO(OUT)\n";
+  }
+  analyze_repeatedly(state, corvane::ICETOOLProfile{}, std::move(control));
+}
+
 BENCHMARK(BM_AnalyzeJob)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeJobTools)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdcamsDefinesWithoutNames)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdcamsDefinesNameAtEnd)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IehprogmUnfinishedStatements)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsoCalls)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtpLogins)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcetoolLongLines)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
