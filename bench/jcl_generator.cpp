@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kPrograms = {"IEFBR14", "IDCAMS",   "SORT",    "IEBGENER",
                                                        "IKJEFT01", "PAYEXTR", "DFSRRC00", "ICETOOL"};
+constexpr std::array<std::string_view, 10> kUtilities = {"IDCAMS",   "IEHPROGM", "IEBGENER", "IEBCOPY",  "ICEGENER",
+                                                         "IEBUPDTE", "ADRDSSU",  "IEHLIST",  "IEBPTPCH", "IEBDG"};
+constexpr std::array<std::string_view, 9> kTools = {"IKJEFT01", "DSNTEP2", "IRXJCL", "DFSRRC00", "IGYCRCTL",
+                                                    "IEWL",     "SORT",    "ICETOOL", "FTP"};
 constexpr std::array<std::string_view, 6> kQualifiers = {"MASTER", "EXTRACT", "LEDGER", "REPORT", "DAILY", "HIST"};
 constexpr std::array<std::string_view, 4> kUnits = {"SYSDA", "3390", "SYSALLDA", "TAPE"};
 constexpr std::array<std::string_view, 4> kRecfm = {"FB", "VB", "FBA", "U"};
@@ -74,6 +78,14 @@ class Writer {
   }
 
   void step(std::size_t s) {
+    if (f_.utility_control && chance(70)) {
+      utility_step(s);
+      return;
+    }
+    if (f_.tool_control && chance(70)) {
+      tool_step(s);
+      return;
+    }
     const auto pgm = kPrograms[pick(kPrograms.size())];
     if (chance(60)) {
       line(fmt::format("//STEP{:03}  EXEC PGM={},PARM='MODE=FULL,DATE=&RUNDATE,LIMIT={}',", s, pgm, pick(5000)));
@@ -114,6 +126,121 @@ class Writer {
           line(fmt::format("  GRANT SELECT ON PAY.EMP{:02} TO PAYUSER;", pick(50)));
           break;
       }
+    }
+    line("/*");
+  }
+
+  // A dataset utility with the kind of control statements it reads.
+  void utility_step(std::size_t s) {
+    const auto pgm = kUtilities[pick(kUtilities.size())];
+    const auto q = kQualifiers[pick(kQualifiers.size())];
+    line(fmt::format("//UTIL{:03}  EXEC PGM={}", s, pgm));
+    line("//SYSPRINT DD SYSOUT=*");
+    line(fmt::format("//SYSUT1   DD DSN=&HLQ..{}.G{:04},DISP=SHR", q, pick(10000)));
+    line(fmt::format("//SYSUT2   DD DSN=&HLQ..{}.COPY,DISP=(NEW,CATLG,DELETE),", q));
+    line("//             UNIT=SYSDA,SPACE=(CYL,(10,5),RLSE)");
+    line("//SYSIN    DD *");
+    const std::size_t statements = 1 + pick(4);
+    for (std::size_t r = 0; r < statements; ++r) utility_statement(pgm, q);
+    line("/*");
+  }
+
+  void utility_statement(std::string_view pgm, std::string_view q) {
+    const unsigned n = static_cast<unsigned>(pick(10000));
+    if (pgm == "IDCAMS") {
+      line(fmt::format("  DELETE PAY.{}.G{:04} PURGE", q, n));
+      line(fmt::format("  DEFINE CLUSTER (NAME(PAY.{}.K{:04}) INDEXED KEYS(8 0) -", q, n));
+      line("         RECORDSIZE(200 200) CYLINDERS(10 5))");
+      line(fmt::format("  REPRO INFILE(IN{:02}) OUTDATASET(PAY.{}.K{:04})", n % 100, q, n));
+    } else if (pgm == "IEHPROGM") {
+      line(fmt::format("  SCRATCH DSNAME=PAY.{}.G{:04},VOL=3390=VOL{:03}", q, n, n % 1000));
+      line(fmt::format("  CATLG DSNAME=PAY.{}.N{:04},VOL=3390=VOL{:03}", q, n, n % 1000));
+    } else if (pgm == "IEBUPDTE") {
+      line(fmt::format("./ ADD NAME=MEM{:04},LIST=ALL", n));
+      line(fmt::format("  PAYROLL SOURCE RECORD {:06}", n));
+    } else if (pgm == "ADRDSSU") {
+      line(fmt::format("  DUMP DATASET(INCLUDE(PAY.{}.** -", q));
+      line("       PAY.HIST.**)) OUTDDNAME(TAPE) COMPRESS");
+    } else if (pgm == "IEHLIST") {
+      line(fmt::format("  LISTPDS DSNAME=PAY.{}.LIB,VOL=SYSDA=WORK{:02}", q, n % 100));
+      line(fmt::format("  LISTVTOC FORMAT,VOL=SYSDA=WORK{:02}", n % 100));
+    } else if (pgm == "IEBPTPCH") {
+      line("  PRINT TYPORG=PO,MAXNAME=2");
+      line(fmt::format("  MEMBER NAME=MEM{:04}", n));
+    } else if (pgm == "IEBDG") {
+      line("  DSD OUTPUT=(SYSUT2),DDNAME=SYSUT2");
+      line(fmt::format("  FD NAME=F{:04},LENGTH=8,FORMAT=ZD", n));
+      line(fmt::format("  CREATE QUANTITY={},REPEAT={}", n, 1 + n % 9));
+    } else {
+      line(fmt::format("  COPY OUTDD=SYSUT2,INDD=SYSUT1  SELECT MEMBER=MEM{:04}", n));
+    }
+  }
+
+  // A driver or tool step with the PARM, DDs and control statements it reads.
+  void tool_step(std::size_t s) {
+    const auto pgm = kTools[pick(kTools.size())];
+    const auto q = kQualifiers[pick(kQualifiers.size())];
+    const unsigned n = static_cast<unsigned>(pick(10000));
+    if (pgm == "IRXJCL") {
+      line(fmt::format("//TOOL{:03}  EXEC PGM=IRXJCL,PARM='PAY{:04} {} FULL'", s, n, q));
+      line("//SYSEXEC  DD DSN=&HLQ..REXX.EXEC,DISP=SHR");
+      line("//SYSTSPRT DD SYSOUT=*");
+      return;
+    }
+    if (pgm == "DFSRRC00") {
+      line(fmt::format("//TOOL{:03}  EXEC PGM=DFSRRC00,PARM=(BMP,PAY{:04},PSB{:04},7,0000,,0)", s, n, n));
+      line("//IMS      DD DSN=IMS.PSBLIB,DISP=SHR");
+      return;
+    }
+    line(fmt::format("//TOOL{:03}  EXEC PGM={}", s, pgm));
+    line("//SYSPRINT DD SYSOUT=*");
+    if (pgm == "IKJEFT01") {
+      line("//SYSTSIN  DD *");
+      line(fmt::format("  DSN SYSTEM(DB2{})", "PTQ"[n % 3]));
+      line(fmt::format("  RUN PROGRAM(PAY{:04}) PLAN(PLAN{:02}) -", n, n % 100));
+      line("      LIB('PROD.RUNLIB.LOAD')");
+      line(fmt::format("  CALL 'PROD.LOADLIB(RPT{:04})' 'DATE=&RUNDATE'", n));
+      line("  END");
+      line("/*");
+      line("//SYSIN    DD *");
+      line(fmt::format("  BIND PACKAGE(PAY) MEMBER(PAY{:04}) ACTION(REPLACE)", n));
+    } else if (pgm == "DSNTEP2") {
+      line("//SYSIN    DD *");
+      line(fmt::format("  SELECT EMPNO, SALARY FROM PAY.{} WHERE DEPT = {};", q, n % 50));
+      line(fmt::format("  UPDATE PAY.{} SET STATUS = 'P' WHERE RUN = {};", q, n));
+      line("  -- nightly figures");
+      line(fmt::format("  GRANT SELECT ON PAY.{} TO AUDIT;", q));
+    } else if (pgm == "IGYCRCTL") {
+      line(fmt::format("//SYSIN    DD DSN=&HLQ..SRC(PAY{:04}),DISP=SHR", n));
+      line("//SYSLIB   DD DSN=&HLQ..COPYLIB,DISP=SHR");
+      line("//SYSLIN   DD DSN=&&OBJ,DISP=(MOD,PASS),UNIT=SYSDA,SPACE=(80,(10,10))");
+      return;
+    } else if (pgm == "IEWL") {
+      line("//SYSLMOD  DD DSN=&HLQ..LOADLIB,DISP=SHR");
+      line("//SYSIN    DD *");
+      line(fmt::format("  INCLUDE OBJLIB(PAY{:04})", n));
+      line("  INCLUDE SYSLIB(CEEUOPT)");
+      line(fmt::format("  ENTRY PAY{:04}", n));
+      line(fmt::format("  NAME PAY{:04}(R)", n));
+    } else if (pgm == "SORT") {
+      line(fmt::format("//SORTIN   DD DSN=&HLQ..{}.G{:04},DISP=SHR", q, n));
+      line(fmt::format("//SORTOUT  DD DSN=&HLQ..{}.SORTED,DISP=(NEW,CATLG,DELETE)", q));
+      line("//SYSIN    DD *");
+      line("  SORT FIELDS=(1,9,CH,A,20,8,PD,D)");
+      line("  INCLUDE COND=(30,1,CH,EQ,C'A')");
+      line("  OUTREC FIELDS=(1,80)");
+    } else if (pgm == "ICETOOL") {
+      line("//TOOLIN   DD *");
+      line("  COPY FROM(IN1) TO(OUT1)");
+      line("  SORT FROM(IN1) TO(OUT2) USING(CTL1)");
+      line("  COUNT FROM(OUT2)");
+    } else {
+      line("//SYSIN    DD *");
+      line(fmt::format("  OPEN ftp{}.example.com", n % 10));
+      line(fmt::format("  USER payops P{:06}", n));
+      line("  BINARY");
+      line(fmt::format("  PUT '&HLQ..{}.G{:04}' {}.dat", q, n, q));
+      line("  QUIT");
     }
     line("/*");
   }

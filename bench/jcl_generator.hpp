@@ -14,7 +14,12 @@
 // with symbolic parameters, SET chains, and card images with sequence numbers.
 // With no feature asked for, the text is the same as before the features existed.
 // `sql_instream` (not in kAllFeatures) puts SQL in some in-stream data, for the
-// SQL-detection benchmarks.
+// SQL-detection benchmarks. `utility_control` (not in kAllFeatures either)
+// makes most steps run an IBM dataset utility with its control statements and
+// its SYSUT1/SYSUT2 DDs, for the program-profile benchmarks; `tool_control`
+// (nor this one) makes most steps run a driver or tool (TSO and DB2 batch,
+// IRXJCL, IMS, compilers, the binder, sort, ICETOOL, FTP) with its control
+// statements, PARM and DDs.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +37,8 @@ struct JclFeatures {
   bool set_chains = false;         ///< SET values that refer to earlier and later SET symbols
   bool sequence_numbers = false;   ///< statement records padded to 72 columns plus columns 73-80
   bool sql_instream = false;       ///< some in-stream data holds SQL statements, comments and EXEC SQL
+  bool utility_control = false;    ///< most steps run IDCAMS, IEHPROGM, IEBGENER ... with their control statements
+  bool tool_control = false;       ///< most steps run IKJEFT01, DSNTEP2, SORT, IEWL ... with their control statements
 };
 
 /// A JCL text of about `approx_bytes` bytes (whole jobs, so a little more).

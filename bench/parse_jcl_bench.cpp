@@ -2,7 +2,11 @@
 // job assembly and the post-parse passes), in bytes of JCL per second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "corvane/assembly/parser.hpp"
 #include "jcl_generator.hpp"
@@ -32,10 +36,67 @@ void BM_ParseJclPlain(benchmark::State& state) {
   parse_repeatedly(state, generate_jcl(static_cast<std::size_t>(state.range(0)), 6));
 }
 
+// The statement-dense stream of the generator (jobs of steps with several DDs,
+// continued DCB/SPACE operands, symbols, comments), one per size and seed,
+// built once: the texts of 64 MiB take a while to generate.
+const std::string& dense_text(std::size_t bytes, unsigned seed) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::size_t, unsigned>, std::string> texts;
+  const std::lock_guard lock(mutex);
+  auto [it, added] = texts.try_emplace({bytes, seed});
+  if (added) it->second = generate_jcl(bytes, seed, corvane::bench::kAllFeatures);
+  return it->second;
+}
+
+// What reading costs at the least: one std::string per line.
+std::size_t split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.emplace_back(text, start, end - start);
+    start = end + 1;
+  }
+  return lines.size();
+}
+
+// parse_jcl beside splitting the same text into lines, in the same run: the
+// time is parse_jcl's; the counters give both rates and their ratio. With
+// Threads(4) each thread reads a text of its own, so the rate per thread
+// shows whether anything shared slows the parses down.
+void BM_ParseVsSplit(benchmark::State& state) {
+  const std::string& text = dense_text(static_cast<std::size_t>(state.range(0)), 7 + static_cast<unsigned>(state.thread_index()));
+  using clock = std::chrono::steady_clock;
+  double parse_seconds = 0;
+  double split_seconds = 0;
+  std::size_t sink = 0;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    sink += split_lines(text);
+    const auto t1 = clock::now();
+    sink += corvane::parse_jcl(text)->steps.size();
+    const auto t2 = clock::now();
+    split_seconds += std::chrono::duration<double>(t1 - t0).count();
+    const double parse = std::chrono::duration<double>(t2 - t1).count();
+    parse_seconds += parse;
+    state.SetIterationTime(parse);
+    benchmark::DoNotOptimize(sink);
+  }
+  const double mb = static_cast<double>(text.size()) * static_cast<double>(state.iterations()) / 1e6;
+  state.counters["parse_MBps"] = benchmark::Counter(parse_seconds > 0 ? mb / parse_seconds : 0, benchmark::Counter::kAvgThreads);
+  state.counters["split_MBps"] = benchmark::Counter(split_seconds > 0 ? mb / split_seconds : 0, benchmark::Counter::kAvgThreads);
+  state.counters["parse_over_split"] =
+      benchmark::Counter(split_seconds > 0 ? parse_seconds / split_seconds : 0, benchmark::Counter::kAvgThreads);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 constexpr int64_t kMin = 64 << 10;
 constexpr int64_t kMax = 16 << 20;
 
 BENCHMARK(BM_ParseJcl)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseVsSplit)->RangeMultiplier(4)->Range(1 << 20, 64 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseVsSplit)->Arg(4 << 20)->Threads(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseJclPlain)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 #include <corvane/corvane.hpp>
 
+#include "feasibility.hpp"
 #include "job_checks.hpp"
+#include "program_analyses.hpp"
 #include "value_checks.hpp"
 
 int main(int argc, char** argv) {
@@ -21,7 +23,9 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path path = argv[1];
   try {
-    const auto job = corvane::parse_jcl(path);
+    // The sample's libraries sit beside it: PROD.PROCLIB holds PAYDEFS (an
+    // INCLUDE member, spliced in) and PAYPOST (the procedure that step POST calls).
+    const auto job = corvane::parse_jcl(path, {.proc_base_path = path.parent_path()});
 
     const corvane::FileType type = corvane::detect_file_type(path);
     std::cout << "== file\n"
@@ -36,6 +40,13 @@ int main(int argc, char** argv) {
     for (const auto& include : job->includes) {
       std::cout << "  INCLUDE MEMBER=" << include.member << " at line " << include.line_number
                 << " (kept as written, not read in)\n";
+    }
+    if (!job->procedures.empty()) {
+      std::cout << "\n== procedures\n";
+      for (const auto& proc : job->procedures) {
+        std::cout << "  " << proc->name << (proc->is_external ? " (from a procedure library)" : " (inline)") << ", "
+                  << proc->steps.size() << " step(s)\n";
+      }
     }
 
     // One line per statement, indented by nesting, SET symbols substituted.
@@ -60,8 +71,25 @@ int main(int argc, char** argv) {
     std::cout << "\n== value checks of the DD statements (DSN, DISP, SPACE, DCB)\n";
     print_value_checks(std::cout, *job);
 
+    // Procedure calls expanded through the sample's own procedure library.
+    const auto loader = corvane::create_default_loader(job->procedures, {.base_path = path.parent_path()});
+    const auto exploded = corvane::explode_job(*job, {.proc_loader = loader});
+    std::cout << "\n== exploded job\n";
+    for (const auto& step : corvane::iter_execution_steps(exploded->steps)) {
+      std::cout << "  " << step->name << " PGM=" << step->program.value_or("") << " (line " << step->line_number;
+      if (step->is_exploded) std::cout << ", called by " << step->original_proc_call.value_or("");
+      std::cout << ")\n";
+    }
+    for (const auto& record : exploded->explosion_audit) std::cout << "  audit " << record->to_dict().dump() << "\n";
+
+    // Branches that no return code of the steps before them can take.
+    print_feasibility(std::cout, *job);
+
     // Dataset lifecycle, SQL detection and lint over the parsed job.
     print_job_checks(std::cout, *job);
+
+    // What each utility or driver step does, read from its control statements and DDs.
+    print_program_analyses(std::cout, *job);
   } catch (const corvane::JCLError& e) {
     std::cerr << path.string() << ": " << e.what() << "\n";
     return EXIT_FAILURE;

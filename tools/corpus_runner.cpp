@@ -2,10 +2,19 @@
 // reports the files that raise a JCLError, with totals and throughput.
 //
 //   corvane_corpus ../shared/corpus
+//   corvane_corpus -j 4 ../shared/corpus    # four threads, one file each at a time
+//
+// Files are parsed on N threads (default 1); the report is the same whatever
+// N is: failures in path order, totals, throughput (MB/s of the whole run and
+// per thread) and the process's peak resident memory.
 //
 // Only JCLError is caught: anything else (a crash, a sanitizer report, another
 // exception) ends the run, so CI sees it.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +22,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -47,9 +57,19 @@ struct Totals {
   std::size_t steps = 0;
   std::size_t warnings = 0;
   std::map<std::string, std::size_t> errors_by_kind;
+
+  void add(const Totals& o) {
+    files += o.files;
+    failed += o.failed;
+    bytes += o.bytes;
+    steps += o.steps;
+    warnings += o.warnings;
+    for (const auto& [kind, count] : o.errors_by_kind) errors_by_kind[kind] += count;
+  }
 };
 
-void read_file(const fs::path& path, const fs::path& root, Totals& totals) {
+// Parses one file; returns the failure line to print, or "".
+std::string read_file(const fs::path& path, const fs::path& root, Totals& totals) {
   const std::string text = corvane::read_source(path);
   totals.bytes += text.size();
   ++totals.files;
@@ -60,18 +80,42 @@ void read_file(const fs::path& path, const fs::path& root, Totals& totals) {
   } catch (const corvane::JCLError& e) {
     ++totals.failed;
     ++totals.errors_by_kind[kind_of(e)];
-    std::cout << fs::relative(path, root).string() << ": " << e.what() << "\n";
+    return fs::relative(path, root).string() + ": " + e.what() + "\n";
   }
+  return {};
+}
+
+// Peak resident memory of the process in bytes (Linux reports kilobytes).
+std::uintmax_t peak_memory_bytes() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::uintmax_t>(usage.ru_maxrss) * 1024u;
+}
+
+int usage() {
+  std::cerr << "usage: corvane_corpus [-j N] DIR\n";
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: corvane_corpus DIR\n";
-    return 2;
+  unsigned threads = 1;
+  const char* dir = nullptr;
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    if (arg == "-j" && a + 1 < argc) {
+      const std::string_view n = argv[++a];
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), threads);
+      if (ec != std::errc() || end != n.data() + n.size() || threads == 0 || threads > 256) return usage();
+    } else if (dir == nullptr && !arg.starts_with('-')) {
+      dir = argv[a];
+    } else {
+      return usage();
+    }
   }
-  const fs::path root = argv[1];
+  if (dir == nullptr) return usage();
+  const fs::path root = dir;
   std::vector<fs::path> paths;
   Totals totals;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -84,16 +128,34 @@ int main(int argc, char** argv) {
   }
   std::sort(paths.begin(), paths.end());
 
+  // Each thread takes the next file; failures are kept by file so that they
+  // print in path order whatever the threads' timing.
+  std::vector<std::string> failures(paths.size());
+  std::vector<Totals> per_thread(threads);
+  std::atomic<std::size_t> next{0};
+  auto work = [&](Totals& mine) {
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) failures[i] = read_file(paths[i], root, mine);
+  };
   const auto start = std::chrono::steady_clock::now();
-  for (const auto& path : paths) read_file(path, root, totals);
+  if (threads == 1) {
+    work(per_thread[0]);
+  } else {
+    std::vector<std::jthread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, std::ref(per_thread[t]));
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const auto& t : per_thread) totals.add(t);
+  for (const auto& f : failures) std::cout << f;
 
   const double mb = static_cast<double>(totals.bytes) / 1e6;
+  const double rate = seconds > 0 ? mb / seconds : 0.0;
   std::cout << fmt::format("\nfiles: {} ({} failed, {} skipped over 16 MiB)\n", totals.files, totals.failed,
                            totals.skipped)
             << fmt::format("steps: {}\nwarnings: {}\n", totals.steps, totals.warnings)
-            << fmt::format("MB: {:.3f}\nseconds: {:.3f}\nMB/s: {:.1f}\n", mb, seconds,
-                           seconds > 0 ? mb / seconds : 0.0);
+            << fmt::format("threads: {}\nMB: {:.3f}\nseconds: {:.3f}\nMB/s: {:.1f}\nMB/s per thread: {:.1f}\n",
+                           threads, mb, seconds, rate, rate / threads)
+            << fmt::format("peak memory: {:.1f} MB\n", static_cast<double>(peak_memory_bytes()) / 1e6);
   for (const auto& [kind, count] : totals.errors_by_kind) std::cout << fmt::format("{}: {}\n", kind, count);
   return EXIT_SUCCESS;
 }

@@ -677,10 +677,13 @@ class Enumeration {
     last_word_mask_ = lanes_ % WORD_BITS == 0 ? ALL_LANES : (std::uint64_t{1} << (lanes_ % WORD_BITS)) - 1;
 
     // The class of each lane variable in each lane, the last variable fastest.
+    // A variable of one value has class 0 everywhere and keeps no list: a
+    // condition may name thousands of such steps.
     lane_class_.assign(vars_.size(), {});
     std::size_t stride = 1;
     for (std::size_t v = vars_.size(); v > outer_; --v) {
       const std::size_t size = vars_[v - 1].values.size();
+      if (size == 1) continue;
       auto& classes = lane_class_[v - 1];
       classes.resize(lanes_);
       for (std::size_t lane = 0; lane < lanes_; ++lane) classes[lane] = static_cast<int>((lane / stride) % size);
@@ -688,21 +691,28 @@ class Enumeration {
     }
     lane_max_.assign(lanes_, INT_MIN);
     lane_any_.assign(words_, 0);
+    int everywhere_max = INT_MIN;
+    bool everywhere_abend = false;
     for (std::size_t v = outer_; v < vars_.size(); ++v) {
-      if (vars_[v].is_rc) {
-        ++lane_rc_vars_;
-      } else {
-        ++lane_abend_vars_;
+      const bool is_rc = vars_[v].is_rc;
+      ++(is_rc ? lane_rc_vars_ : lane_abend_vars_);
+      if (lane_class_[v].empty()) {
+        const int value = vars_[v].values[0];
+        everywhere_max = is_rc ? std::max(everywhere_max, value) : everywhere_max;
+        everywhere_abend = everywhere_abend || (!is_rc && value != 0);
+        continue;
       }
       for (std::size_t lane = 0; lane < lanes_; ++lane) {
         const int value = value_of(v, lane_class_[v][lane]);
-        if (vars_[v].is_rc) {
+        if (is_rc) {
           lane_max_[lane] = std::max(lane_max_[lane], value);
         } else if (value) {
-          lane_any_[lane / WORD_BITS] |= std::uint64_t{1} << (lane % WORD_BITS);
+          set_lane(lane_any_.data(), lane);
         }
       }
     }
+    for (int& max : lane_max_) max = std::max(max, everywhere_max);
+    if (everywhere_abend) std::fill(lane_any_.begin(), lane_any_.end(), ALL_LANES);
     stack_true_.assign(slots * words_, 0);
     stack_false_.assign(slots * words_, 0);
   }
@@ -842,7 +852,7 @@ class Enumeration {
   std::uint64_t* lanes_true(std::size_t slot) { return &stack_true_[slot * words_]; }
   std::uint64_t* lanes_false(std::size_t slot) { return &stack_false_[slot * words_]; }
 
-  void set_lane(std::uint64_t* words, std::size_t lane) const {
+  static void set_lane(std::uint64_t* words, std::size_t lane) {
     words[lane / WORD_BITS] |= std::uint64_t{1} << (lane % WORD_BITS);
   }
 
@@ -881,7 +891,7 @@ class Enumeration {
           std::fill(t, t + words_, 0);
           std::fill(f, f + words_, 0);
           for (std::size_t lane = 0; lane < lanes_; ++lane) {
-            const Tri a = table[static_cast<std::size_t>(lane_class_[v][lane])];
+            const Tri a = table[lane_class_[v].empty() ? 0 : static_cast<std::size_t>(lane_class_[v][lane])];
             if (a == Tri::TRUE_) set_lane(t, lane);
             if (a == Tri::FALSE_) set_lane(f, lane);
           }

@@ -5,6 +5,7 @@
 #include "corvane/assembly/job_builder.hpp"
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/reading/records.hpp"
+#include "reading/record_views.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/sources/external_procedures.hpp"
 #include "corvane/sources/include_loader.hpp"
@@ -27,13 +28,15 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
                             {.max_depth = options.max_include_depth, .warnings = &include_warnings});
     content = read;
   }
-  PreparedText prepared = prepare_records(content);
+  // Records are views of `content`; each merged statement goes to the
+  // builder as soon as it is complete, so only joined records are copied.
+  detail::PreparedViews prepared;
+  detail::prepare_record_views(content, prepared);
 
   const ContinuationLineHandler handler;
-  const std::vector<MergedStatement> merged = handler.merge_continuation_lines(prepared.records);
-
-  JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode});
-  for (const auto& statement : merged) builder.consume(statement.text, statement.line_number);
+  JobBuilder builder(prepared.prepared, BuildOptions{.strict_mode = options.strict_mode});
+  auto consume = [&builder](std::string_view text, int line_number) { builder.consume(text, line_number); };
+  detail::for_each_merged(handler, prepared.records, consume);
   std::shared_ptr<Job> job = builder.finish();
   job->warnings.insert(job->warnings.end(), include_warnings.begin(), include_warnings.end());
 

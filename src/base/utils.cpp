@@ -1,8 +1,11 @@
 // Utilities: positional keys and reading JCL text from its sources.
 #include "corvane/base/utils.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <istream>
+#include <streambuf>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +33,29 @@ bool is_positional_key(std::string_view key) noexcept {
 
 namespace {
 
+// The rest of `in` in large reads rather than a byte at a time, straight
+// from its buffer (as an istreambuf_iterator reads, the stream's state is not
+// touched); `size_hint` (the file's size, when known) spares the string its
+// regrowths.
+std::string read_all(std::istream& in, std::uintmax_t size_hint = 0) {
+  std::string bytes;
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return bytes;
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  // One byte more than the file, so that the first read already meets its end.
+  if (size_hint != 0 && size_hint < (std::uintmax_t{1} << 40)) bytes.reserve(static_cast<std::size_t>(size_hint) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    const std::size_t room = std::max(kChunk, bytes.capacity() - used);
+    bytes.resize(used + room);
+    const auto got = static_cast<std::size_t>(buffer->sgetn(bytes.data() + used, static_cast<std::streamsize>(room)));
+    used += got;
+    if (got < room) break;
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
 std::string decode(std::string bytes) {
   if (text::is_valid_utf8(bytes)) return bytes;
   return text::latin1_to_utf8(bytes);
@@ -52,7 +78,8 @@ std::string _read_file_with_fallback(const std::filesystem::path& path) {
     throw std::filesystem::filesystem_error("cannot read file", path,
                                             std::make_error_code(std::errc::permission_denied));
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  std::string bytes = read_all(in, ec ? 0 : size);
   if (in.bad()) {
     throw std::filesystem::filesystem_error("cannot read file", path, std::make_error_code(std::errc::io_error));
   }
@@ -70,8 +97,7 @@ std::string read_source(const Source& source) {
         } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
           return _read_file_with_fallback(v);
         } else {
-          std::string bytes((std::istreambuf_iterator<char>(*v)), std::istreambuf_iterator<char>());
-          return decode(std::move(bytes));
+          return decode(read_all(*v));
         }
       },
       source.value_);

@@ -8,6 +8,12 @@
 
 #include "corvane/base/text.hpp"
 #include "corvane/program_profiles/adrdssu.hpp"
+#include "corvane/program_profiles/binder.hpp"
+#include "corvane/program_profiles/compilers.hpp"
+#include "corvane/program_profiles/db2_batch.hpp"
+#include "corvane/program_profiles/dfsrrc00.hpp"
+#include "corvane/program_profiles/ftp.hpp"
+#include "corvane/program_profiles/icetool.hpp"
 #include "corvane/program_profiles/idcams.hpp"
 #include "corvane/program_profiles/iebdg.hpp"
 #include "corvane/program_profiles/iebgener.hpp"
@@ -15,6 +21,9 @@
 #include "corvane/program_profiles/iebupdte.hpp"
 #include "corvane/program_profiles/iehlist.hpp"
 #include "corvane/program_profiles/iehprogm.hpp"
+#include "corvane/program_profiles/ikjeft01.hpp"
+#include "corvane/program_profiles/irxjcl.hpp"
+#include "corvane/program_profiles/sort.hpp"
 
 namespace corvane {
 
@@ -43,10 +52,25 @@ namespace {
 // One line per profile, in the order of the first program name of each.
 std::vector<std::shared_ptr<const ProgramProfile>> builtin_profile_list() {
   return {
-      std::make_shared<ADRDSSUProfile>(),  std::make_shared<ICEGENERProfile>(), std::make_shared<IDCAMSProfile>(),
-      std::make_shared<IEBCOPYProfile>(),  std::make_shared<IEBDGProfile>(),    std::make_shared<IEBGENERProfile>(),
-      std::make_shared<IEBPTPCHProfile>(), std::make_shared<IEBUPDTEProfile>(), std::make_shared<IEHLISTProfile>(),
-      std::make_shared<IEHPROGMProfile>(),
+      std::make_shared<ADRDSSUProfile>(),   // ADRDSSU
+      std::make_shared<DFSRRC00Profile>(),  // DFSRRC00, DFSRRC02
+      std::make_shared<DB2BatchProfile>(),  // DSNTEP2, DSNTEP4, DSNTIAD
+      std::make_shared<FTPProfile>(),       // FTP
+      std::make_shared<ICEGENERProfile>(),  // ICEGENER
+      std::make_shared<ICETOOLProfile>(),   // ICETOOL
+      std::make_shared<IDCAMSProfile>(),    // IDCAMS
+      std::make_shared<IEBCOPYProfile>(),   // IEBCOPY
+      std::make_shared<IEBDGProfile>(),     // IEBDG
+      std::make_shared<IEBGENERProfile>(),  // IEBGENER
+      std::make_shared<IEBPTPCHProfile>(),  // IEBPTPCH
+      std::make_shared<IEBUPDTEProfile>(),  // IEBUPDTE
+      std::make_shared<IEHLISTProfile>(),   // IEHLIST
+      std::make_shared<IEHPROGMProfile>(),  // IEHPROGM
+      std::make_shared<BinderProfile>(),    // IEWL, HEWL
+      std::make_shared<CompilerProfile>(),  // IGYCRCTL, IEL1CL, IBMZPLI, ASMA90
+      std::make_shared<IKJEFT01Profile>(),  // IKJEFT01, IKJEFT1A, IKJEFT1B
+      std::make_shared<IRXJCLProfile>(),    // IRXJCL
+      std::make_shared<SortProfile>(),      // SORT, DFSORT, ICEMAN, SORTD
   };
 }
 

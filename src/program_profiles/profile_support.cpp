@@ -173,6 +173,13 @@ ProgramAnalysis make_analysis(std::string program, const Step& step, std::string
   return a;
 }
 
+std::vector<std::string> program_names_of(const std::vector<InvokedProgram>& programs) {
+  std::vector<std::string> names;
+  names.reserve(programs.size());
+  for (const auto& program : programs) names.push_back(program.name);
+  return names;
+}
+
 // ---- dataset events -----------------------------------------------------------
 
 DatasetEvent control_statement_event(const Step& step, std::string action, std::string disp_status,

@@ -23,6 +23,7 @@
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/program_profiles/base.hpp"
+#include "corvane/program_profiles/invoked.hpp"
 
 namespace re2 {
 class RE2;
@@ -163,6 +164,9 @@ std::string mutations_summary(std::string_view program, std::size_t events, std:
 ProgramAnalysis make_analysis(std::string program, const Step& step, std::string summary,
                               std::vector<std::string> notes, std::vector<DatasetEvent> events = {},
                               std::string_view control_text = {});
+
+/// The names of `programs`, in their order: a result's `invoked_programs`.
+std::vector<std::string> program_names_of(const std::vector<InvokedProgram>& programs);
 
 // ---- dataset events -----------------------------------------------------------
 

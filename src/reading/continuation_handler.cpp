@@ -4,7 +4,9 @@
 // quote/parenthesis state of an open statement is carried from record to
 // record so that no statement text is scanned twice.
 #include "corvane/reading/continuation_handler.hpp"
+#include "reading/record_views.hpp"
 
+#include <array>
 #include <climits>
 #include <utility>
 
@@ -61,25 +63,42 @@ std::pair<std::string_view, bool> continuation_content(std::string_view line) no
   return {text::lstrip(s.substr(1)), true};
 }
 
+// True for an ASCII byte that the context scan only remembers as the last
+// character: not an apostrophe, a parenthesis, a bracket or a backslash.
+constexpr auto kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'\'', '(', ')', '[', ']', '\\'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsigned char>(c)]; }
+
 void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 
-template <typename Lines>
-std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const Lines& lines) {
-  std::vector<MergedStatement> merged;
-  merged.reserve(lines.size());
-  std::vector<MergedStatement> interspersed_comments;
+}  // namespace
+
+namespace detail {
+
+void for_each_merged(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
+                     MergedSink sink) {
+  // Joined statements are built in one buffer reused for every join; a
+  // statement of one record is passed as a view of it.
+  std::string joined;
+  std::vector<std::size_t> interspersed_comments;
   const std::size_t n = lines.size();
   std::size_t i = 0;
   while (i < n) {
     const std::string_view line = lines[i];
     const std::string_view stripped = text::strip(line);
     if (stripped.empty() || stripped.starts_with("//*") || !line.starts_with("//")) {
-      merged.push_back({std::string(line), static_cast<int>(i + 1)});
+      sink(line, static_cast<int>(i + 1));
       ++i;
       continue;
     }
 
-    std::string merged_line(text::rstrip(line));
+    std::string_view merged_line = text::rstrip(line);
+    bool is_joined = false;
     ContinuationContext cached_ctx = handler._analyze_line_context(merged_line);
     // Whether the statement, trailing white space aside, ends with a comma:
     // worked out once per join, since the last joined record may end in a
@@ -93,16 +112,21 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
       if (next_stripped.starts_with("//*")) {
         const bool pending_continuation = ends_with_comma || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
         if (!pending_continuation) break;
-        interspersed_comments.push_back({std::string(next_line), static_cast<int>(j + 1)});
+        interspersed_comments.push_back(j);
         continue;
       }
       if (next_stripped.empty()) break;
       if (!handler.is_continuation_line(next_line, merged_line, &cached_ctx)) break;
 
       const auto [cont_content, had_leading_comma] = continuation_content(next_line);
-      rstrip_inplace(merged_line);
-      if (had_leading_comma && !merged_line.ends_with(',')) merged_line += ',';
-      merged_line += cont_content;
+      if (!is_joined) {
+        joined.assign(merged_line);
+        is_joined = true;
+      }
+      rstrip_inplace(joined);
+      if (had_leading_comma && !joined.ends_with(',')) joined += ',';
+      joined += cont_content;
+      merged_line = joined;
       ends_with_comma = text::rstrip(merged_line).ends_with(',');
       cached_ctx = handler._analyze_line_context(cont_content, &cached_ctx);
     }
@@ -110,10 +134,23 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
     if (const std::size_t continued = j - i - 1; continued != 0) {
       logger().debug("merged {} continuation line(s) into statement at line {}", continued, i + 1);
     }
-    merged.push_back({std::move(merged_line), static_cast<int>(i + 1)});
-    for (auto& comment : interspersed_comments) merged.push_back(std::move(comment));
+    sink(merged_line, static_cast<int>(i + 1));
+    for (const std::size_t k : interspersed_comments) sink(lines[k], static_cast<int>(k + 1));
     i = j;
   }
+}
+
+}  // namespace detail
+
+namespace {
+
+std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines) {
+  std::vector<MergedStatement> merged;
+  merged.reserve(lines.size());
+  auto keep = [&merged](std::string_view text, int line_number) {
+    merged.push_back({std::string(text), line_number});
+  };
+  detail::for_each_merged(handler, lines, keep);
   return merged;
 }
 
@@ -162,6 +199,17 @@ ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_v
   const std::size_t n = line.size();
   std::size_t i = 0;
   while (i < n) {
+    // Most bytes change nothing but the last character: a run of them is
+    // passed in one step, and its last byte becomes the last character.
+    if (is_plain_byte(line[i])) {
+      std::size_t j = i + 1;
+      while (j < n && is_plain_byte(line[j])) ++j;
+      last = static_cast<unsigned char>(line[j - 1]);
+      handled = true;
+      after_backslash = false;
+      i = j;
+      if (i == n) break;
+    }
     const auto b = static_cast<unsigned char>(line[i]);
     if (b >= 0x80) {
       const auto [cp, len] = text::decode_at(line, i);
@@ -249,7 +297,7 @@ std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
 
 std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
     const std::vector<std::string>& lines) const {
-  return merge(*this, lines);
+  return merge(*this, std::vector<std::string_view>(lines.begin(), lines.end()));
 }
 
 }  // namespace corvane

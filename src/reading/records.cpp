@@ -2,10 +2,12 @@
 #include "corvane/reading/records.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "corvane/reading/continuation_handler.hpp"
+#include "reading/record_views.hpp"
 #include "corvane/base/text.hpp"
 
 namespace corvane {
@@ -186,13 +188,26 @@ std::optional<std::string> find_dlm(std::string_view operands) {
 }
 
 
+// True when every byte of `s` is below 0x80; eight bytes at a time.
+bool is_ascii(std::string_view s) noexcept {
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    high |= word;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
 // Card-image columns: in a statement record of at most 80 characters, columns
 // 73-80 are the sequence field and column 72 the continuation mark. Returns the
 // record without them and whether column 72 held a mark.
 std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   col72_mark = false;
   if (rec.size() <= 71) return rec;
-  if (rec.size() <= 80 && std::all_of(rec.begin(), rec.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (rec.size() <= 80 && is_ascii(rec)) {
     // A plain card image: columns are bytes.
     col72_mark = !text::strip(rec.substr(71, 1)).empty();
     return rec.substr(0, 71);
@@ -259,10 +274,13 @@ std::string strip_statement_comments(std::string_view record) {
   return std::string(text::rstrip(record.substr(0, r.keep)));
 }
 
-PreparedText prepare_records(std::string_view text) {
-  PreparedText out;
+namespace detail {
+
+void prepare_record_views(std::string_view text, PreparedViews& views) {
   const std::vector<std::string_view> recs = split_records(input_text(text));
-  out.records.reserve(recs.size());
+  std::vector<std::string_view>& records = views.records;
+  PreparedText& out = views.prepared;
+  records.reserve(recs.size());
 
   Carry carry;
   bool comment_continues = false;
@@ -286,7 +304,7 @@ PreparedText prepare_records(std::string_view text) {
         block.terminated = true;
         // "/*EOF" ends the data as any "/*" does, and the input with it.
         if (!dlm && is_jes_command(rec, "EOF")) break;
-        out.records.emplace_back();
+        records.emplace_back();
         ++i;
         break;
       }
@@ -295,7 +313,7 @@ PreparedText prepare_records(std::string_view text) {
       if (block.record_count) data += '\n';
       data.append(rec);
       ++block.record_count;
-      out.records.emplace_back();
+      records.emplace_back();
       ++i;
     }
     block.text = std::move(data);
@@ -310,7 +328,7 @@ PreparedText prepare_records(std::string_view text) {
       if (comment_continues && rec.size() > 2 && text::is_blank_or_tab(rec[2]) &&
           !ContinuationLineHandler::is_jcl_keyword(keyword_of(text::lstrip(rec.substr(2))))) {
         // The comments field of the previous statement continues here.
-        out.records.push_back("//*" + std::string(rec.substr(2)));
+        records.push_back(views.owned.emplace_back("//*" + std::string(rec.substr(2))));
         comment_continues = mark;
         ++i;
         continue;
@@ -331,7 +349,7 @@ PreparedText prepare_records(std::string_view text) {
       } else if (pending_kind != DataKind::None && was_carried) {
         pending_operands.append(text::lstrip(kept.substr(2)));
       }
-      out.records.emplace_back(kept);
+      records.emplace_back(kept);
       ++i;
       const bool statement_open = carry.continuing || carry.in_quotes || carry.in_if;
       comment_continues = mark && !statement_open;
@@ -346,7 +364,7 @@ PreparedText prepare_records(std::string_view text) {
     if (starts_with(raw, "//*")) {
       // A comment statement may stand between the records of a continued
       // statement: a quoted string or an IF condition stays open across it.
-      out.records.emplace_back(raw);
+      records.emplace_back(raw);
       ++i;
       continue;
     }
@@ -355,7 +373,7 @@ PreparedText prepare_records(std::string_view text) {
       // JES2 statements are card images too: a sequence field is no operand.
       bool mark = false;
       const std::string_view rec = card_columns(raw, mark);
-      out.records.emplace_back(rec);
+      records.emplace_back(rec);
       ++i;
       if (is_jes_command(rec, "EOF")) break;
       if (is_jes_command(rec, "XMIT")) {
@@ -365,13 +383,22 @@ PreparedText prepare_records(std::string_view text) {
       continue;
     }
     if (text::strip(raw).empty()) {
-      out.records.emplace_back(raw);
+      records.emplace_back(raw);
       ++i;
       continue;
     }
     // Data with no DD * before it.
     start_data(DataKind::Star, std::nullopt, true);
   }
+}
+
+}  // namespace detail
+
+PreparedText prepare_records(std::string_view text) {
+  detail::PreparedViews views;
+  detail::prepare_record_views(text, views);
+  PreparedText out = std::move(views.prepared);
+  out.records.assign(views.records.begin(), views.records.end());
   return out;
 }
 

@@ -131,8 +131,10 @@ std::optional<std::string> JCLLIBMemberLoader::load_member(std::string_view memb
     std::copy_if(libraries->begin(), libraries->end(), std::back_inserter(*usable), detail::is_usable_name);
     return load_member(member_name, usable);
   }
+  const auto resolved_base = detail::resolved_directory(base_);
+  if (!resolved_base) return std::nullopt;
   for (const auto& candidate : _candidate_paths(member_name, libraries)) {
-    const auto resolved = detail::contained_regular_file(candidate, base_);
+    const auto resolved = detail::contained_regular_file(candidate, *resolved_base);
     if (!resolved) continue;
     try {
       return _read_file_with_fallback(*resolved);

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "corvane/base/text.hpp"
-#include "corvane/base/utils.hpp"
 
 namespace corvane::detail {
 
@@ -25,12 +24,26 @@ bool is_usable_name(std::string_view name) noexcept {
   return true;
 }
 
-std::optional<std::filesystem::path> contained_regular_file(const std::filesystem::path& candidate,
-                                                            const std::filesystem::path& directory) {
-  if (!is_within_directory(candidate, directory)) return std::nullopt;
+std::optional<std::filesystem::path> resolved_directory(const std::filesystem::path& directory) {
   std::error_code ec;
-  auto resolved = std::filesystem::weakly_canonical(candidate, ec);
-  if (ec || !std::filesystem::is_regular_file(resolved, ec) || ec) return std::nullopt;
+  auto resolved = std::filesystem::weakly_canonical(directory, ec);
+  if (ec) return std::nullopt;
+  return resolved;
+}
+
+bool is_inside(const std::filesystem::path& resolved, const std::filesystem::path& resolved_dir) {
+  const auto rel = resolved.lexically_relative(resolved_dir);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+std::optional<std::filesystem::path> contained_regular_file(const std::filesystem::path& candidate,
+                                                            const std::filesystem::path& resolved_dir) {
+  // Most candidates do not exist: one status query settles them before any
+  // resolving. The file read is the resolved path that was checked.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(candidate, ec) || ec) return std::nullopt;
+  auto resolved = std::filesystem::canonical(candidate, ec);
+  if (ec || !is_inside(resolved, resolved_dir)) return std::nullopt;
   return resolved;
 }
 

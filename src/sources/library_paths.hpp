@@ -17,10 +17,18 @@ std::filesystem::path library_base(const std::optional<std::filesystem::path>& g
 /// NUL or another control character (C0, DEL, C1).
 bool is_usable_name(std::string_view name) noexcept;
 
+/// `directory` with symbolic links and ".." resolved, for contained_regular_file;
+/// nothing when it cannot be resolved.
+std::optional<std::filesystem::path> resolved_directory(const std::filesystem::path& directory);
+
 /// The resolved form of `candidate` (symbolic links and ".." followed) when it
-/// lies inside `directory` (resolved the same way) and is an existing regular
-/// file; nothing otherwise, and nothing when resolving fails.
+/// is an existing regular file that lies inside `resolved_dir` (a directory
+/// resolved by resolved_directory); nothing otherwise, and nothing when
+/// resolving fails. A missing candidate costs one file-status query.
 std::optional<std::filesystem::path> contained_regular_file(const std::filesystem::path& candidate,
-                                                            const std::filesystem::path& directory);
+                                                            const std::filesystem::path& resolved_dir);
+
+/// True when the resolved path `resolved` lies inside `resolved_dir`.
+bool is_inside(const std::filesystem::path& resolved, const std::filesystem::path& resolved_dir);
 
 }  // namespace corvane::detail

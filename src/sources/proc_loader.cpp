@@ -2,6 +2,7 @@
 #include "corvane/sources/proc_loader.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -178,7 +179,9 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
   const auto entry = content_.find(key);
   if (entry == content_.end() || !entry->second) return nullptr;
 
-  const LoadGuard guard(fmt::format("dictionary {}:{}", static_cast<const void*>(this), key), key,
+  // Keyed by name and text, not by loader: a chain built anew by a nested
+  // parse holds new loaders over the same texts.
+  const LoadGuard guard(fmt::format("text {}:{}", key, std::hash<std::string>{}(*entry->second)), key,
                         "an in-memory dictionary");
   if (!guard.entered()) return nullptr;
   const auto warn = [&](std::string_view kind, const char* message) {
@@ -231,13 +234,16 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_load_from_library(std::string
   const std::string given(name);
   const std::array<std::string, 8> file_names = {upper + ".jcl", upper + ".JCL", given + ".jcl", given + ".JCL",
                                                  lower + ".jcl", lower + ".JCL", lower,          upper};
+  // A member file must lie inside the base (so that a library name such as
+  // /etc, or a symbolic link, cannot lead JCL text to any file of the machine)
+  // and inside its library (so that a name such as ../X stays in its library).
+  const auto resolved_base = detail::resolved_directory(base_path_);
+  const auto resolved_library = detail::resolved_directory(library_dir);
+  if (!resolved_base || !resolved_library) return nullptr;
   for (const std::string& file_name : file_names) {
     const std::filesystem::path candidate = library_dir / file_name;
-    // Inside the library directory (a name such as ../X stays in its library)
-    // and inside the base (a library name such as /etc or a symbolic link
-    // cannot lead the JCL text to any file of the machine).
-    if (!is_within_directory(candidate, library_dir)) continue;
-    if (auto resolved = detail::contained_regular_file(candidate, base_path_)) {
+    const auto resolved = detail::contained_regular_file(candidate, *resolved_base);
+    if (resolved && detail::is_inside(*resolved, *resolved_library)) {
       return _parse_procedure_file(*resolved, candidate, name);
     }
   }

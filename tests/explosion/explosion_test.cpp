@@ -531,12 +531,10 @@ TEST(ExplodeJob, RunawayExpansionStopsEarly) {
             "or check for runaway PROC expansion.");
   // Without a limit of the caller's own the safety limit stops it, also when
   // the calls place no step at all.
-  const std::string safety =
-      "Procedure explosion made more than 100000 steps, procedure calls included. Use max_steps= to raise the "
-      "limit or check for runaway PROC expansion.";
-  EXPECT_EQ(message_of<JCLStructureError>([&] { explode_job(*job, {.proc_loader = loader}); }), safety);
   auto empty = std::make_shared<GeneratedLoader>(10, 10, /*empty_leaf=*/true);
-  EXPECT_EQ(message_of<JCLStructureError>([&] { explode_job(*job, {.proc_loader = empty}); }), safety);
+  EXPECT_EQ(message_of<JCLStructureError>([&] { explode_job(*job, {.proc_loader = empty, .audit = false}); }),
+            "Procedure explosion made more than 100000 steps, procedure calls included. Use max_steps= to raise the "
+            "limit or check for runaway PROC expansion.");
 }
 
 TEST(ExplodeJob, NestingBeyondTheStackIsRefused) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/assembly/parser.hpp"
+#include "corvane/explosion/explosion.hpp"
 #include "support/profile_steps.hpp"
 
 namespace corvane {
@@ -48,8 +49,11 @@ TEST(ProfileRegistry, RejectsNamesThatCouldNeverMatch) {
 }
 
 TEST(ProfileRegistry, BuiltinProfilesAnswerForTheirOwnNames) {
-  const std::set<std::string> expected = {"ADRDSSU",  "ICEGENER", "IDCAMS",   "IEBCOPY", "IEBDG",
-                                          "IEBGENER", "IEBPTPCH", "IEBUPDTE", "IEHLIST", "IEHPROGM"};
+  const std::set<std::string> expected = {
+      "ADRDSSU",  "ASMA90",   "DFSORT",   "DFSRRC00", "DFSRRC02", "DSNTEP2",  "DSNTEP4",  "DSNTIAD",
+      "FTP",      "HEWL",     "IBMZPLI",  "ICEGENER", "ICEMAN",   "ICETOOL",  "IDCAMS",   "IEBCOPY",
+      "IEBDG",    "IEBGENER", "IEBPTPCH", "IEBUPDTE", "IEHLIST",  "IEHPROGM", "IEL1CL",   "IEWL",
+      "IGYCRCTL", "IKJEFT01", "IKJEFT1A", "IKJEFT1B", "IRXJCL",   "SORT",     "SORTD"};
   std::set<std::string> names;
   for (const auto& profile : builtin_profiles().profiles()) {
     for (const auto name : profile->program_names()) {
@@ -57,7 +61,7 @@ TEST(ProfileRegistry, BuiltinProfilesAnswerForTheirOwnNames) {
       EXPECT_EQ(builtin_profiles().profile_for(name), profile.get()) << name;
     }
   }
-  for (const auto& name : expected) EXPECT_TRUE(names.count(name)) << name;
+  EXPECT_EQ(names, expected);
   EXPECT_EQ(builtin_profiles().profile_for("iDcAmS"), builtin_profiles().profile_for("IDCAMS"));
   EXPECT_EQ(builtin_profiles().profile_for("IEFBR14"), nullptr);
 }
@@ -118,6 +122,44 @@ TEST(AnalyzeJob, EveryExecutionStepWithAProfileInOrder) {
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(results[1].analysis.dataset_events.at(1).line_number, 10);
   EXPECT_EQ(results[0].step, iter_execution_steps(job->steps).front());
+}
+
+TEST(AnalyzeJob, ReachesTheStepsOfTheProceduresAnExplodedJobCalls) {
+  const auto job = parse_jcl(
+      "//BUILD    JOB\n"
+      "//RUNPAY   PROC\n"
+      "//SORT     EXEC PGM=SORT\n"
+      "//SORTIN   DD DSN=PAY.IN,DISP=SHR\n"
+      "//SORTOUT  DD DSN=PAY.OUT,DISP=(NEW,CATLG)\n"
+      "//DB2      EXEC PGM=IKJEFT01\n"
+      "//SYSTSPRT DD SYSOUT=*\n"
+      "//         PEND\n"
+      "//COMPILE  EXEC COBUCL\n"
+      "//COB.SYSIN DD *\n"
+      "       IDENTIFICATION DIVISION.\n"
+      "/*\n"
+      "//RUN      EXEC RUNPAY\n"
+      "//SORT.SYSIN DD *\n"
+      "  SORT FIELDS=(1,9,CH,A)\n"
+      "/*\n"
+      "//DB2.SYSTSIN DD *\n"
+      "  DSN SYSTEM(DB2P)\n"
+      "  RUN PROGRAM(PAYROLL) PLAN(PAYPLAN)\n"
+      "/*\n");
+  EXPECT_TRUE(analyze_job(*job).empty());  // procedure calls name no program
+
+  std::vector<std::string> seen;
+  for (const auto& [step, analysis] : analyze_job(*explode_job(*job))) {
+    seen.push_back(step->name + " " + analysis.summary);
+    for (const auto& name : analysis.invoked_programs) seen.push_back("  runs " + name);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "COMPILE.COB COBOL compile (IGYCRCTL): 2 relevant DD(s)",
+                      "COMPILE.LKED IEWL: link-edits 0 object module(s)",
+                      "RUN.SORT SORT: sort/merge with 3 control clauses",
+                      "RUN.DB2 IKJEFT01: 2 TSO/DSN commands",
+                      "  runs PAYROLL",
+                  }));
 }
 
 }  // namespace

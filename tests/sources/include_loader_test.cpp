@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "corvane/base/text.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace corvane {
 namespace {
@@ -77,11 +76,11 @@ TEST(JCLLIBMemberLoader, ReadsTheFirstCandidateThatIsAReadableFile) {
 }
 
 TEST(JCLLIBMemberLoader, PassesOverAFileItCannotRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
   TempDir dir;
   std::filesystem::permissions(dir.write("MYLIB/M.jcl", "locked"), std::filesystem::perms::none);
   dir.write("M.jcl", "readable");
-  EXPECT_EQ(JCLLIBMemberLoader(dir.path()).load_member("M", Libs{"MYLIB"}), "readable");
+  testing::expect_with_permissions_enforced(
+      [&] { return JCLLIBMemberLoader(dir.path()).load_member("M", Libs{"MYLIB"}) == "readable"; });
 }
 
 TEST(JCLLIBMemberLoader, ReadsNothingOutsideTheBaseDirectory) {

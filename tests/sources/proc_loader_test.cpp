@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -14,6 +12,7 @@
 #include "support/ScopedEnv.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace corvane {
 namespace {
@@ -316,12 +315,17 @@ TEST_F(JCLLIBLoaderTest, ReadsNothingOutsideTheBaseDirectory) {
 }
 
 TEST_F(JCLLIBLoaderTest, WarnsOfAMemberItCannotRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
   const auto file = dir.write("LIB/LOCKED.jcl", proc_text("LOCKED", "X"));
+  dir.write("LIB/locked.jcl", proc_text("LOCKED", "NEVER_READ"));
+  dir.write("NEXT/LOCKED.jcl", proc_text("LOCKED", "FROM_NEXT"));
   std::filesystem::permissions(file, std::filesystem::perms::none);
-  test::LogCapture log("corvane.proc_loader");
-  EXPECT_EQ(JCLLIBProcedureLoader(dir.path()).load_procedure("LOCKED", Libs{"LIB"}), nullptr);
-  EXPECT_NE(log.text().find("warning Failed to load procedure 'LOCKED'"), std::string::npos) << log.text();
+  testing::expect_with_permissions_enforced([&] {
+    test::LogCapture log("corvane.proc_loader");
+    const auto proc = JCLLIBProcedureLoader(dir.path()).load_procedure("LOCKED", Libs{"LIB", "NEXT"});
+    return program_of(proc) == "FROM_NEXT" &&
+           log.text().starts_with(fmt::format("warning Failed to load procedure 'LOCKED' from {}: filesystem_error: ",
+                                              file.string()));
+  });
 }
 
 TEST_F(JCLLIBLoaderTest, BaseDirectoryDefaultsToTheEnvironmentThenTheCurrentDirectory) {

@@ -15,7 +15,9 @@
 // codes (and abend flags) of a window of steps: every step the condition names,
 // and the last few named steps before the block that it does not name, which an
 // RC or ABEND test without a step name reads (the highest return code, any
-// abend). Only what the condition can observe is enumerated, and the search
+// abend). The steps before a block are the named steps before it in its own
+// list of steps; a block that none precede there sees every named step of the
+// job. Only what the condition can observe is enumerated, and the search
 // stops as soon as both answers have been seen, so the results equal those of
 // trying every combination while the work stays small. The analysis is
 // conservative: a block is judged only on definite answers, and only IF
@@ -46,9 +48,11 @@ struct FeasibilityOptions {
   std::vector<int> rc_domain{DEFAULT_RC_DOMAIN.begin(), DEFAULT_RC_DOMAIN.end()};
   /// Try both abend flags (false, true) for each step; false tries only false.
   bool include_abends = true;
-  /// Most combinations of observable values tried for one block (about: the
-  /// search works in batches of up to a few thousand). A block whose answer
-  /// needs more is listed in `undecided_conditions` and judged no further.
+  /// Most combinations of what a condition observes tried for one block (a
+  /// branch the search skips as holding nothing new counts as one). A block
+  /// whose answer needs more is listed in `undecided_conditions` and judged no
+  /// further. The default covers every block that trying all combinations of
+  /// eight steps over DEFAULT_RC_DOMAIN, abends included, could judge.
   std::uint64_t max_combinations = 100'000'000;
 };
 
