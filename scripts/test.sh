@@ -3,7 +3,7 @@
 # build with warnings as errors (g++), the installed package through
 # find_package, a clang build with warnings as errors, then an AddressSanitizer
 # + UndefinedBehaviorSanitizer build that runs the tests again and reads the
-# real-JCL corpus when it is present.
+# real-JCL corpus when it is present, and a short run of every fuzz target.
 #
 # JOBS=N sets the parallelism (default: the number of processors).
 set -euo pipefail
@@ -54,13 +54,21 @@ phase "tests (sanitizers)"
 ctest --test-dir build/asan -j "$JOBS" --output-on-failure
 passed+=("sanitizer tests")
 
-if [ -d "$CORPUS" ]; then
+if [ ! -d "$CORPUS" ]; then
+  phase "real-JCL corpus: skipped ($CORPUS is not there; CORVANE_CORPUS=DIR names it)"
+else
   phase "real-JCL corpus (sanitizers)"
   # Invalid JCL in the corpus is reported, not failed; a crash, a sanitizer
   # report or a hang (the timeout) fails the run.
   timeout 600 build/asan/tools/corvane_corpus "$CORPUS"
   passed+=("corpus")
 fi
+
+phase "fuzz targets, a short run each"
+# A crash, a leak, a sanitizer report or a timeout fails the run; the input is
+# left in build/fuzz/artifacts/.
+bash scripts/fuzz.sh
+passed+=("fuzz")
 
 phase "result"
 printf 'ALL PASSED: %s\n' "$(IFS=,; echo "${passed[*]}" | sed 's/,/, /g')"

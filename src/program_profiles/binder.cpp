@@ -41,8 +41,10 @@ ProgramAnalysis BinderProfile::analyze(const Step& step) const {
   if (!includes.empty()) notes.push_back("INCLUDE " + profiles::join(includes, ", "));
   const std::pair<const Pattern*, const char*> statements[] = {
       {&re.ENTRY, "ENTRY "}, {&re.NAME, "NAME "}, {&re.LIBRARY, "LIBRARY "}, {&re.ALIAS, "ALIAS "}};
-  for (const auto& [pattern, keyword] : statements) {
-    pattern->for_each(control, [&](const Hit& hit) { notes.push_back(keyword + std::string(hit.text(1))); });
+  // A plain pair, not a structured binding: clang 14 cannot capture bindings in a lambda.
+  for (const auto& statement : statements) {
+    const char* keyword = statement.second;
+    statement.first->for_each(control, [&](const Hit& hit) { notes.push_back(keyword + std::string(hit.text(1))); });
   }
   const std::string_view output = profiles::dd_dataset_name(step, "SYSLMOD");
   if (!output.empty()) notes.push_back("output module: " + std::string(output));
