@@ -10,7 +10,7 @@
 //   // a.summary: "SORT: sort/merge with 4 control clauses"
 //
 // A shallow scan: it tells that a kind of statement is present anywhere in
-// SYSIN, and reads neither field specifications nor conditions.
+// SYSIN, and reads neither the sort keys nor the filter conditions.
 #pragma once
 
 #include <array>
