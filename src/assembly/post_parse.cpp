@@ -192,9 +192,7 @@ void resolve_set_symbols(Job& job) {
   SymbolScope final_scope;
   final_scope.system_provider = std::make_shared<SetSymbolLookup>(final_table, nullptr);
   for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
-  for (const auto& step : steps) {
-    step->parameters = substitute_parameters_dict(step->parameters, final_scope, keep_unknown);
-  }
+  for (const auto& step : steps) substitute_parameters_in_place(step->parameters, final_scope, keep_unknown);
   if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",
