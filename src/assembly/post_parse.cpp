@@ -189,8 +189,9 @@ void resolve_set_symbols(Job& job) {
   // the order in which the texts are rewritten.
   SubstitutionBudget budget(SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes, 0);
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
+  // The table is asked directly: its values are then used in place, not copied per reference.
   SymbolScope final_scope;
-  final_scope.system_provider = std::make_shared<SetSymbolLookup>(final_table, nullptr);
+  final_scope.set_symbols = std::move(final_table);
   for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
   for (const auto& step : steps) substitute_parameters_in_place(step->parameters, final_scope, keep_unknown);
   if (budget.exhausted()) {
@@ -198,7 +199,7 @@ void resolve_set_symbols(Job& job) {
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",
         budget.limit()));
   }
-  logger()->debug("substituted {} SET symbol(s)", final_table.size());
+  logger()->debug("substituted {} SET symbol(s)", final_scope.set_symbols.size());
 }
 
 void enforce_strict_dd_structure(std::string_view content) {

@@ -92,16 +92,26 @@ ParamValue substitute_value(const ParamValue& value, const SymbolScope& scope, c
 
 bool is_dataset_name_key(std::string_view key) { return key == "DSN" || key == "DSNAME"; }
 
+// True when substitution under `options` may throw at an undefined reference.
+bool may_throw(const SubstitutionOptions& options) noexcept { return options.strict && !options.allow_undefined; }
+
 // Substitutes the values of `parameters` that hold "&", the dataset-name keys
-// with `dataset_name_options` when given. The new values are put in place only
-// once all are made, so that a throw leaves the dictionary as it was.
+// with `dataset_name_options` when given (of the same strictness). When a
+// reference may throw, the new values are put in place only once all are
+// made, so that a throw leaves the dictionary as it was.
 void substitute_values(ParamDict& parameters, const SymbolScope& scope, const SubstitutionOptions& options,
                        const SubstitutionOptions* dataset_name_options) {
+  const bool staging = may_throw(options);
   std::vector<std::pair<ParamValue*, ParamValue>> staged;
   for (auto&& [key, value] : parameters) {
     if (!holds_ampersand(value)) continue;
     const bool dataset_name = dataset_name_options && is_dataset_name_key(key);
-    staged.emplace_back(&value, substitute_value(value, scope, dataset_name ? *dataset_name_options : options));
+    ParamValue substituted = substitute_value(value, scope, dataset_name ? *dataset_name_options : options);
+    if (staging) {
+      staged.emplace_back(&value, std::move(substituted));
+    } else {
+      value = std::move(substituted);
+    }
   }
   for (auto& [slot, value] : staged) *slot = std::move(value);
 }
