@@ -12,6 +12,7 @@
 #include "corvane/base/errors.hpp"
 #include "base/logging.hpp"
 #include "corvane/reading/plugins.hpp"
+#include "reading/statement_kind.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 
@@ -147,21 +148,7 @@ const std::unordered_set<std::string>& statement_types() {
   return types;
 }
 
-bool is_statement_type(std::string_view w) noexcept {
-  // Called for every statement; a switch on the length beats hashing a string.
-  switch (w.size()) {
-    case 2: return w == "DD" || w == "IF";
-    case 3: return w == "JOB" || w == "SET";
-    case 4:
-      return w == "EXEC" || w == "PROC" || w == "PEND" || w == "THEN" || w == "ELSE" || w == "XMIT" ||
-             w == "NULL" || w == "CNTL";
-    case 5: return w == "ENDIF";
-    case 6: return w == "JCLLIB" || w == "EXPORT" || w == "OUTPUT";
-    case 7: return w == "INCLUDE" || w == "COMMAND" || w == "ENDCNTL";
-    case 8: return w == "SCHEDULE";
-    default: return false;
-  }
-}
+bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
 
 std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
   if (const StatementPlugin* plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
