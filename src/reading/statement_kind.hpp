@@ -64,6 +64,18 @@ constexpr StatementKind statement_kind(std::string_view w) noexcept {
   return K::Other;
 }
 
+/// The kind of a word in any case, upper-cased in a buffer rather than a copy.
+constexpr StatementKind statement_kind_any_case(std::string_view word) noexcept {
+  constexpr std::size_t kLongest = 8;  // SCHEDULE, UNKNOWN
+  if (word.empty() || word.size() > kLongest) return StatementKind::Other;
+  char buf[kLongest] = {};
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    buf[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  return statement_kind(std::string_view(buf, word.size()));
+}
+
 /// True for the twenty operation words.
 constexpr bool is_operation_kind(StatementKind k) noexcept { return k <= StatementKind::Endcntl; }
 
