@@ -116,7 +116,7 @@ constexpr auto kOperandStops = [] {
 
 // Position of the next apostrophe, parenthesis or comma in `s` at or after
 // `i`, or s.size(); inside a quoted string only an apostrophe ends the run.
-std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
+[[gnu::always_inline]] inline std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
   if (in_quotes) {
     const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
     return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
