@@ -44,8 +44,6 @@ std::size_t find_then(std::string_view s, std::size_t from) {
   return std::string_view::npos;
 }
 
-// Scans an operand field from `i`, honouring apostrophes (a doubled one is
-// literal), and returns the position of the first blank outside them.
 // The bytes that end a run of plain operand text on a record.
 constexpr auto kFieldStops = [] {
   std::array<bool, 256> stops{};
@@ -53,6 +51,8 @@ constexpr auto kFieldStops = [] {
   return stops;
 }();
 
+// Scans an operand field from `i`, honouring apostrophes (a doubled one is
+// literal), and returns the position of the first blank outside them.
 std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
   for (; i < s.size(); ++i) {
     if (in_quotes) {
