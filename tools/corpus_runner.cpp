@@ -3,10 +3,16 @@
 //
 //   corvane_corpus ../shared/corpus
 //   corvane_corpus -j 4 ../shared/corpus    # four threads, one file each at a time
+//   corvane_corpus --dump out/ ../shared/corpus  # also write each file's full dump
 //
 // Files are parsed on N threads (default 1); the report is the same whatever
 // N is: failures in path order, totals, throughput (MB/s of the whole run and
 // per thread) and the process's peak resident memory.
+//
+// --dump DIR writes, for each file, DIR/<relative path>.dump: the job dump plus
+// what it leaves out (in-stream data, comments, warnings, SET values, JES
+// statements) or the error raised. Two runs' folders compare with `diff -r`,
+// which is how a change to the reader is shown to leave every result as it was.
 //
 // Only JCLError is caught: anything else (a crash, a sanitizer report, another
 // exception) ends the run, so CI sees it.
@@ -18,8 +24,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +38,8 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/model/dump.hpp"
+#include "corvane/assembly/jes_statements.hpp"
 
 namespace {
 
@@ -68,21 +78,76 @@ struct Totals {
   }
 };
 
-// Parses one file; returns the failure line to print, or "".
-std::string read_file(const fs::path& path, const fs::path& root, Totals& totals) {
+// The parts of a step list the job dump summarises, written out in full.
+void dump_step_details(const std::vector<corvane::StepItem>& items, std::string& out) {
+  for (const auto& step : corvane::iter_execution_steps(items)) {
+    out += "STEP " + step->name + "\n";
+    for (const auto& c : step->comments) out += "  comment " + c + "\n";
+    auto dd_details = [&](const corvane::DDStatement& dd) {
+      out += "  DD " + dd.name + " " + std::to_string(dd.line_number) + "\n";
+      for (const auto& c : dd.comments) out += "    comment " + c + "\n";
+      if (dd.inline_data) out += "    data <<" + *dd.inline_data + ">>\n";
+    };
+    for (const auto& dd : step->dd_statements) if (dd) dd_details(*dd);
+    for (auto&& entry : step->dd_overrides) {
+      out += "  override " + entry.first + "\n";
+      if (entry.second) dd_details(*entry.second);
+    }
+  }
+}
+
+std::string full_dump(const corvane::Job& job) {
+  std::string out = corvane::dump_job(job);
+  dump_step_details(job.steps, out);
+  for (const auto& proc : job.procedures) {
+    if (!proc) continue;
+    out += "PROC " + proc->name + "\n";
+    dump_step_details(proc->steps, out);
+  }
+  for (const auto& dd : job.joblib_dds) if (dd) out += "JOBLIB " + dd->name + "\n";
+  if (job.accounting_info) out += "accounting " + *job.accounting_info + "\n";
+  for (auto&& entry : job.set_statements) out += "SET " + entry.first + "=" + entry.second + "\n";
+  if (job.jcllib_order) for (const auto& lib : *job.jcllib_order) out += "JCLLIB " + lib + "\n";
+  for (const auto& inc : job.includes) out += "INCLUDE " + inc.member + " " + std::to_string(inc.line_number) + "\n";
+  for (const auto& c : job.comments) out += "comment " + std::to_string(c.line_number) + " " + c.text + "\n";
+  for (const auto& s : job.exported_symbols) out += "EXPORT " + s + "\n";
+  for (const auto& w : job.warnings) out += "warning " + w + "\n";
+  for (const auto& r : job.unresolved_output_refs)
+    out += "unresolved " + r.step_name + " " + r.output_name + " " + std::to_string(r.line_number) + "\n";
+  for (const auto& s : job.jes_statements)
+    out += "JES " + s.type + " " + s.name + " " + std::to_string(s.line_number) + " " +
+           corvane::dump_parameters(s.parameters) + "\n";
+  for (const auto& s : job.jes_typed_statements)
+    if (s) out += "JESTYPED " + s->name + " " + std::to_string(s->line_number) + " " + s->raw + "\n";
+  return out;
+}
+
+// Parses one file; returns the failure line to print, or "". With a dump
+// folder, writes the file's full dump (or its error) there.
+std::string read_file(const fs::path& path, const fs::path& root, const fs::path* dump_dir, Totals& totals) {
   const std::string text = corvane::read_source(path);
   totals.bytes += text.size();
   ++totals.files;
+  std::string failure;
+  std::string dump;
   try {
     const auto job = corvane::parse_jcl(text);
     totals.steps += corvane::iter_execution_steps(job->steps).size();
     totals.warnings += job->warnings.size();
+    if (dump_dir) dump = full_dump(*job);
   } catch (const corvane::JCLError& e) {
     ++totals.failed;
     ++totals.errors_by_kind[kind_of(e)];
-    return fs::relative(path, root).string() + ": " + e.what() + "\n";
+    failure = fs::relative(path, root).string() + ": " + e.what() + "\n";
+    dump = std::string(kind_of(e)) + ": " + e.what() + "\n";
   }
-  return {};
+  if (dump_dir) {
+    fs::path out = *dump_dir / fs::relative(path, root);
+    out += ".dump";
+    fs::create_directories(out.parent_path());
+    std::ofstream(out, std::ios::binary) << dump;
+  }
+  return failure;
 }
 
 // Peak resident memory of the process in bytes (Linux reports kilobytes).
@@ -93,7 +158,7 @@ std::uintmax_t peak_memory_bytes() {
 }
 
 int usage() {
-  std::cerr << "usage: corvane_corpus [-j N] DIR\n";
+  std::cerr << "usage: corvane_corpus [-j N] [--dump OUT] DIR\n";
   return 2;
 }
 
@@ -102,12 +167,15 @@ int usage() {
 int main(int argc, char** argv) {
   unsigned threads = 1;
   const char* dir = nullptr;
+  std::optional<fs::path> dump_dir;
   for (int a = 1; a < argc; ++a) {
     const std::string_view arg = argv[a];
     if (arg == "-j" && a + 1 < argc) {
       const std::string_view n = argv[++a];
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), threads);
       if (ec != std::errc() || end != n.data() + n.size() || threads == 0 || threads > 256) return usage();
+    } else if (arg == "--dump" && a + 1 < argc) {
+      dump_dir = argv[++a];
     } else if (dir == nullptr && !arg.starts_with('-')) {
       dir = argv[a];
     } else {
@@ -134,7 +202,7 @@ int main(int argc, char** argv) {
   std::vector<Totals> per_thread(threads);
   std::atomic<std::size_t> next{0};
   auto work = [&](Totals& mine) {
-    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) failures[i] = read_file(paths[i], root, mine);
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) failures[i] = read_file(paths[i], root, dump_dir ? &*dump_dir : nullptr, mine);
   };
   const auto start = std::chrono::steady_clock::now();
   if (threads == 1) {

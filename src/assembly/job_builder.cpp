@@ -12,6 +12,7 @@
 #include "base/logging.hpp"
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/reading/statement_parser.hpp"
+#include "reading/statement_kind.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 
@@ -152,17 +153,22 @@ struct JobBuilder::State {
 
   void on_comment(std::string_view text, int line) {
     job->comments.push_back(Comment{std::string(text), line});
+    // Only "//*ROUTE XEQ" is a JES3 statement: a comment whose first word
+    // cannot be ROUTE is not looked at again.
+    const std::string_view body = text::lstrip(text::lstrip(text).substr(3));
+    if (body.empty() || (body[0] != 'R' && body[0] != 'r')) return;
     if (auto route = parse_jes3_route_xeq(text, line)) job->jes_typed_statements.push_back(std::move(route));
   }
 
   void on_statement(Statement stmt, std::string_view text) {
     for (auto& w : stmt.warnings) job->warnings.push_back(std::move(w));
     stmt.warnings.clear();
-    const std::string& type = stmt.type;
+    using K = detail::StatementKind;
+    const K kind = detail::statement_kind(stmt.type);
     if (ended) {
-      if (type == "JOB") {
+      if (kind == K::Job) {
         ended = false;
-      } else if (type != "NULL") {
+      } else if (kind != K::Null) {
         if (!warned_after_end) warn(stmt.line_number, "statements after the null statement are ignored");
         warned_after_end = true;
         return;
@@ -171,40 +177,40 @@ struct JobBuilder::State {
       }
     }
     if (in_cntl) {
-      in_cntl = type != "ENDCNTL";
+      in_cntl = kind != K::Endcntl;
       return;
     }
-    if (type == "CNTL") {
-      in_cntl = true;
-      return;
+    switch (kind) {
+      case K::Cntl: in_cntl = true; return;
+      case K::Jes: return on_jes(std::move(stmt));
+      case K::Job: return on_job(std::move(stmt));
+      case K::Exec: return on_exec(std::move(stmt));
+      case K::Dd: return on_dd(std::move(stmt));
+      case K::Set: return on_set(stmt);
+      case K::If: return on_if(stmt, text);
+      case K::Else: return on_else(stmt.line_number);
+      case K::Endif: return on_endif(stmt.line_number);
+      case K::Proc: return on_proc(std::move(stmt));
+      case K::Pend: return on_pend(stmt.line_number);
+      case K::Jcllib: return on_jcllib(stmt);
+      case K::Include: return on_include(stmt);
+      case K::Export: return on_export(stmt);
+      case K::Output: return on_output(std::move(stmt));
+      case K::Xmit: return on_xmit(stmt, text);
+      case K::Null:
+        if (stmt.name.empty() && stmt.parameters.empty()) ended = true;
+        return;
+      case K::Unknown: {
+        const auto* op = stmt.parameters.find("_statement_type");
+        const std::string word = op && as_text(*op) ? *as_text(*op) : std::string();
+        warn(stmt.line_number, fmt::format("unknown statement type '{}' ignored", in_message(word)));
+        return;
+      }
+      default:
+        // THEN, SCHEDULE, COMMAND, ENDCNTL, NULL with operands and the types
+        // of plugins: statements that the model does not represent.
+        return;
     }
-    if (type == "JES") return on_jes(std::move(stmt));
-    if (type == "JOB") return on_job(std::move(stmt));
-    if (type == "EXEC") return on_exec(std::move(stmt));
-    if (type == "DD") return on_dd(std::move(stmt));
-    if (type == "SET") return on_set(stmt);
-    if (type == "IF") return on_if(stmt, text);
-    if (type == "ELSE") return on_else(stmt.line_number);
-    if (type == "ENDIF") return on_endif(stmt.line_number);
-    if (type == "PROC") return on_proc(std::move(stmt));
-    if (type == "PEND") return on_pend(stmt.line_number);
-    if (type == "JCLLIB") return on_jcllib(stmt);
-    if (type == "INCLUDE") return on_include(stmt);
-    if (type == "EXPORT") return on_export(stmt);
-    if (type == "OUTPUT") return on_output(std::move(stmt));
-    if (type == "XMIT") return on_xmit(stmt, text);
-    if (type == "NULL" && stmt.name.empty() && stmt.parameters.empty()) {
-      ended = true;
-      return;
-    }
-    if (type == "UNKNOWN") {
-      const auto* op = stmt.parameters.find("_statement_type");
-      const std::string word = op && as_text(*op) ? *as_text(*op) : std::string();
-      warn(stmt.line_number, fmt::format("unknown statement type '{}' ignored", in_message(word)));
-      return;
-    }
-    // THEN, SCHEDULE, COMMAND, CNTL, ENDCNTL and NULL with operands: valid
-    // statements that the model does not represent.
   }
 
   void on_jes(Statement stmt) {

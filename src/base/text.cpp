@@ -123,8 +123,6 @@ std::vector<std::string_view> splitlines(std::string_view s, bool keepends) {
   return out;
 }
 
-char upper_ascii(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 void upper_ascii_inplace(std::string& s) noexcept {
   for (char& c : s) c = upper_ascii(c);
 }
@@ -133,18 +131,6 @@ std::string upper_ascii(std::string_view s) {
   std::string out(s);
   upper_ascii_inplace(out);
   return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
-
-bool istarts_with(std::string_view s, std::string_view prefix) noexcept {
-  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
 }
 
 std::size_t char_length(std::string_view s) noexcept {

@@ -5,6 +5,7 @@
 // record so that no statement text is scanned twice.
 #include "corvane/reading/continuation_handler.hpp"
 #include "reading/record_views.hpp"
+#include "reading/statement_kind.hpp"
 
 #include <array>
 #include <climits>
@@ -158,12 +159,8 @@ std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const
 
 // Case-insensitive test against the 22 keywords without an upper-case copy.
 bool ContinuationLineHandler::is_jcl_keyword(std::string_view word) noexcept {
-  constexpr std::size_t kLongest = 8;
-  if (word.empty() || word.size() > kLongest) return false;
-  char buf[kLongest];
-  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = text::upper_ascii(word[i]);
-  const std::string_view up(buf, word.size());
-  return is_statement_type(up) || up == "GOTO" || up == "SCHED";
+  if (detail::is_operation_kind(detail::statement_kind_any_case(word))) return true;
+  return text::iequals(word, "GOTO") || text::iequals(word, "SCHED");
 }
 
 const std::unordered_set<std::string>& ContinuationLineHandler::JCL_KEYWORDS() {

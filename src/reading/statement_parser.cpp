@@ -7,11 +7,15 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "corvane/base/errors.hpp"
 #include "base/logging.hpp"
 #include "corvane/reading/plugins.hpp"
+#include "reading/statement_kind.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 
@@ -28,11 +32,7 @@ spdlog::logger& logger() {
 
 // Case-insensitive membership test without building an upper-case copy.
 bool is_type_word(std::string_view word) noexcept {
-  constexpr std::size_t kLongest = 8;  // SCHEDULE
-  if (word.empty() || word.size() > kLongest) return false;
-  char buf[kLongest];
-  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = text::upper_ascii(word[i]);
-  return is_statement_type(std::string_view(buf, word.size()));
+  return detail::is_operation_kind(detail::statement_kind_any_case(word));
 }
 
 bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
@@ -68,9 +68,28 @@ bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   return end == s.size() || !is_word_char_at(s, end);
 }
 
+// True when every byte of `s` is below 0x80.
+bool all_ascii(std::string_view s) noexcept {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Byte offset of the keyword "=" of `part` (see _find_keyword_eq). JCL is
-// ASCII but for the odd byte, so only a character >= 0x80 is decoded.
+// ASCII but for the odd byte: an ASCII keyword is found with memchr, and only
+// a text with a character >= 0x80 before its "=" is decoded.
 std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+  for (std::size_t from = 0; from < part.size();) {
+    const void* found = std::memchr(part.data() + from, '=', part.size() - from);
+    if (found == nullptr) return std::nullopt;
+    const auto i = static_cast<std::size_t>(static_cast<const char*>(found) - part.data());
+    if (i == 0) return 0;
+    if (!all_ascii(part.substr(from, i - from))) break;
+    const auto previous = static_cast<unsigned char>(part[i - 1]);
+    if (operator_prefixes.find(previous) == std::u32string_view::npos) return i;
+    from = i + 1;
+  }
   char32_t previous = 0;
   for (std::size_t i = 0; i < part.size();) {
     const auto b = static_cast<unsigned char>(part[i]);
@@ -87,6 +106,25 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32stri
   return std::nullopt;
 }
 
+// The bytes that end a run of plain operand text: apostrophes, parentheses
+// and commas. The operand scans pass every other byte in a tight loop.
+constexpr auto kOperandStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {'\'', '(', ')', ','}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
+
+// Position of the next apostrophe, parenthesis or comma in `s` at or after
+// `i`, or s.size(); inside a quoted string only an apostrophe ends the run.
+std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
+  if (in_quotes) {
+    const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
+    return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
+  }
+  while (i < s.size() && !kOperandStops[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
 // One pass that checks the balance of an operand field and, when `parts` is
 // given, cuts it at its top-level commas exactly as
 // ParameterParser::_split_parameters does. Both follow apostrophes, doubled
@@ -100,7 +138,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
   long paren_depth = 0;
   std::size_t start = 0;
   const std::size_t n = field.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; (i = next_operand_stop(field, i, in_quotes)) < n; ++i) {
     const char c = field[i];
     if (c == '\'') {
       if (in_quotes && i + 1 < n && field[i + 1] == '\'') {
@@ -109,8 +147,6 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
       }
       in_quotes = !in_quotes;
       if (in_quotes) quote_open = i;
-    } else if (in_quotes) {
-      continue;
     } else if (c == '(') {
       if (paren_depth++ == 0) outer_paren_open = i;
     } else if (c == ')') {
@@ -147,21 +183,7 @@ const std::unordered_set<std::string>& statement_types() {
   return types;
 }
 
-bool is_statement_type(std::string_view w) noexcept {
-  // Called for every statement; a switch on the length beats hashing a string.
-  switch (w.size()) {
-    case 2: return w == "DD" || w == "IF";
-    case 3: return w == "JOB" || w == "SET";
-    case 4:
-      return w == "EXEC" || w == "PROC" || w == "PEND" || w == "THEN" || w == "ELSE" || w == "XMIT" ||
-             w == "NULL" || w == "CNTL";
-    case 5: return w == "ENDIF";
-    case 6: return w == "JCLLIB" || w == "EXPORT" || w == "OUTPUT";
-    case 7: return w == "INCLUDE" || w == "COMMAND" || w == "ENDCNTL";
-    case 8: return w == "SCHEDULE";
-    default: return false;
-  }
-}
+bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
 
 std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
   if (const StatementPlugin* plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
@@ -324,7 +346,7 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   auto take = [&](std::size_t end) {
     items.push_back(unquote_if_quoted(text::strip(list_content.substr(start, end - start))));
   };
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
     const char c = list_content[i];
     if (c == '\'') {
       if (in_quotes && i + 1 < n && list_content[i + 1] == '\'') {
@@ -332,8 +354,6 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
         continue;
       }
       in_quotes = !in_quotes;
-    } else if (in_quotes) {
-      continue;
     } else if (c == '(') {
       ++paren_depth;
     } else if (c == ')') {

@@ -121,12 +121,21 @@ std::vector<std::string_view> splitlines(std::string_view s, bool keepends = fal
 
 /// Maps a-z to A-Z and leaves every other byte alone.
 std::string upper_ascii(std::string_view s);
-char upper_ascii(char c) noexcept;
+// Inline, with the two tests below: they run for every word of every statement.
+constexpr char upper_ascii(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 void upper_ascii_inplace(std::string& s) noexcept;
 
 /// Case-insensitive (a-z only) equality and prefix tests.
-bool iequals(std::string_view a, std::string_view b) noexcept;
-bool istarts_with(std::string_view s, std::string_view prefix) noexcept;
+constexpr bool iequals(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
+}
+constexpr bool istarts_with(std::string_view s, std::string_view prefix) noexcept {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
 
 /// Number of characters (code points) in `s`, with an ASCII fast path.
 std::size_t char_length(std::string_view s) noexcept;
