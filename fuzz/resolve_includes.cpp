@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string out = corvane::resolve_includes(input.job, loader, std::vector<std::string>{"LIB"}, options);
     FUZZ_CHECK(collected.size() <= options.max_splices);
     FUZZ_CHECK(out.size() <= input.job.size() + options.max_spliced_bytes + collected.size());
-    FUZZ_CHECK(warnings.size() <= 1);
+    FUZZ_CHECK(warnings.size() <= 2);  // the depth limit and the budget, once each
   }
   return 0;
 }
