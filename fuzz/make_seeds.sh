@@ -10,12 +10,15 @@
 #   values      seeds/values.txt and the literals of the value tests
 #   symbols     seeds/symbols.txt (definitions, a tab, the text) and the
 #               literals of the substitution tests under fixed definitions
+#   libraries   jobs with the members they reach, as split_sections reads
+#               them (fuzz/fuzz_support.hpp): the files under seeds/libraries,
+#               the sample job with its procedure library, and every job seed
 #
 #   bash fuzz/make_seeds.sh build/fuzz/seeds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT="${1:?usage: make_seeds.sh OUTDIR}"
-KINDS=(jobs statements conditions values symbols)
+KINDS=(jobs statements conditions values symbols libraries)
 for k in "${KINDS[@]}"; do rm -rf "${OUT:?}/$k"; mkdir -p "$OUT/$k"; done
 
 # put KIND TEXT: one seed file (empty texts are skipped).
@@ -78,5 +81,13 @@ while IFS=$'\t' read -r defs text; do put symbols "$defs"$'\n'"$text"; done < fu
 while IFS= read -r lit; do
   put symbols "HLQ=PROD MEM=PAY01 UNITS=(SYSDA,2) EMPTY="$'\n'"$(unescape "$lit")"
 done < <(literals tests/symbols/substitution_test.cpp)
+
+for f in fuzz/seeds/libraries/*.txt; do put libraries "$(cat "$f")"$'\n'; done
+sample="$(cat examples/sample/PAYROLL.jcl)"$'\n'
+for f in examples/sample/PROD.PROCLIB/*.jcl; do
+  sample+="@@ PROD.PROCLIB($(basename "$f" .jcl))"$'\n'"$(cat "$f")"$'\n'
+done
+put libraries "$sample"
+cp "$OUT"/jobs/* "$OUT/libraries/"
 
 for k in "${KINDS[@]}"; do printf '%s: %s seeds\n' "$k" "$(find "$OUT/$k" -type f | wc -l)"; done

@@ -2,6 +2,7 @@
 #include "corvane/reading/records.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace corvane {
 namespace {
 
-bool starts_with(std::string_view s, std::string_view p) noexcept { return s.substr(0, p.size()) == p; }
+inline bool starts_with(std::string_view s, std::string_view p) noexcept { return s.starts_with(p); }
 
 // First word of `s` for the statement test: up to white space, "=" or "(".
 std::string_view keyword_of(std::string_view s) {
@@ -43,10 +44,25 @@ std::size_t find_then(std::string_view s, std::size_t from) {
   return std::string_view::npos;
 }
 
+// The bytes that end a run of plain operand text on a record.
+constexpr auto kFieldStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {'\'', ' ', '\t'}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
+
 // Scans an operand field from `i`, honouring apostrophes (a doubled one is
 // literal), and returns the position of the first blank outside them.
 std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
   for (; i < s.size(); ++i) {
+    if (in_quotes) {
+      const void* q = std::memchr(s.data() + i, '\'', s.size() - i);
+      if (q == nullptr) return s.size();
+      i = static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
+    } else {
+      while (i < s.size() && !kFieldStops[static_cast<unsigned char>(s[i])]) ++i;
+      if (i == s.size()) return i;
+    }
     const char c = s[i];
     if (c == '\'') {
       if (in_quotes && i + 1 < s.size() && s[i + 1] == '\'') {
@@ -251,12 +267,14 @@ std::vector<std::string_view> split_records(std::string_view text) {
   // The next line feed, found again only once passed, so that a text of lone
   // carriage returns is not searched to its end for every record.
   std::size_t lf = text.find('\n');
+  // Most texts hold no carriage return: one scan says so for every record.
+  const bool any_cr = !text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr;
   while (start < text.size()) {
     if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
     std::size_t end = lf == std::string_view::npos ? text.size() : lf;
     std::size_t next = end + 1;
     // memchr over the record, not find_first_of, which tests one byte at a time.
-    if (const void* cr = std::memchr(text.data() + start, '\r', end - start)) {
+    if (const void* cr = any_cr ? std::memchr(text.data() + start, '\r', end - start) : nullptr) {
       const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
       if (at + 1 != end) next = at + 1;  // a lone carriage return ends the record
       end = at;
@@ -290,34 +308,46 @@ void prepare_record_views(std::string_view text, PreparedViews& views) {
   std::string pending_operands;
 
   std::size_t i = 0;
+  // In-stream data is taken as one block: its end (the delimiter, or a
+  // statement where one ends it) is found first, and the text is copied once.
   auto start_data = [&](DataKind kind, std::optional<std::string> dlm, bool implicit) {
     DataBlock block;
     block.implicit = implicit;
     block.statement_line = implicit ? 0 : pending_line;
     block.delimiter = dlm ? *dlm : "/*";
-    const int first_line = static_cast<int>(i) + 1;
-    std::string data;
-    while (i < recs.size()) {
-      const std::string_view rec = recs[i];
-      const bool at_dlm = dlm ? starts_with(rec, *dlm) : starts_with(rec, "/*");
-      if (at_dlm) {
+    const std::size_t first = i;
+    const bool statements_end = kind == DataKind::Star || implicit;
+    std::size_t end = first;
+    bool delimiter_record = false;
+    for (; end < recs.size(); ++end) {
+      const std::string_view rec = recs[end];
+      if (rec.empty()) continue;
+      if (dlm ? starts_with(rec, *dlm) : starts_with(rec, "/*")) {
         block.terminated = true;
         // "/*EOF" ends the data as any "/*" does, and the input with it.
-        if (!dlm && is_jes_command(rec, "EOF")) break;
-        records.emplace_back();
-        ++i;
+        delimiter_record = dlm || !is_jes_command(rec, "EOF");
         break;
       }
-      if ((kind == DataKind::Star || implicit) && starts_with(rec, "//")) break;
+      if (statements_end && starts_with(rec, "//")) break;
       if (implicit && starts_with(rec, "/*")) break;
-      if (block.record_count) data += '\n';
-      data.append(rec);
-      ++block.record_count;
-      records.emplace_back();
-      ++i;
     }
-    block.text = std::move(data);
-    if (static_cast<int>(i) + 1 > first_line) out.data_blocks.emplace(first_line, std::move(block));
+    block.record_count = end - first;
+    if (block.record_count != 0) {
+      const char* begin = recs[first].data();
+      const std::string_view span(begin, static_cast<std::size_t>(recs[end - 1].data() - begin) + recs[end - 1].size());
+      if (std::memchr(span.data(), '\r', span.size()) == nullptr) {
+        // Records split at line feeds only: the span is the records joined by them.
+        block.text.assign(span);
+      } else {
+        for (std::size_t k = first; k < end; ++k) {
+          if (k != first) block.text += '\n';
+          block.text.append(recs[k]);
+        }
+      }
+    }
+    i = end + (delimiter_record ? 1 : 0);
+    records.resize(records.size() + (i - first));
+    if (i > first) out.data_blocks.emplace(static_cast<int>(first) + 1, std::move(block));
   };
 
   while (i < recs.size()) {

@@ -52,6 +52,10 @@ std::string unquote(std::string_view s) {
 
 std::string unquote_if_quoted(std::string_view s) { return is_quoted(s) ? unquote(s) : std::string(s); }
 
+// True when unquote_if_quoted(s) is empty: unquoting drops the outer
+// apostrophes and undoubles the inner ones, so only "", "'" and "''" give it.
+bool unquoted_empty(std::string_view s) noexcept { return s.empty() || s == "'" || s == "''"; }
+
 int column_of(std::string_view s, std::size_t byte_index) noexcept {
   return static_cast<int>(text::char_length(s.substr(0, byte_index))) + 1;
 }
@@ -68,28 +72,9 @@ bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   return end == s.size() || !is_word_char_at(s, end);
 }
 
-// True when every byte of `s` is below 0x80.
-bool all_ascii(std::string_view s) noexcept {
-  for (const char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // Byte offset of the keyword "=" of `part` (see _find_keyword_eq). JCL is
-// ASCII but for the odd byte: an ASCII keyword is found with memchr, and only
-// a text with a character >= 0x80 before its "=" is decoded.
+// ASCII but for the odd byte, so only a character >= 0x80 is decoded.
 std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
-  for (std::size_t from = 0; from < part.size();) {
-    const void* found = std::memchr(part.data() + from, '=', part.size() - from);
-    if (found == nullptr) return std::nullopt;
-    const auto i = static_cast<std::size_t>(static_cast<const char*>(found) - part.data());
-    if (i == 0) return 0;
-    if (!all_ascii(part.substr(from, i - from))) break;
-    const auto previous = static_cast<unsigned char>(part[i - 1]);
-    if (operator_prefixes.find(previous) == std::u32string_view::npos) return i;
-    from = i + 1;
-  }
   char32_t previous = 0;
   for (std::size_t i = 0; i < part.size();) {
     const auto b = static_cast<unsigned char>(part[i]);
@@ -116,7 +101,7 @@ constexpr auto kOperandStops = [] {
 
 // Position of the next apostrophe, parenthesis or comma in `s` at or after
 // `i`, or s.size(); inside a quoted string only an apostrophe ends the run.
-std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
+[[gnu::always_inline]] inline std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
   if (in_quotes) {
     const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
     return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
@@ -191,9 +176,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   }
 
   const std::string_view line = text::strip(raw_line);
-  if (line.empty() || line.starts_with("//*")) return std::nullopt;
+  // The three prefixes tested by their bytes: every statement comes by here.
+  const bool slash_slash = line.size() >= 2 && line[0] == '/' && line[1] == '/';
+  if (line.empty() || (slash_slash && line.size() >= 3 && line[2] == '*')) return std::nullopt;
 
-  if (line.starts_with("/*")) {
+  if (line.size() >= 2 && line[0] == '/' && line[1] == '*') {
     // "/*" alone or followed by white space is the delimiter statement.
     if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
     const auto [name, rest] = text::split_once_ws(line.substr(2));
@@ -205,7 +192,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     return st;
   }
 
-  if (!line.starts_with("//")) {
+  if (!slash_slash) {
     throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(line), line_number);
   }
 
@@ -303,8 +290,10 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
     }
-    const std::string key = text::upper_ascii(text::strip(operand.substr(0, *eq)));
-    const std::string_view value = text::strip(operand.substr(*eq + 1));
+    // The operand is trimmed already: its keyword ends, and its value starts, at the "=".
+    std::string key(text::rstrip(operand.substr(0, *eq)));
+    for (char& c : key) c = text::upper_ascii(c);
+    const std::string_view value = text::lstrip(operand.substr(*eq + 1));
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
@@ -338,14 +327,15 @@ std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32strin
 }
 
 std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
-  std::vector<std::string> items;
+  // The items are cut as views first, so that the list is allocated once at
+  // its size rather than grown item by item.
+  thread_local std::vector<std::string_view> pieces;
+  pieces.clear();
   bool in_quotes = false;
   long paren_depth = 0;
   std::size_t start = 0;
   const std::size_t n = list_content.size();
-  auto take = [&](std::size_t end) {
-    items.push_back(unquote_if_quoted(text::strip(list_content.substr(start, end - start))));
-  };
+  auto take = [&](std::size_t end) { pieces.push_back(text::strip(list_content.substr(start, end - start))); };
   for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
     const char c = list_content[i];
     if (c == '\'') {
@@ -364,7 +354,12 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
     }
   }
   take(n);
-  while (!items.empty() && items.back().empty()) items.pop_back();
+  // Trailing items that unquote to nothing are dropped.
+  std::size_t kept = pieces.size();
+  while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
+  std::vector<std::string> items;
+  items.reserve(kept);
+  for (std::size_t k = 0; k < kept; ++k) items.push_back(unquote_if_quoted(pieces[k]));
   return items;
 }
 

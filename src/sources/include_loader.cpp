@@ -43,8 +43,35 @@ struct Expansion {
     if (options.warnings) options.warnings->push_back(std::move(warning));
   }
 
+  // Members being expanded, outermost first: the path to the current text.
+  std::vector<std::string> chain{};
+  bool depth_noted = false;
+
+  // One warning per call when text at the depth limit still holds an INCLUDE
+  // statement: a member that includes itself ends here, and so does a chain
+  // longer than the limit; either way the statement stays as written.
+  void note_depth_limit(std::string_view content) {
+    for (const std::string_view line : text::splitlines(content)) {
+      const std::optional<std::string> member = _extract_include_member(line);
+      if (!member) continue;
+      depth_noted = true;
+      std::string path;
+      for (const std::string& name : chain) path += name + " -> ";
+      std::string warning = fmt::format(
+          "INCLUDE member {} not expanded: members nested deeper than {} levels ({}{}); the INCLUDE statements at "
+          "that depth stay as written",
+          text::repr(*member), max_depth, path, *member);
+      logger()->warn("{}", warning);
+      if (options.warnings) options.warnings->push_back(std::move(warning));
+      return;
+    }
+  }
+
   std::string expand(std::string_view content, int depth) {
-    if (depth >= max_depth) return std::string(content);
+    if (depth >= max_depth) {
+      if (depth > 0 && !depth_noted) note_depth_limit(content);
+      return std::string(content);
+    }
     std::string out;
     out.reserve(content.size());
     for (const std::string_view line : text::splitlines(content, /*keepends=*/true)) {
@@ -75,7 +102,9 @@ struct Expansion {
       budget.bytes_left -= member_text->size();
       if (options.collected) options.collected->push_back(*member);
       logger()->debug("resolved INCLUDE member {} (depth {})", text::repr(*member), depth);
+      chain.push_back(*member);
       std::string expanded = expand(*member_text, depth + 1);
+      chain.pop_back();
       if (!expanded.ends_with('\n')) expanded += '\n';
       out += expanded;
     }

@@ -102,15 +102,18 @@ class LoadGuard {
 
 // The procedure `proc_name` of a procedure text: the definition of that name,
 // or, for text of bare EXEC and DD statements, a procedure of those steps; null
-// for a whole job or text that defines only other procedures. Errors of the
-// file-type test and of the parse reach the caller.
-std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content, std::string_view proc_name) {
+// for a whole job or text that defines only other procedures. The text's own
+// JCLLIB ORDER and INCLUDE statements read the libraries under `base` (nothing:
+// the default base), so that a member from one base never leads to files of
+// another. Errors of the file-type test and of the parse reach the caller.
+std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content, std::string_view proc_name,
+                                                        const std::optional<std::filesystem::path>& base) {
   const FileType verdict = detect_file_type_from_content(content);
   if (verdict == FileType::JCL) return nullptr;
   std::string text;
   if (verdict == FileType::PROC) text = "//DUMMYJOB JOB\n";
   text += content;
-  const std::shared_ptr<Job> job = parse_jcl(text, ParseOptions{.strict_mode = false});
+  const std::shared_ptr<Job> job = parse_jcl(text, ParseOptions{.strict_mode = false, .proc_base_path = base});
   for (const auto& proc : job->procedures) {
     if (proc && text::iequals(proc->name, proc_name)) {
       proc->is_external = true;
@@ -189,7 +192,7 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
   };
   std::shared_ptr<Procedure> proc;
   try {
-    proc = build_procedure_from_content(*entry->second, key);
+    proc = build_procedure_from_content(*entry->second, key, std::nullopt);
   } catch (const JCLSyntaxError& e) {
     warn("JCLSyntaxError", e.what());
   } catch (const JCLValidationError& e) {
@@ -260,7 +263,7 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const st
   const LoadGuard guard("file " + file_path.string(), proc_name, shown_path.string());
   if (!guard.entered()) return nullptr;
   try {
-    return build_procedure_from_content(_read_file_with_fallback(file_path), proc_name);
+    return build_procedure_from_content(_read_file_with_fallback(file_path), proc_name, base_path_);
   } catch (const JCLSyntaxError& e) {
     warn("JCLSyntaxError", e.what());
   } catch (const JCLValidationError& e) {

@@ -404,6 +404,17 @@ TEST(ExplosionRecord, ToDictKeepsItsKeyOrderAndTimestampForm) {
   EXPECT_EQ(format_timestamp(at + microseconds{5}), "2025-01-31T14:05:09.000005");
   EXPECT_EQ(format_timestamp(local_days{year{999} / 3 / 4}), "0999-03-04T00:00:00");
 
+  // Bytes that are not UTF-8 (a job given as bytes) serialise as the Latin-1
+  // characters of their values; well-formed UTF-8 stays as it is.
+  const ExplosionRecord bytes{.step_name = "S\xC7\xC7",
+                              .proc_name = "P\xE2\x82",
+                              .parameters = {{"K\xFF", std::string("\xC3\x89\x80")}, {"L", Strings{"\xE9"}}},
+                              .timestamp = at,
+                              .expanded_steps = {"S\xC7\xC7.X"}};
+  EXPECT_EQ(bytes.to_dict().dump(),
+            "{\"step_name\":\"S\u00C7\u00C7\",\"proc_name\":\"P\u00E2\u0082\",\"parameters\":{\"K\u00FF\":\"\u00C9\u0080\","
+            "\"L\":[\"\u00E9\"]},\"depth\":0,\"timestamp\":\"2025-01-31T14:05:09\",\"expanded_steps\":[\"S\u00C7\u00C7.X\"]}");
+
   ExplosionRecord other = record;
   EXPECT_EQ(other, record);
   other.expanded_steps.push_back("S1.X");

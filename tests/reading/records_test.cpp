@@ -79,6 +79,40 @@ TEST(Records, TakesOutInStreamData) {
   EXPECT_FALSE(p.data_blocks.at(10).terminated);
 }
 
+// The data is taken as one block: its text, record count and the masked
+// records must come out the same whatever ends the records and the block.
+TEST(Records, InStreamDataBlockBoundaries) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string data;
+    std::size_t data_records;
+    bool terminated;
+    std::size_t masked;  // records replaced by "" from line 2 on
+  };
+  const Case cases[] = {
+      {"line feeds", "//IN DD *\nA\n\nB\n/*\n//S EXEC PGM=X\n", "A\n\nB", 3, true, 4},
+      {"CR LF pairs", "//IN DD *\r\nA\r\n\r\nB\r\n/*\r\n//S EXEC PGM=X\r\n", "A\n\nB", 3, true, 4},
+      {"mixed ends", "//IN DD *\nA\r\nB\rC\n/*\n", "A\nB\nC", 3, true, 4},
+      {"ends at end of text", "//IN DD *\nA\nB", "A\nB", 2, false, 2},
+      {"ends at a statement", "//IN DD *\nA\n//S EXEC PGM=X\n", "A", 1, false, 1},
+      {"DATA reads statements", "//IN DD DATA\n//A\n/*\n", "//A", 1, true, 2},
+      {"DLM reads /*", "//IN DD DATA,DLM=ZZ\n/*\n//A\nZZ\n", "/*\n//A", 2, true, 3},
+      {"no records before the delimiter", "//IN DD *\n/*\n", "", 0, true, 1},
+      {"/*EOF ends data and input", "//IN DD *\nA\n/*EOF\nB\n", "A", 1, true, 1},
+  };
+  for (const auto& c : cases) {
+    const PreparedText p = prepare_records(c.text);
+    ASSERT_EQ(p.data_blocks.size(), 1u) << c.label;
+    const DataBlock& block = p.data_blocks.at(2);
+    EXPECT_EQ(block.text, c.data) << c.label;
+    EXPECT_EQ(block.record_count, c.data_records) << c.label;
+    EXPECT_EQ(block.terminated, c.terminated) << c.label;
+    ASSERT_GE(p.records.size(), 1 + c.masked) << c.label;
+    for (std::size_t k = 1; k <= c.masked; ++k) EXPECT_EQ(p.records[k], "") << c.label << " record " << k + 1;
+  }
+}
+
 TEST(Records, DlmOnAContinuationRecord) {
   const PreparedText p = prepare_records("//IN DD DATA,\n//   DLM='@@'\n/*\n@@\n");
   ASSERT_EQ(p.data_blocks.size(), 1u);

@@ -152,15 +152,15 @@ TEST_F(ExternalProceduresTest, TheSampleJobFindsItsProcedureAndMember) {
 TEST_F(ExternalProceduresTest, AProcedureLibraryCannotRecurseWithoutLimit) {
   // Members whose text carries a JCLLIB ORDER and calls procedures: loading one
   // re-enters the parse, which loads the next. The nested parses take their
-  // libraries from JCL_PROCLIB_PATH.
+  // libraries from the same base.
   dir.write("L/SELF.jcl", "//  JCLLIB ORDER=L\n//S1 EXEC SELF\n");
   dir.write("L/PING.jcl", "//  JCLLIB ORDER=L\n//S1 EXEC PONG\n");
   dir.write("L/PONG.jcl", "//  JCLLIB ORDER=L\n//S1 EXEC PING\n");
   for (int i = 0; i < 20; ++i) dir.write(fmt::format("L/D{}.jcl", i), fmt::format("//  JCLLIB ORDER=L\n//S EXEC D{}\n", i + 1));
-  testing::ScopedEnv env("JCL_PROCLIB_PATH", dir.path().string());
   test::LogCapture log("corvane.proc_loader");
 
-  const auto job = parse_jcl("//J JOB\n//  JCLLIB ORDER=L\n//S1 EXEC SELF\n//S2 EXEC PING\n");
+  const auto job =
+      parse_jcl("//J JOB\n//  JCLLIB ORDER=L\n//S1 EXEC SELF\n//S2 EXEC PING\n", {.proc_base_path = dir.path()});
   EXPECT_EQ(procedure_names(*job), (std::vector<std::string>{"SELF", "PING"}));
   const std::string text = log.text();
   EXPECT_NE(text.find("warning Procedure 'SELF' from " + (dir.path() / "L" / "SELF.jcl").string() +
@@ -169,7 +169,7 @@ TEST_F(ExternalProceduresTest, AProcedureLibraryCannotRecurseWithoutLimit) {
       << text;
   EXPECT_NE(text.find("is already being loaded (PING -> PONG -> PING)"), std::string::npos) << text;
 
-  const auto deep = parse_jcl("//J JOB\n//  JCLLIB ORDER=L\n//S1 EXEC D0\n");
+  const auto deep = parse_jcl("//J JOB\n//  JCLLIB ORDER=L\n//S1 EXEC D0\n", {.proc_base_path = dir.path()});
   EXPECT_EQ(procedure_names(*deep), std::vector<std::string>{"D0"});
   EXPECT_NE(log.text().find(fmt::format("warning Procedure 'D{}' from ", MAX_PROCEDURE_LOAD_DEPTH)), std::string::npos);
   EXPECT_NE(log.text().find(fmt::format("not loaded: procedure texts nested more than {} deep", MAX_PROCEDURE_LOAD_DEPTH)),

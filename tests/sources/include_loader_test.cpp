@@ -202,8 +202,27 @@ TEST(ResolveIncludes, AMemberThatIncludesItselfStopsAtTheDepthLimit) {
   std::string expected;
   for (int i = 0; i < 8; ++i) expected += "x\n";
   expected += "// INCLUDE MEMBER=SELF\n";
-  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=SELF\n", members, std::nullopt, {.collected = &collected}), expected);
+  std::vector<std::string> warnings;
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=SELF\n", members, std::nullopt,
+                             {.collected = &collected, .warnings = &warnings}),
+            expected);
   EXPECT_EQ(collected.size(), 8u);
+  EXPECT_EQ(warnings, (Libs{"INCLUDE member 'SELF' not expanded: members nested deeper than 8 levels (SELF -> SELF -> "
+                            "SELF -> SELF -> SELF -> SELF -> SELF -> SELF -> SELF); the INCLUDE statements at that "
+                            "depth stay as written"}));
+
+  // Two members that include each other, and a depth of 0 that expands nothing
+  // on purpose and says nothing.
+  CountingMembers pair({{"A", "a\n// INCLUDE MEMBER=B\n"}, {"B", "b\n// INCLUDE MEMBER=A\n"}});
+  warnings.clear();
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=A\n", pair, std::nullopt, {.max_depth = 3, .warnings = &warnings}),
+            "a\nb\na\n// INCLUDE MEMBER=B\n");
+  EXPECT_EQ(warnings, (Libs{"INCLUDE member 'B' not expanded: members nested deeper than 3 levels (A -> B -> A -> B); "
+                            "the INCLUDE statements at that depth stay as written"}));
+  warnings.clear();
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=A\n", pair, std::nullopt, {.max_depth = 0, .warnings = &warnings}),
+            "// INCLUDE MEMBER=A\n");
+  EXPECT_TRUE(warnings.empty());
 
   // A caller's depth is clamped.
   collected.clear();
@@ -221,8 +240,10 @@ TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
   const std::string out =
       resolve_includes("// INCLUDE MEMBER=FAN\n", members, std::nullopt, {.warnings = &warnings, .max_splices = 500});
   EXPECT_EQ(members.calls, 500);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0],
+  // The first copies reach the depth limit before the budget runs out.
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_TRUE(warnings[0].starts_with("INCLUDE member 'FAN' not expanded: members nested deeper than 8 levels"));
+  EXPECT_EQ(warnings[1],
             "INCLUDE expansion stopped at member 'FAN': more than 500 members or 67108864 bytes would be spliced; "
             "the INCLUDE statements from there on stay as written");
   EXPECT_LT(out.size(), 600u * body.size());

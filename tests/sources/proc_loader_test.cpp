@@ -314,6 +314,27 @@ TEST_F(JCLLIBLoaderTest, ReadsNothingOutsideTheBaseDirectory) {
   EXPECT_EQ(program_of(loader.load_procedure("OK", Libs{"ALIAS"})), "FINE");
 }
 
+TEST_F(JCLLIBLoaderTest, AMembersOwnLibrariesStayUnderItsBase) {
+  // A member's own JCLLIB ORDER, INCLUDE and procedure calls read the
+  // libraries of the base it came from, never those of the default base
+  // (the environment variable or the current directory).
+  TempDir elsewhere;
+  elsewhere.write("LIB/SECRET.jcl", "//LEAKED EXEC PGM=LEAKED\n");
+  elsewhere.write("LIB/OTHER.jcl", proc_text("OTHER", "LEAKED"));
+  dir.write("LIB/OUTER.jcl",
+            "//OUTER PROC\n//  JCLLIB ORDER=LIB\n//  INCLUDE MEMBER=SECRET\n//  INCLUDE MEMBER=SITE\n"
+            "//O1 EXEC OTHER\n// PEND\n");
+  dir.write("LIB/SITE.jcl", "//O0 EXEC PGM=SITE\n");
+  testing::ScopedEnv env("JCL_PROCLIB_PATH", elsewhere.path().string());
+  const auto proc = JCLLIBProcedureLoader(dir.path()).load_procedure("OUTER", Libs{"LIB"});
+  ASSERT_NE(proc, nullptr);
+  EXPECT_EQ(dump_proc(proc),
+            "JOB (none) line=0\n"
+            "  PROC OUTER line=2\n"  // line 1 is the job card put before procedure text
+            "    STEP O0 line=5 PGM=SITE\n"
+            "    STEP O1 line=6 PROC=OTHER\n");
+}
+
 TEST_F(JCLLIBLoaderTest, WarnsOfAMemberItCannotRead) {
   const auto file = dir.write("LIB/LOCKED.jcl", proc_text("LOCKED", "X"));
   dir.write("LIB/locked.jcl", proc_text("LOCKED", "NEVER_READ"));

@@ -53,7 +53,9 @@ struct ExplosionRecord {
   /// The record as a JSON object with the keys "step_name", "proc_name",
   /// "parameters", "depth", "timestamp" (format_timestamp) and
   /// "expanded_steps", in that order. Lists become arrays and DD * style
-  /// flags become true.
+  /// flags become true. Texts are held as UTF-8: a byte that is not part of
+  /// well-formed UTF-8 becomes the Latin-1 character of its value, so the
+  /// object always serialises.
   nlohmann::ordered_json to_dict() const;
 
   friend bool operator==(const ExplosionRecord&, const ExplosionRecord&) = default;

@@ -100,7 +100,10 @@ struct IncludeOptions {
   int max_depth = 8;
   /// When given, the name of every member spliced in, at any depth, in order.
   std::vector<std::string>* collected = nullptr;
-  /// When given, receives a warning when the splice budget stops the expansion.
+  /// When given, receives a warning when the splice budget stops the expansion,
+  /// and one when the depth limit leaves an INCLUDE statement of a member as
+  /// written (a member that includes itself, or a chain of members longer
+  /// than the limit; not for a depth of 0, which expands nothing).
   std::vector<std::string>* warnings = nullptr;
   /// At most this many members are spliced into one text, in all; the INCLUDE
   /// statements met after that stay as written.
@@ -114,7 +117,9 @@ struct IncludeOptions {
 /// final one); every other record is copied unchanged, line terminators
 /// included. `libraries` is handed to every lookup. A member that is not found
 /// leaves its INCLUDE record in place (logged at DEBUG). A member that includes
-/// itself is expanded again at each level up to the depth limit; when the
+/// itself is expanded again at each level up to the depth limit, where its
+/// INCLUDE record stays as written with one warning (logged and added to
+/// `options.warnings`); when the
 /// splice budget is reached the rest stays as written, with one warning (logged
 /// and added to `options.warnings`). What the loader throws reaches the caller.
 std::string resolve_includes(std::string_view content, IncludeMemberLoader& loader,

@@ -113,7 +113,9 @@ class DictProcedureLoader : public ProcedureLoader {
 /// upper, as given, lower case with ".jcl" and ".JCL", then lower and upper
 /// case without an extension). Every file read lies inside the base directory
 /// once symbolic links and ".." are resolved; names holding a control character
-/// or that would lead outside the base find nothing. Hits and misses are cached
+/// or that would lead outside the base find nothing. A member's own JCLLIB
+/// ORDER and INCLUDE statements read the libraries under the same base (never
+/// the default base), so no member leads to files elsewhere. Hits and misses are cached
 /// per upper-cased name and library list for the loader's lifetime.
 class JCLLIBProcedureLoader : public ProcedureLoader {
  public:

@@ -1,0 +1,25 @@
+// Fuzz target: INCLUDE splicing with members held in memory, taken from the
+// input's sections (fuzz_support.hpp, split_sections): any bytes as names and
+// texts, members that include themselves or each other, at every depth.
+#include "corvane/sources/include_loader.hpp"
+
+#include "job_input.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto input = corvane::fuzzing::split_sections(corvane::fuzzing::as_text(data, size));
+  corvane::DictMemberLoader loader(corvane::fuzzing::members(input));
+  // A small budget as well as the default one, so that its limit is reached.
+  const corvane::IncludeOptions small{.max_splices = 50, .max_spliced_bytes = 1 << 16};
+  for (const auto& limits : {corvane::IncludeOptions{.max_depth = corvane::MAX_INCLUDE_DEPTH}, small}) {
+    std::vector<std::string> collected;
+    std::vector<std::string> warnings;
+    corvane::IncludeOptions options = limits;
+    options.collected = &collected;
+    options.warnings = &warnings;
+    const std::string out = corvane::resolve_includes(input.job, loader, std::vector<std::string>{"LIB"}, options);
+    FUZZ_CHECK(collected.size() <= options.max_splices);
+    FUZZ_CHECK(out.size() <= input.job.size() + options.max_spliced_bytes + collected.size());
+    FUZZ_CHECK(warnings.size() <= 2);  // the depth limit and the budget, once each
+  }
+  return 0;
+}
