@@ -108,11 +108,12 @@ std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt) {
   const ParamValue* dsname = nullptr;
   const ParamValue* disp = nullptr;
   for (const auto& [key, value] : std::as_const(stmt.parameters)) {
-    if (key == "DSN") {
+    const std::string_view k = key;  // compared as views: the length decides most keys
+    if (k == "DSN") {
       dsn = &value;
-    } else if (key == "DSNAME") {
+    } else if (k == "DSNAME") {
       dsname = &value;
-    } else if (key == "DISP") {
+    } else if (k == "DISP") {
       disp = &value;
     }
   }

@@ -167,18 +167,20 @@ void resolve_set_symbols(Job& job) {
 
   // Only what holds a reference is rewritten (a dataset name ending in ")"
   // may also lose an empty member part), so a job without symbols keeps its
-  // dictionaries.
+  // dictionaries. With no symbol to give, every reference stays as written:
+  // the texts are not even scanned, and only empty member parts are dropped.
+  const bool any_symbol = !final_table.empty();
   std::vector<std::shared_ptr<DDStatement>> dds;
   std::vector<std::shared_ptr<Step>> steps;
   std::size_t text_bytes = 0;
   for (auto& dd : job.get_dd_statements()) {
     if (!dd) continue;
-    const std::size_t bytes = ampersand_bytes(*dd);
+    const std::size_t bytes = any_symbol ? ampersand_bytes(*dd) : 0;
     if (bytes == 0 && !(dd->dataset_name && dd->dataset_name->ends_with(')'))) continue;
     text_bytes += bytes;
     dds.push_back(std::move(dd));
   }
-  for (auto& step : iter_execution_steps(job.steps)) {
+  for (auto& step : any_symbol ? iter_execution_steps(job.steps) : std::vector<std::shared_ptr<Step>>()) {
     const std::size_t bytes = ampersand_bytes(step->parameters);
     if (bytes == 0) continue;
     text_bytes += bytes;
