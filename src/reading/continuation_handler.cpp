@@ -64,6 +64,25 @@ std::pair<std::string_view, bool> continuation_content(std::string_view line) no
   return {text::lstrip(s.substr(1)), true};
 }
 
+// "//" directly followed by a non-blank name field.
+bool looks_like_new_statement(std::string_view line) noexcept {
+  return line.starts_with("//") && line.size() > 2 && text::space_len_at(line, 2) == 0;
+}
+
+// The decision of is_continuation_line once blank and comment records are
+// set aside and the state of the statement before `line` is known.
+bool continues_statement(std::string_view line, std::string_view stripped_line, bool has_implicit_continuation,
+                         bool has_unclosed_context) {
+  if (matches_alt_continuation_pattern(line)) return true;
+  if (matches_continuation_pattern(line)) {
+    if (has_implicit_continuation || has_unclosed_context) return true;
+    const std::string_view first_keyword = first_keyword_raw(line.substr(2));
+    if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
+  }
+  if (!has_implicit_continuation && !has_unclosed_context) return false;
+  return stripped_line.starts_with("//") && !looks_like_new_statement(line);
+}
+
 // True for an ASCII byte that the context scan only remembers as the last
 // character: not an apostrophe, a parenthesis, a bracket or a backslash.
 constexpr auto kPlainBytes = [] {
@@ -117,7 +136,12 @@ void for_each_merged(const ContinuationLineHandler& handler, const std::vector<s
         continue;
       }
       if (next_stripped.empty()) break;
-      if (!handler.is_continuation_line(next_line, merged_line, &cached_ctx)) break;
+      // is_continuation_line without the tests made above: the record is
+      // neither blank nor a comment, and the comma is known.
+      if (!continues_statement(next_line, next_stripped, ends_with_comma,
+                               cached_ctx.paren_depth > 0 || cached_ctx.in_quotes)) {
+        break;
+      }
 
       const auto [cont_content, had_leading_comma] = continuation_content(next_line);
       if (!is_joined) {
@@ -261,7 +285,7 @@ std::string ContinuationLineHandler::_get_first_keyword(std::string_view line) c
 }
 
 bool ContinuationLineHandler::_looks_like_new_statement(std::string_view line) const {
-  return line.starts_with("//") && line.size() > 2 && text::space_len_at(line, 2) == 0;
+  return looks_like_new_statement(line);
 }
 
 std::string_view ContinuationLineHandler::_extract_continuation_content(std::string_view line) const {
@@ -273,19 +297,11 @@ bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::s
   const std::string_view stripped_line = text::strip(line);
   if (stripped_line.empty() || stripped_line.starts_with("//*")) return false;
   if (matches_alt_continuation_pattern(line)) return true;
-
-  const bool has_implicit_continuation = _has_implicit_continuation(previous_line);
   const bool has_unclosed_context =
       ctx != nullptr ? (ctx->paren_depth > 0 || ctx->in_quotes) : _has_unclosed_context(previous_line);
-
-  if (matches_continuation_pattern(line)) {
-    if (has_implicit_continuation || has_unclosed_context) return true;
-    const std::string_view first_keyword = first_keyword_raw(line.substr(2));
-    if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
-  }
-  if (!has_implicit_continuation && !has_unclosed_context) return false;
-  return stripped_line.starts_with("//") && !_looks_like_new_statement(line);
+  return continues_statement(line, stripped_line, _has_implicit_continuation(previous_line), has_unclosed_context);
 }
+
 
 std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
     const std::vector<std::string_view>& lines) const {

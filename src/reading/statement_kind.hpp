@@ -18,62 +18,61 @@ enum class StatementKind : std::uint8_t {
   Other,    // any other type, such as one a plugin gives
 };
 
-/// The kind of an upper-case operation word or Statement::type.
-constexpr StatementKind statement_kind(std::string_view w) noexcept {
-  using K = StatementKind;
-  // A switch on the length beats hashing: this runs for every statement.
-  switch (w.size()) {
-    case 2:
-      if (w == "DD") return K::Dd;
-      if (w == "IF") return K::If;
-      break;
-    case 3:
-      if (w == "JOB") return K::Job;
-      if (w == "SET") return K::Set;
-      if (w == "JES") return K::Jes;
-      break;
-    case 4:
-      if (w == "EXEC") return K::Exec;
-      if (w == "PROC") return K::Proc;
-      if (w == "PEND") return K::Pend;
-      if (w == "THEN") return K::Then;
-      if (w == "ELSE") return K::Else;
-      if (w == "XMIT") return K::Xmit;
-      if (w == "NULL") return K::Null;
-      if (w == "CNTL") return K::Cntl;
-      break;
-    case 5:
-      if (w == "ENDIF") return K::Endif;
-      break;
-    case 6:
-      if (w == "JCLLIB") return K::Jcllib;
-      if (w == "EXPORT") return K::Export;
-      if (w == "OUTPUT") return K::Output;
-      break;
-    case 7:
-      if (w == "INCLUDE") return K::Include;
-      if (w == "COMMAND") return K::Command;
-      if (w == "ENDCNTL") return K::Endcntl;
-      if (w == "UNKNOWN") return K::Unknown;
-      break;
-    case 8:
-      if (w == "SCHEDULE") return K::Schedule;
-      break;
-    default: break;
+/// The bytes of a word of at most eight bytes as one number, the first byte
+/// lowest; `upper` maps a-z to A-Z on the way. Words of one length compare as
+/// numbers, so that a classification is one switch rather than a chain of
+/// string comparisons.
+constexpr std::uint64_t pack_word(std::string_view w, bool upper = false) noexcept {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < w.size() && i < 8; ++i) {
+    char c = w[i];
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
   }
-  return K::Other;
+  return v;
 }
 
-/// The kind of a word in any case, upper-cased in a buffer rather than a copy.
-constexpr StatementKind statement_kind_any_case(std::string_view word) noexcept {
-  constexpr std::size_t kLongest = 8;  // SCHEDULE, UNKNOWN
-  if (word.empty() || word.size() > kLongest) return StatementKind::Other;
-  char buf[kLongest] = {};
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    buf[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+/// The kind of a word of at most eight bytes from its packed bytes.
+constexpr StatementKind kind_of_packed(std::uint64_t v) noexcept {
+  using K = StatementKind;
+  switch (v) {
+    case pack_word("DD"): return K::Dd;
+    case pack_word("IF"): return K::If;
+    case pack_word("JOB"): return K::Job;
+    case pack_word("SET"): return K::Set;
+    case pack_word("JES"): return K::Jes;
+    case pack_word("EXEC"): return K::Exec;
+    case pack_word("PROC"): return K::Proc;
+    case pack_word("PEND"): return K::Pend;
+    case pack_word("THEN"): return K::Then;
+    case pack_word("ELSE"): return K::Else;
+    case pack_word("XMIT"): return K::Xmit;
+    case pack_word("NULL"): return K::Null;
+    case pack_word("CNTL"): return K::Cntl;
+    case pack_word("ENDIF"): return K::Endif;
+    case pack_word("JCLLIB"): return K::Jcllib;
+    case pack_word("EXPORT"): return K::Export;
+    case pack_word("OUTPUT"): return K::Output;
+    case pack_word("INCLUDE"): return K::Include;
+    case pack_word("COMMAND"): return K::Command;
+    case pack_word("ENDCNTL"): return K::Endcntl;
+    case pack_word("UNKNOWN"): return K::Unknown;
+    case pack_word("SCHEDULE"): return K::Schedule;
+    default: return K::Other;
   }
-  return statement_kind(std::string_view(buf, word.size()));
+}
+
+/// The kind of an upper-case operation word or Statement::type.
+constexpr StatementKind statement_kind(std::string_view w) noexcept {
+  // A word with a NUL byte must not pass for a shorter one.
+  if (w.empty() || w.size() > 8 || w.back() == '\0') return StatementKind::Other;
+  return kind_of_packed(pack_word(w));
+}
+
+/// The kind of a word in any case, upper-cased as it is packed rather than copied.
+constexpr StatementKind statement_kind_any_case(std::string_view word) noexcept {
+  if (word.empty() || word.size() > 8 || word.back() == '\0') return StatementKind::Other;
+  return kind_of_packed(pack_word(word, true));
 }
 
 /// True for the twenty operation words.

@@ -1,4 +1,5 @@
 #include "corvane/reading/statement_parser.hpp"
+#include "corvane/reading/continuation_handler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,21 @@ TEST(StatementTypes, HoldsTheTwentyOperationWords) {
     EXPECT_TRUE(statement_types().contains(w)) << w;
     EXPECT_TRUE(is_statement_type(w)) << w;
   }
-  for (const char* w : {"", "exec", "GOTO", "SCHED", "EXECX", "D", "SCHEDULES"}) {
+  for (const char* w : {"", "exec", "GOTO", "SCHED", "EXECX", "D", "SCHEDULES", "JES", "UNKNOWN", "EXE"}) {
     EXPECT_FALSE(is_statement_type(w)) << w;
+  }
+  // Words are told apart by all their bytes: a NUL or a byte past the word
+  // does not make another word one of them.
+  using namespace std::string_literals;
+  for (const std::string& w : {"DD\0"s, "\0DD"s, "EX\0C"s, "JOB\0\0\0\0\0"s, "SCHEDULE\0"s, "\xC4\xC4"s}) {
+    EXPECT_FALSE(is_statement_type(w)) << ::testing::PrintToString(w);
+  }
+  // The continuation test reads the words in any case, GOTO and SCHED with them.
+  for (const char* w : {"exec", "Dd", "endCntl", "schedule", "goto", "Sched", "IF"}) {
+    EXPECT_TRUE(ContinuationLineHandler::is_jcl_keyword(w)) << w;
+  }
+  for (const char* w : {"", "DSN", "execs", "JES", "unknown", "GOTOX"}) {
+    EXPECT_FALSE(ContinuationLineHandler::is_jcl_keyword(w)) << w;
   }
 }
 
