@@ -374,7 +374,8 @@ void prepare_record_views(std::string_view text, PreparedViews& views) {
           // its data: "//" records included, up to DLM= or "/*".
           pending_kind = dd ? in_stream_kind(rec.substr(std::min(r.operand_start, rec.size()))) : DataKind::Data;
           pending_line = static_cast<int>(i) + 1;
-          pending_operands.assign(kept.substr(std::min(r.operand_start, kept.size())));
+          // Only the operands of a statement that data follows are searched for DLM=.
+          if (pending_kind != DataKind::None) pending_operands.assign(kept.substr(std::min(r.operand_start, kept.size())));
         }
       } else if (pending_kind != DataKind::None && was_carried) {
         pending_operands.append(text::lstrip(kept.substr(2)));

@@ -65,7 +65,9 @@ using text::is_word_char_at;
 // INCLUDE in any case at `pos`, followed by a word boundary.
 bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   constexpr std::string_view kWord = "INCLUDE";
-  if (pos > s.size() || s.size() - pos < kWord.size() || !text::iequals(s.substr(pos, kWord.size()), kWord)) {
+  // Most words tested start with another letter: one byte says so.
+  if (pos >= s.size() || (s[pos] | 0x20) != 'i') return false;
+  if (s.size() - pos < kWord.size() || !text::iequals(s.substr(pos, kWord.size()), kWord)) {
     return false;
   }
   const std::size_t end = pos + kWord.size();
@@ -374,7 +376,7 @@ bool _has_include_statement(std::string_view content) {
   std::size_t line_start = 0;
   for (;;) {
     const std::size_t q = text::skip_space(content, line_start);
-    if (content.substr(q).starts_with("//")) {
+    if (q + 1 < n && content[q] == '/' && content[q + 1] == '/') {
       const std::size_t p = q + 2;
       if (include_word_at(content, p)) return true;
       if (text::space_len_at(content, p) != 0) {
