@@ -2,6 +2,7 @@
 #include "corvane/assembly/job_builder.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -102,6 +103,7 @@ struct JobBuilder::State {
   std::vector<Frame> proc_frames;
   std::shared_ptr<Step> current_step;
   std::shared_ptr<DDStatement> last_dd;
+  std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
 
   State(PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
 
@@ -428,8 +430,11 @@ struct JobBuilder::State {
     const auto* order = stmt.parameters.find("ORDER");
     if (!order) return warn(stmt.line_number, "JCLLIB statement without ORDER");
     if (!job->jcllib_order) job->jcllib_order.emplace();
+    // A library named again adds nothing to the search, only its length: INCLUDE
+    // members that repeat a JCLLIB statement would otherwise grow the order with
+    // every splice, and every procedure lookup walks the whole order.
     for (auto& name : items_of(*order)) {
-      if (!name.empty()) job->jcllib_order->push_back(std::move(name));
+      if (!name.empty() && jcllib_names.insert(name).second) job->jcllib_order->push_back(std::move(name));
     }
   }
 

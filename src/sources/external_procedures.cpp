@@ -1,6 +1,9 @@
 // External procedure loading after a job is assembled.
 #include "corvane/sources/external_procedures.hpp"
 
+#include <string>
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "base/logging.hpp"
@@ -45,10 +48,18 @@ void load_external_procedures(Job& job, bool strict_mode, const std::optional<st
   logger()->debug("loading external PROCs via JCLLIB order: {}", text::repr(*job.jcllib_order));
   const auto loader = create_default_loader(job.procedures, {.base_path = proc_base_path, .include_jcllib = true});
   job._proc_loader = loader;
+  // A name not found once is not found again in this pass (the loaders and the
+  // order stay as they are): a job that calls it from many steps, as INCLUDE
+  // splicing can make, searches the libraries once.
+  std::unordered_set<std::string> missing;
   for_each_unresolved_call(job, [&](const Step& step) {
+    const std::string key = text::upper_ascii(*step.procedure);
+    if (!strict_mode && missing.contains(key)) return;
     if (auto proc = loader->load_procedure(*step.procedure, *job.jcllib_order)) {
       job.add_procedure(std::move(proc));
-    } else if (strict_mode) {
+    } else if (!strict_mode) {
+      missing.insert(key);
+    } else {
       throw JCLSyntaxError(fmt::format("Procedure '{}' not found. Searched in: inline={} procedures, libraries={}",
                                        *step.procedure, job.procedures.size(), text::repr(*job.jcllib_order)),
                            step.line_number);

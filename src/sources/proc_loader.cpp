@@ -159,13 +159,19 @@ std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_
     const std::shared_ptr<ProcedureLoader> loader = loaders[i];
     if (!loader) continue;
     if (auto proc = loader->load_procedure(name, libraries)) {
-      logger()->debug("resolved procedure {} via {}", text::repr(name), class_name(*loader));
+      if (logger()->should_log(spdlog::level::debug)) {
+        logger()->debug("resolved procedure {} via {}", text::repr(name), class_name(*loader));
+      }
       cache_.emplace(std::move(key), proc);
       return proc;
     }
   }
-  logger()->debug("procedure {} not found in any loader (libraries={})", text::repr(name),
-                  render_libraries(libraries));
+  // Rendering the library list costs as much as the search itself: only
+  // when the message is wanted.
+  if (logger()->should_log(spdlog::level::debug)) {
+    logger()->debug("procedure {} not found in any loader (libraries={})", text::repr(name),
+                    render_libraries(libraries));
+  }
   return nullptr;
 }
 

@@ -148,6 +148,23 @@ TEST(HostileLibraries, IncludeMembersThatIncludeThemselves) {
   });
 }
 
+TEST(HostileLibraries, MembersThatRepeatAJcllibStatementAndAMissingCall) {
+  // Every splice repeats the JCLLIB statement and the call: the order keeps
+  // each library once, so the searches for the call stay as short as the job
+  // wrote them, however many copies the splicing makes.
+  run({{.name = "a member with a JCLLIB statement and a missing call, included twice at every level",
+        .jcl = "//J JOB\n// INCLUDE MEMBER=FAN\n",
+        .members = {{"FAN", "//L JCLLIB ORDER=(A.LIB,B.LIB,A.LIB)\n//S EXEC MISSING\n"
+                            "// INCLUDE MEMBER=FAN\n// INCLUDE MEMBER=FAN\n"}},
+        .warnings = {"INCLUDE member 'FAN' not expanded: members nested deeper than 8 levels (FAN -> FAN -> FAN -> "
+                     "FAN -> FAN -> FAN -> FAN -> FAN -> FAN); the INCLUDE statements at that depth stay as written"},
+        .exploded = "line 3: Procedure not found: MISSING",
+        .kept = [](const Job& job, const Job*) {
+          EXPECT_EQ(job.jcllib_order, (Strings{"A.LIB", "B.LIB"}));
+          EXPECT_EQ(step_count(job), 255u);  // 1 + 2 + ... + 128 copies
+        }}});
+}
+
 TEST(HostileLibraries, ProceduresThatCallEachOther) {
   const Texts ping_pong = {{"PING", "//PING PROC\n//P EXEC PONG\n// PEND\n"},
                            {"PONG", "//PONG PROC\n//Q EXEC PING\n// PEND\n"}};
