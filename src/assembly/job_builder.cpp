@@ -160,7 +160,7 @@ struct JobBuilder::State {
     if (auto route = parse_jes3_route_xeq(text, line)) job->jes_typed_statements.push_back(std::move(route));
   }
 
-  void on_statement(Statement stmt, std::string_view text) {
+  void on_statement(Statement&& stmt, std::string_view text) {
     for (auto& w : stmt.warnings) job->warnings.push_back(std::move(w));
     stmt.warnings.clear();
     using K = detail::StatementKind;
@@ -213,7 +213,7 @@ struct JobBuilder::State {
     }
   }
 
-  void on_jes(Statement stmt) {
+  void on_jes(Statement&& stmt) {
     const auto* raw = stmt.parameters.find("_raw");
     const std::string raw_text = raw && as_text(*raw) ? *as_text(*raw) : std::string();
     if (auto typed = parse_jes_control(stmt.name, raw_text, stmt.line_number)) {
@@ -224,7 +224,7 @@ struct JobBuilder::State {
     }
   }
 
-  void on_job(Statement stmt) {
+  void on_job(Statement&& stmt) {
     if (job_seen) {
       warn(stmt.line_number,
            fmt::format("another JOB statement ({}): its steps are read as part of job {}", in_message(stmt.name),
@@ -238,7 +238,7 @@ struct JobBuilder::State {
     _apply_job_statement(*job, stmt);
   }
 
-  void on_exec(Statement stmt) {
+  void on_exec(Statement&& stmt) {
     if (!_exec_has_program_spec(stmt.parameters)) {
       const std::string message = "EXEC statement names no program or procedure";
       if (options.strict_mode) throw JCLSyntaxError(message, stmt.line_number);
@@ -251,7 +251,7 @@ struct JobBuilder::State {
     last_dd.reset();
   }
 
-  void on_dd(Statement stmt) {
+  void on_dd(Statement&& stmt) {
     auto dd = _create_dd_from_statement(stmt);
     last_dd = dd;
     const bool after_joblib = std::exchange(last_was_joblib, false);
@@ -384,7 +384,7 @@ struct JobBuilder::State {
     last_dd.reset();
   }
 
-  void on_proc(Statement stmt) {
+  void on_proc(Statement&& stmt) {
     if (proc) {
       warn(stmt.line_number,
            fmt::format("PROC {} starts before PEND of PROC {}", in_message(stmt.name), in_message(proc->name)));
@@ -460,7 +460,7 @@ struct JobBuilder::State {
     job->jes_typed_statements.push_back(xmit);
   }
 
-  void on_output(Statement stmt) {
+  void on_output(Statement&& stmt) {
     auto out = std::make_shared<OutputStatement>();
     out->name = stmt.name;
     out->parameters = std::move(stmt.parameters);

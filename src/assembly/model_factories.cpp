@@ -103,10 +103,23 @@ std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt) {
   auto dd = std::make_shared<DDStatement>();
   dd->name = stmt.name;
   dd->line_number = stmt.line_number;
-  const ParamValue* dsn = stmt.parameters.find("DSN");
-  if (!dsn) dsn = stmt.parameters.find("DSNAME");
+  // One walk over the operands finds the three that the DD keeps apart.
+  const ParamValue* dsn = nullptr;
+  const ParamValue* dsname = nullptr;
+  const ParamValue* disp = nullptr;
+  for (const auto& [key, value] : std::as_const(stmt.parameters)) {
+    const std::string_view k = key;  // compared as views: the length decides most keys
+    if (k == "DSN") {
+      dsn = &value;
+    } else if (k == "DSNAME") {
+      dsname = &value;
+    } else if (k == "DISP") {
+      disp = &value;
+    }
+  }
+  if (!dsn) dsn = dsname;
   if (dsn) dd->dataset_name = value_text(*dsn);
-  if (const auto* disp = stmt.parameters.find("DISP")) dd->disposition = *disp;
+  if (disp) dd->disposition = *disp;
   dd->parameters = std::move(stmt.parameters);
   stmt.parameters.clear();
   return dd;

@@ -13,11 +13,15 @@
 namespace corvane {
 
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  // Text is parsed where the Source holds it; a path or a stream is read
-  // first, and a text with INCLUDE statements is rebuilt with their members.
+  // Text is parsed where the Source holds it; a path or a stream is read first.
+  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
+  return detail::parse_jcl_text(read_source(source), options);
+}
+
+std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
+  // A text with INCLUDE statements is rebuilt with their members.
   std::string read;
-  if (!source.text()) read = read_source(source);
-  std::string_view content = input_text(source.text() ? std::string_view(*source.text()) : std::string_view(read));
+  std::string_view content = input_text(text);
   std::vector<std::string> include_warnings;
   if (_has_include_statement(content)) {
     std::vector<std::string> order = _extract_jcllib_order(content);

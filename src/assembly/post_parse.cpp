@@ -167,18 +167,20 @@ void resolve_set_symbols(Job& job) {
 
   // Only what holds a reference is rewritten (a dataset name ending in ")"
   // may also lose an empty member part), so a job without symbols keeps its
-  // dictionaries.
+  // dictionaries. With no symbol to give, every reference stays as written:
+  // the texts are not even scanned, and only empty member parts are dropped.
+  const bool any_symbol = !final_table.empty();
   std::vector<std::shared_ptr<DDStatement>> dds;
   std::vector<std::shared_ptr<Step>> steps;
   std::size_t text_bytes = 0;
   for (auto& dd : job.get_dd_statements()) {
     if (!dd) continue;
-    const std::size_t bytes = ampersand_bytes(*dd);
+    const std::size_t bytes = any_symbol ? ampersand_bytes(*dd) : 0;
     if (bytes == 0 && !(dd->dataset_name && dd->dataset_name->ends_with(')'))) continue;
     text_bytes += bytes;
     dds.push_back(std::move(dd));
   }
-  for (auto& step : iter_execution_steps(job.steps)) {
+  for (auto& step : any_symbol ? iter_execution_steps(job.steps) : std::vector<std::shared_ptr<Step>>()) {
     const std::size_t bytes = ampersand_bytes(step->parameters);
     if (bytes == 0) continue;
     text_bytes += bytes;
@@ -189,18 +191,17 @@ void resolve_set_symbols(Job& job) {
   // the order in which the texts are rewritten.
   SubstitutionBudget budget(SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes, 0);
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
+  // The table is asked directly: its values are then used in place, not copied per reference.
   SymbolScope final_scope;
-  final_scope.system_provider = std::make_shared<SetSymbolLookup>(final_table, nullptr);
+  final_scope.set_symbols = std::move(final_table);
   for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
-  for (const auto& step : steps) {
-    step->parameters = substitute_parameters_dict(step->parameters, final_scope, keep_unknown);
-  }
+  for (const auto& step : steps) substitute_parameters_in_place(step->parameters, final_scope, keep_unknown);
   if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",
         budget.limit()));
   }
-  logger()->debug("substituted {} SET symbol(s)", final_table.size());
+  logger()->debug("substituted {} SET symbol(s)", final_scope.set_symbols.size());
 }
 
 void enforce_strict_dd_structure(std::string_view content) {

@@ -5,20 +5,46 @@
 
 namespace corvane {
 
+void PluginRegistry::publish(std::shared_ptr<const List> list) noexcept {
+  const bool any = list && !list->empty();
+  plugins_.store(std::move(list), std::memory_order_release);
+  any_.store(any, std::memory_order_release);
+}
+
 void PluginRegistry::register_plugin(std::shared_ptr<const StatementPlugin> plugin) {
-  if (plugin) plugins_.push_back(std::move(plugin));
+  if (!plugin) return;
+  const std::lock_guard lock(write_mutex_);
+  const auto current = plugins_.load(std::memory_order_acquire);
+  auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
+  next->push_back(std::move(plugin));
+  publish(std::move(next));
 }
 
 bool PluginRegistry::unregister_plugin(const StatementPlugin* plugin) {
-  auto it = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& p) { return p.get() == plugin; });
-  if (it == plugins_.end()) return false;
-  plugins_.erase(it);
+  const std::lock_guard lock(write_mutex_);
+  const auto current = plugins_.load(std::memory_order_acquire);
+  if (!current) return false;
+  auto it = std::find_if(current->begin(), current->end(), [&](const auto& p) { return p.get() == plugin; });
+  if (it == current->end()) return false;
+  auto next = std::make_shared<List>(*current);
+  next->erase(next->begin() + (it - current->begin()));
+  publish(std::move(next));
   return true;
 }
 
-const StatementPlugin* PluginRegistry::get_parser_for_line(std::string_view line) const {
-  for (const auto& plugin : plugins_) {
-    if (plugin->can_parse(line)) return plugin.get();
+void PluginRegistry::clear() noexcept {
+  const std::lock_guard lock(write_mutex_);
+  publish(nullptr);
+}
+
+std::shared_ptr<const StatementPlugin> PluginRegistry::get_parser_for_line(std::string_view line) const {
+  // A relaxed load suffices: a parse running beside a registration may miss
+  // it either way, and the list itself is taken with acquire below.
+  if (!any_.load(std::memory_order_relaxed)) return nullptr;
+  const auto plugins = plugins_.load(std::memory_order_acquire);
+  if (!plugins) return nullptr;
+  for (const auto& plugin : *plugins) {
+    if (plugin->can_parse(line)) return plugin;
   }
   return nullptr;
 }

@@ -173,7 +173,7 @@ const std::unordered_set<std::string>& statement_types() {
 bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
 
 std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
-  if (const StatementPlugin* plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
+  if (const auto plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
     return plugin->parse_statement(raw_line, line_number);
   }
 

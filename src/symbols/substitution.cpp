@@ -61,22 +61,59 @@ bool replace_reference(std::string_view name, std::string_view match, std::strin
   return true;
 }
 
-std::string substitute_text(const std::string& text, const SymbolScope& scope, const SubstitutionOptions& options) {
-  return text.empty() ? text : substitute_symbols(text, scope, options);
+bool holds_ampersand(const std::string& text) noexcept { return text.find('&') != std::string::npos; }
+
+// Only a text holding "&" can change (substitute_symbols leaves any other as
+// it is and counts nothing against a budget), so the others are not copied.
+bool holds_ampersand(const ParamValue& value) noexcept {
+  if (const auto* s = as_text(value)) return holds_ampersand(*s);
+  if (const auto* list = as_list(value)) {
+    for (const auto& item : *list) {
+      if (holds_ampersand(item)) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> substitute_list(const std::vector<std::string>& items, const SymbolScope& scope,
                                          const SubstitutionOptions& options) {
   std::vector<std::string> out;
   out.reserve(items.size());
-  for (const auto& item : items) out.push_back(substitute_text(item, scope, options));
+  for (const auto& item : items) out.push_back(holds_ampersand(item) ? substitute_symbols(item, scope, options) : item);
   return out;
 }
 
+// The substituted form of a value that holds "&".
 ParamValue substitute_value(const ParamValue& value, const SymbolScope& scope, const SubstitutionOptions& options) {
-  if (const auto* s = as_text(value)) return substitute_text(*s, scope, options);
+  if (const auto* s = as_text(value)) return substitute_symbols(*s, scope, options);
   if (const auto* list = as_list(value)) return substitute_list(*list, scope, options);
   return value;
+}
+
+bool is_dataset_name_key(std::string_view key) { return key == "DSN" || key == "DSNAME"; }
+
+// True when substitution under `options` may throw at an undefined reference.
+bool may_throw(const SubstitutionOptions& options) noexcept { return options.strict && !options.allow_undefined; }
+
+// Substitutes the values of `parameters` that hold "&", the dataset-name keys
+// with `dataset_name_options` when given (of the same strictness). When a
+// reference may throw, the new values are put in place only once all are
+// made, so that a throw leaves the dictionary as it was.
+void substitute_values(ParamDict& parameters, const SymbolScope& scope, const SubstitutionOptions& options,
+                       const SubstitutionOptions* dataset_name_options) {
+  const bool staging = may_throw(options);
+  std::vector<std::pair<ParamValue*, ParamValue>> staged;
+  for (auto&& [key, value] : parameters) {
+    if (!holds_ampersand(value)) continue;
+    const bool dataset_name = dataset_name_options && is_dataset_name_key(key);
+    ParamValue substituted = substitute_value(value, scope, dataset_name ? *dataset_name_options : options);
+    if (staging) {
+      staged.emplace_back(&value, std::move(substituted));
+    } else {
+      value = std::move(substituted);
+    }
+  }
+  for (auto& [slot, value] : staged) *slot = std::move(value);
 }
 
 // A temporary dataset name keeps its "&&": collapsed to "&" it would read as a
@@ -86,17 +123,14 @@ SubstitutionOptions keeping_double_amp(SubstitutionOptions options) {
   return options;
 }
 
-bool is_dataset_name_key(std::string_view key) { return key == "DSN" || key == "DSNAME"; }
-
 // "LIB()" is what DSN=LIB(&MEM) becomes when &MEM is blanked: drop the empty
 // member part. "LIB(MEMBER)" and "GDG(+1)" are left alone.
-std::string _strip_empty_member(std::string dataset_name) {
-  if (dataset_name.empty() || dataset_name.back() != ')') return dataset_name;
+void strip_empty_member(std::string& dataset_name) {
+  if (dataset_name.empty() || dataset_name.back() != ')') return;
   const std::size_t open = dataset_name.rfind('(');
-  if (open == std::string::npos) return dataset_name;
+  if (open == std::string::npos) return;
   const std::string_view inside = std::string_view(dataset_name).substr(open + 1, dataset_name.size() - open - 2);
   if (text::strip(inside).empty()) dataset_name.resize(open);
-  return dataset_name;
 }
 
 }  // namespace
@@ -146,10 +180,14 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
 
 ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,
                                      const SubstitutionOptions& options) {
-  ParamDict out;
-  out.reserve(parameters.size());
-  for (const auto& [key, value] : parameters) out.set(key, substitute_value(value, scope, options));
+  ParamDict out = parameters;
+  substitute_values(out, scope, options, nullptr);
   return out;
+}
+
+void substitute_parameters_in_place(ParamDict& parameters, const SymbolScope& scope,
+                                    const SubstitutionOptions& options) {
+  substitute_values(parameters, scope, options, nullptr);
 }
 
 void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const SubstitutionOptions& options) {
@@ -158,26 +196,18 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   field_options.warnings = options.warnings ? &collected : nullptr;
 
   if (dd.dataset_name && !dd.dataset_name->empty()) {
-    dd.dataset_name =
-        _strip_empty_member(substitute_symbols(*dd.dataset_name, scope, keeping_double_amp(field_options)));
-  }
-  if (dd.disposition) {
-    if (const auto* list = as_list(*dd.disposition)) {
-      if (!list->empty()) dd.disposition = substitute_list(*list, scope, field_options);
-    } else if (const auto* s = as_text(*dd.disposition)) {
-      if (!s->empty()) dd.disposition = substitute_symbols(*s, scope, field_options);
+    if (holds_ampersand(*dd.dataset_name)) {
+      *dd.dataset_name = substitute_symbols(*dd.dataset_name, scope, keeping_double_amp(field_options));
     }
+    strip_empty_member(*dd.dataset_name);
+  }
+  if (dd.disposition && holds_ampersand(*dd.disposition)) {
+    dd.disposition = substitute_value(*dd.disposition, scope, field_options);
   }
   SubstitutionOptions parameter_options = options;
   parameter_options.warnings = nullptr;
   const SubstitutionOptions dataset_name_options = keeping_double_amp(parameter_options);
-  ParamDict parameters;
-  parameters.reserve(dd.parameters.size());
-  for (const auto& [key, value] : dd.parameters) {
-    parameters.set(key, substitute_value(value, scope, is_dataset_name_key(key) ? dataset_name_options
-                                                                                 : parameter_options));
-  }
-  dd.parameters = std::move(parameters);
+  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options);
 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);

@@ -202,6 +202,30 @@ TEST(ResolveSetSymbols, LeavesUnresolvedReferencesAsWrittenWithoutDiagnostics) {
   EXPECT_EQ(job->warnings, Strings{});
 }
 
+// With no SET symbol that has a value to give (none at all, or only values
+// that still hold a reference), nothing is rewritten but an empty member part.
+TEST(ResolveSetSymbols, WithoutUsableSymbolsOnlyEmptyMemberPartsGo) {
+  for (const std::string sets : {"", "//  SET U=&SYSUID\n"}) {
+    const auto job = parse_jcl("//J JOB\n" + sets +
+                               "//S EXEC PGM=X,PARM='&P.,&&Q'\n"
+                               "//A DD DSN=LIB(),DISP=(&D,KEEP),UNIT=&U.\n"
+                               "//B DD DSN=&&TEMP(&M.),SPACE=(TRK,(&N,1))\n"
+                               "//C DD DSN=LIB(&M)\n");
+    const auto step = iter_execution_steps(job->steps).at(0);
+    EXPECT_EQ(*step->parameters.find("PARM"), ParamValue("&P.,&&Q")) << sets;
+    const auto a = step->get_dd("A");
+    EXPECT_EQ(a->dataset_name, "LIB") << sets;
+    EXPECT_EQ(*a->parameters.find("DSN"), ParamValue("LIB()")) << sets;
+    EXPECT_EQ(a->disposition, ParamValue(Strings{"&D", "KEEP"})) << sets;
+    EXPECT_EQ(*a->parameters.find("UNIT"), ParamValue("&U.")) << sets;
+    const auto b = step->get_dd("B");
+    EXPECT_EQ(b->dataset_name, "&&TEMP(&M.)") << sets;
+    EXPECT_EQ(*b->parameters.find("SPACE"), ParamValue(Strings{"TRK", "(&N,1)"})) << sets;
+    EXPECT_EQ(step->get_dd("C")->dataset_name, "LIB(&M)") << sets;
+    EXPECT_EQ(job->warnings, Strings{}) << sets;
+  }
+}
+
 TEST(ResolveSetSymbols, ChainsTheTenPassesDoNotFinishStayUnresolved) {
   // S0 -> S1 -> ... -> S2000 = END, every reference a forward one. Each pass
   // doubles how far a value reaches, so ten passes resolve S977 and later.

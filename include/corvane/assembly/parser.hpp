@@ -19,9 +19,12 @@
 //   job->get_procedure("PAYPOST");   // from examples/sample/PROD.PROCLIB/PAYPOST.jcl
 #pragma once
 
+#include <concepts>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "corvane/model/model.hpp"
 #include "corvane/reading/statement_parser.hpp"
@@ -56,5 +59,18 @@ struct ParseOptions {
 /// problems land in the job's `warnings`. Re-entrant and thread-safe: a parse
 /// keeps all of its state to itself.
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options = {});
+
+namespace detail {
+/// The parse of a text that stays alive for the call; the job keeps nothing of it.
+std::shared_ptr<Job> parse_jcl_text(std::string_view text, const ParseOptions& options);
+}  // namespace detail
+
+/// The same for a std::string, read where it is: a Source would copy it, and
+/// a text of many megabytes would be held twice for the whole parse.
+template <typename Text>
+  requires std::same_as<Text, std::string>
+std::shared_ptr<Job> parse_jcl(const Text& text, const ParseOptions& options = {}) {
+  return detail::parse_jcl_text(text, options);
+}
 
 }  // namespace corvane

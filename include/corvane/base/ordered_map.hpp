@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -68,7 +69,9 @@ class OrderedMap {
       entries_[pos].second = std::forward<T>(value);
       return false;
     }
-    entries_.emplace_back(std::string(key), V(std::forward<T>(value)));
+    // Built in place: a value that is a text or a list is moved once, not twice.
+    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                          std::forward_as_tuple(std::forward<T>(value)));
     if (index_) {
       (*index_)[entries_.back().first] = entries_.size() - 1;
     } else if (entries_.size() > kIndexThreshold) {

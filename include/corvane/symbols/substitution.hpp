@@ -125,6 +125,11 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope,
 ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,
                                      const SubstitutionOptions& options = {});
 
+/// substitute_parameters_dict done on `parameters` itself: only the values
+/// that hold "&" are rewritten, and a throw leaves the dictionary as it was.
+void substitute_parameters_in_place(ParamDict& parameters, const SymbolScope& scope,
+                                    const SubstitutionOptions& options = {});
+
 /// Substitutes the dataset name, the disposition and the parameters of `dd` in
 /// place, and drops a member part left empty ("LIB()" becomes "LIB"). The
 /// dataset name and the DSN and DSNAME parameters keep "&&" whatever
