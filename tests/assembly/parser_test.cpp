@@ -274,6 +274,18 @@ TEST(ParseJcl, ReadsPathsAndStreams) {
   EXPECT_THROW(parse_jcl(std::filesystem::path("/nonexistent/corvane/x.jcl")), std::filesystem::filesystem_error);
 }
 
+// A std::string and a std::string_view are read in place, a Source from a
+// copy: every form of the same text gives the same job.
+TEST(ParseJcl, EveryFormOfTheTextGivesTheSameJob) {
+  const std::string text = "//J JOB\n// SET A=1\n//S EXEC PGM=X\n//IN DD *\nDATA &A\n/*\n";
+  const std::string expected = dump_job(*parse_jcl(Source(text)));
+  EXPECT_EQ(dump_job(*parse_jcl(text)), expected);
+  EXPECT_EQ(dump_job(*parse_jcl(std::string_view(text))), expected);
+  EXPECT_EQ(dump_job(*parse_jcl(text.c_str())), expected);
+  std::istringstream in(text);
+  EXPECT_EQ(dump_job(*parse_jcl(in)), expected);
+}
+
 TEST(ParseJcl, MalformedTextRaisesWithLineNumbers) {
   struct Case { const char* jcl; int line; const char* message; };
   const Case cases[] = {

@@ -18,6 +18,15 @@ TEST(Text, StripUsesTheLibraryWhiteSpaceSet) {
 // The inline scans take an ASCII shortcut; every character must still get
 // the answer of is_space, the one definition of white space.
 TEST(Text, WhiteSpaceScansAgreeWithIsSpace) {
+  // The ASCII members, written out: the scans below are checked against
+  // is_space, which shares their ASCII test, so that test is checked here.
+  const std::u32string ascii_members = U"\t\n\v\f\r\x1C\x1D\x1E\x1F ";
+  for (char32_t cp = 0; cp < 0x80; ++cp) {
+    const bool member = ascii_members.find(cp) != std::u32string::npos;
+    EXPECT_EQ(is_space(cp), member) << std::hex << static_cast<unsigned>(cp);
+    const std::string s = std::string("ab") + static_cast<char>(cp) + "cd";
+    EXPECT_EQ(skip_non_space(s, 0), member ? 2u : s.size()) << std::hex << static_cast<unsigned>(cp);
+  }
   std::vector<char32_t> cps;
   for (char32_t cp = 0; cp < 0x80; ++cp) cps.push_back(cp);
   for (char32_t cp : {0x85, 0xA0, 0xAC, 0x1680, 0x180E, 0x2000, 0x200A, 0x200B, 0x2028, 0x2029, 0x202F,

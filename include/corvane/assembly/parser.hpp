@@ -65,10 +65,11 @@ namespace detail {
 std::shared_ptr<Job> parse_jcl_text(std::string_view text, const ParseOptions& options);
 }  // namespace detail
 
-/// The same for a std::string, read where it is: a Source would copy it, and
-/// a text of many megabytes would be held twice for the whole parse.
+/// The same for a std::string or std::string_view, read where it is: a Source
+/// would copy it, and a text of many megabytes would be held twice for the
+/// whole parse.
 template <typename Text>
-  requires std::same_as<Text, std::string>
+  requires std::same_as<Text, std::string> || std::same_as<Text, std::string_view>
 std::shared_ptr<Job> parse_jcl(const Text& text, const ParseOptions& options = {}) {
   return detail::parse_jcl_text(text, options);
 }

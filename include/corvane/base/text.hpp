@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +37,9 @@ namespace detail {
 /// True for the ASCII members of the white-space set: HT, LF, VT, FF, CR,
 /// U+001C..U+001F and the blank.
 constexpr bool is_ascii_space(unsigned char b) noexcept {
-  return b == 0x20 || (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x1F);
+  // One bit per member below 0x40: a shift and a test instead of three ranges.
+  constexpr std::uint64_t kMembers = (0x1FULL << 0x09) | (0xFULL << 0x1C) | (1ULL << 0x20);
+  return b < 0x40 && ((kMembers >> b) & 1U) != 0;
 }
 
 /// The Unicode halves of space_len_at and space_len_before, for a byte >= 0x80.
@@ -81,7 +84,17 @@ inline std::size_t skip_space(std::string_view s, std::size_t pos) noexcept {
 /// The byte offset of the first white-space character at or after `pos`, or
 /// the size of `s` when there is none.
 inline std::size_t skip_non_space(std::string_view s, std::size_t pos) noexcept {
-  while (pos < s.size() && space_len_at(s, pos) == 0) pos += char_len_at(s, pos);
+  while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      // An ASCII byte is a whole character: one test, no decoding.
+      if (detail::is_ascii_space(b)) break;
+      ++pos;
+    } else {
+      if (detail::space_len_at_multibyte(s, pos) != 0) break;
+      pos += decode_at(s, pos).second;
+    }
+  }
   return pos;
 }
 
