@@ -106,8 +106,17 @@ inline void isolate_default_libraries() {
   (void)done;
 }
 
+/// The INCLUDE budget of the fuzzers' parses. Members that include each other
+/// can splice a 2 KB input into the library's default 64 MiB; at that volume a
+/// sanitized parse takes seconds, which the one-input timeout reports as a hang,
+/// and adds no paths. The resolve_includes target keeps the default budget.
+inline constexpr std::size_t FUZZ_INCLUDE_SPLICES = 1000;
+inline constexpr std::size_t FUZZ_INCLUDED_BYTES = std::size_t{1} << 20;
+
 inline const ParseOptions& parse_options() {
-  static const ParseOptions options{.proc_base_path = private_directory("corvane-fuzz")};
+  static const ParseOptions options{.proc_base_path = private_directory("corvane-fuzz"),
+                                    .max_include_splices = FUZZ_INCLUDE_SPLICES,
+                                    .max_included_bytes = FUZZ_INCLUDED_BYTES};
   return options;
 }
 

@@ -36,14 +36,21 @@ inline std::vector<std::pair<std::string, std::string>> members(const SplitInput
   return out;
 }
 
+/// Steps a parsed job may hold for the targets past parsing: even under the
+/// fuzzers' INCLUDE budget (fuzz_support.hpp) members can make thousands of
+/// steps, and past parsing that volume only adds time, not paths.
+inline constexpr std::size_t FUZZ_MAX_JOB_STEPS = 2000;
+
 /// The input's job parsed (not strict) with its sections as INCLUDE members,
-/// or null when it is not JCL.
+/// or null when it is not JCL or holds more than FUZZ_MAX_JOB_STEPS steps.
 inline std::shared_ptr<Job> parse_with_members(const SplitInput& input) {
   isolate_default_libraries();
   ParseOptions options = parse_options();
   options.include_loader = std::make_shared<DictMemberLoader>(members(input));
   try {
-    return parse_jcl(input.job, options);
+    auto job = parse_jcl(input.job, options);
+    if (iter_execution_steps(job->steps).size() > FUZZ_MAX_JOB_STEPS) return nullptr;
+    return job;
   } catch (const JCLSyntaxError&) {
     return nullptr;
   }

@@ -29,7 +29,10 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
     const std::shared_ptr<IncludeMemberLoader> members =
         options.include_loader ? options.include_loader : std::make_shared<JCLLIBMemberLoader>(options.proc_base_path);
     read = resolve_includes(content, *members, libraries,
-                            {.max_depth = options.max_include_depth, .warnings = &include_warnings});
+                            {.max_depth = options.max_include_depth,
+                             .warnings = &include_warnings,
+                             .max_splices = options.max_include_splices,
+                             .max_spliced_bytes = options.max_included_bytes});
     content = read;
   }
   // Records are views of `content`; each merged statement goes to the

@@ -138,6 +138,30 @@ TEST_F(ExternalProceduresTest, ParseJclSplicesMembersAndAttachesProcedures) {
   EXPECT_EQ(unexpanded->includes.size(), 2u);
 }
 
+// The caller's splice budget reaches the expansion: members that include each
+// other fan out until it is spent, the rest stays as written, and the job says so.
+TEST_F(ExternalProceduresTest, ParseJclHonoursTheCallersIncludeBudget) {
+  const auto fan = std::make_shared<DictMemberLoader>(std::initializer_list<std::pair<std::string, std::string>>{
+      {"FAN", "//S EXEC PGM=X\n// INCLUDE MEMBER=FAN\n// INCLUDE MEMBER=FAN\n"}});
+  const std::string jcl = "//J JOB\n// INCLUDE MEMBER=FAN\n";
+  auto stop_warnings = [](const Job& job) {
+    return std::count_if(job.warnings.begin(), job.warnings.end(),
+                         [](const std::string& w) { return w.starts_with("INCLUDE expansion stopped"); });
+  };
+  const auto by_splices = parse_jcl(jcl, {.enable_external_procs = false, .max_include_splices = 20,
+                                          .include_loader = fan});
+  EXPECT_EQ(iter_execution_steps(by_splices->steps).size(), 20u);
+  EXPECT_EQ(stop_warnings(*by_splices), 1);
+  const auto by_bytes = parse_jcl(jcl, {.enable_external_procs = false, .max_included_bytes = 200,
+                                        .include_loader = fan});
+  EXPECT_LT(iter_execution_steps(by_bytes->steps).size(), 10u);
+  EXPECT_EQ(stop_warnings(*by_bytes), 1);
+  // The library's own budget: the full fan-out to the depth limit fits in it.
+  const auto whole = parse_jcl(jcl, {.enable_external_procs = false, .include_loader = fan});
+  EXPECT_EQ(iter_execution_steps(whole->steps).size(), 255u);
+  EXPECT_EQ(stop_warnings(*whole), 0);
+}
+
 TEST_F(ExternalProceduresTest, TheSampleJobFindsItsProcedureAndMember) {
   const std::filesystem::path sample = std::filesystem::path(CORVANE_TEST_DATA_DIR).parent_path().parent_path() / "examples" / "sample";
   const auto job = parse_jcl(sample / "PAYROLL.jcl", {.proc_base_path = sample});

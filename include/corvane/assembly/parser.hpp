@@ -20,6 +20,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ struct ParseOptions {
   bool enable_external_procs = true;
   /// INCLUDE nesting levels expanded (at most MAX_INCLUDE_DEPTH).
   int max_include_depth = 8;
+  /// At most this many INCLUDE members are spliced into the text, in all, and
+  /// at most this many bytes of member text: members that include each other
+  /// can otherwise make a text of a few lines thousands of times longer. Past
+  /// either, the INCLUDE statements stay as written, with one warning.
+  std::size_t max_include_splices = 10'000;
+  std::size_t max_included_bytes = std::size_t{64} << 20;
   /// Where INCLUDE members come from; null for the libraries under `proc_base_path`.
   std::shared_ptr<IncludeMemberLoader> include_loader = nullptr;
 };
