@@ -6,23 +6,6 @@
 #include "corvane/model/dump.hpp"
 #include "job_input.hpp"
 
-namespace {
-
-// Every step the job holds, both branches of every IF block included.
-std::size_t count_steps(const std::vector<corvane::StepItem>& items) {
-  std::size_t n = 0;
-  for (const auto& item : items) {
-    if (std::holds_alternative<std::shared_ptr<corvane::Step>>(item)) {
-      ++n;
-    } else if (const auto& block = std::get<std::shared_ptr<corvane::ConditionalBlock>>(item)) {
-      n += count_steps(block->then_steps) + count_steps(block->else_steps);
-    }
-  }
-  return n;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = corvane::fuzzing::split_sections(corvane::fuzzing::as_text(data, size));
   const auto job = corvane::fuzzing::parse_with_members(input);
@@ -39,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       const auto exploded = corvane::explode_job(*job, options);
       FUZZ_CHECK(exploded != nullptr);
-      if (options.max_steps > 0) FUZZ_CHECK(count_steps(exploded->steps) <= static_cast<std::size_t>(small));
+      if (options.max_steps > 0) {
+        FUZZ_CHECK(corvane::iter_execution_steps(exploded->steps).size() <= static_cast<std::size_t>(small));
+      }
       (void)corvane::dump_job(*exploded);
       for (const auto& record : exploded->explosion_audit) (void)record->to_dict().dump();
     } catch (const corvane::JCLError&) {
