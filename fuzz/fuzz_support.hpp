@@ -109,9 +109,17 @@ inline void isolate_default_libraries() {
 /// The INCLUDE budget of the fuzzers' parses. Members that include each other
 /// can splice a 2 KB input into the library's default 64 MiB; at that volume a
 /// sanitized parse takes seconds, which the one-input timeout reports as a hang,
-/// and adds no paths. The resolve_includes target keeps the default budget.
+/// and adds no paths. The tests hold the default budget.
 inline constexpr std::size_t FUZZ_INCLUDE_SPLICES = 1000;
 inline constexpr std::size_t FUZZ_INCLUDED_BYTES = std::size_t{1} << 20;
+
+/// The INCLUDE budget of the targets whose subject is not that volume: where
+/// libraries and members are found, and the passes past parsing. Members that
+/// include each other reach the budget above in most inputs a mutation makes of
+/// them, and a sanitized parse of 1 MiB takes most of a second; these targets
+/// stop far below it and run ten times as many inputs.
+inline constexpr std::size_t FUZZ_FOCUSED_INCLUDE_SPLICES = 100;
+inline constexpr std::size_t FUZZ_FOCUSED_INCLUDED_BYTES = std::size_t{64} << 10;
 
 inline const ParseOptions& parse_options() {
   static const ParseOptions options{.proc_base_path = private_directory("corvane-fuzz"),

@@ -36,14 +36,9 @@ inline std::vector<std::pair<std::string, std::string>> members(const SplitInput
   return out;
 }
 
-/// The INCLUDE budget and the steps a parsed job may hold for the targets past
-/// parsing. Members that include each other reach the parse targets' budget
-/// (fuzz_support.hpp) in most inputs a mutation makes of them, and a sanitized
-/// parse of 1 MiB takes most of a second; past parsing that volume only adds
-/// time, not paths, so these targets stop far below it and run ten times as
-/// many inputs. The parse targets keep the larger budget.
-inline constexpr std::size_t FUZZ_PAST_PARSE_SPLICES = 100;
-inline constexpr std::size_t FUZZ_PAST_PARSE_INCLUDED_BYTES = std::size_t{64} << 10;
+/// Steps a parsed job may hold for the targets past parsing: even under a small
+/// INCLUDE budget members can make hundreds of steps, and past parsing that
+/// volume only adds time, not paths.
 inline constexpr std::size_t FUZZ_MAX_JOB_STEPS = 300;
 
 /// The input's job parsed (not strict) with its sections as INCLUDE members,
@@ -52,8 +47,8 @@ inline std::shared_ptr<Job> parse_with_members(const SplitInput& input) {
   isolate_default_libraries();
   ParseOptions options = parse_options();
   options.include_loader = std::make_shared<DictMemberLoader>(members(input));
-  options.max_include_splices = FUZZ_PAST_PARSE_SPLICES;
-  options.max_included_bytes = FUZZ_PAST_PARSE_INCLUDED_BYTES;
+  options.max_include_splices = FUZZ_FOCUSED_INCLUDE_SPLICES;
+  options.max_included_bytes = FUZZ_FOCUSED_INCLUDED_BYTES;
   try {
     auto job = parse_jcl(input.job, options);
     if (iter_execution_steps(job->steps).size() > FUZZ_MAX_JOB_STEPS) return nullptr;

@@ -160,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   corvane::ParseOptions options{.strict_mode = size % 2 == 1,
                                 .proc_base_path = tree().base,
-                                .max_include_splices = corvane::fuzzing::FUZZ_INCLUDE_SPLICES,
-                                .max_included_bytes = corvane::fuzzing::FUZZ_INCLUDED_BYTES};
+                                .max_include_splices = corvane::fuzzing::FUZZ_FOCUSED_INCLUDE_SPLICES,
+                                .max_included_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES};
   if (!in_memory.empty()) options.include_loader = std::make_shared<corvane::DictMemberLoader>(in_memory);
   try {
     const auto job = corvane::parse_jcl(with_paths(input.job), options);

@@ -8,14 +8,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = corvane::fuzzing::split_sections(corvane::fuzzing::as_text(data, size));
   corvane::DictMemberLoader loader(corvane::fuzzing::members(input));
-  // The parse targets' budget, and a small one so that its limit is reached
-  // often. The default budget (64 MiB) is held by the tests: reaching it in
-  // most inputs would leave the fuzzer copying bytes instead of finding paths.
-  const corvane::IncludeOptions parse_budget{.max_depth = corvane::MAX_INCLUDE_DEPTH,
-                                             .max_splices = corvane::fuzzing::FUZZ_INCLUDE_SPLICES,
-                                             .max_spliced_bytes = corvane::fuzzing::FUZZ_INCLUDED_BYTES};
-  const corvane::IncludeOptions small{.max_splices = 50, .max_spliced_bytes = 1 << 16};
-  for (const auto& limits : {parse_budget, small}) {
+  // A budget of its own, and a smaller one so that its limit is reached often.
+  // The default budget (64 MiB) is held by the tests: reaching it in most
+  // inputs would leave the fuzzer copying bytes instead of finding paths.
+  const corvane::IncludeOptions budget{.max_depth = corvane::MAX_INCLUDE_DEPTH,
+                                       .max_splices = corvane::fuzzing::FUZZ_FOCUSED_INCLUDE_SPLICES,
+                                       .max_spliced_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES};
+  const corvane::IncludeOptions small{.max_splices = 20, .max_spliced_bytes = 1 << 13};
+  for (const auto& limits : {budget, small}) {
     std::vector<std::string> collected;
     std::vector<std::string> warnings;
     corvane::IncludeOptions options = limits;
