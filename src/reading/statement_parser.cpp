@@ -7,8 +7,14 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -33,6 +39,26 @@ spdlog::logger& logger() {
 // Case-insensitive membership test without building an upper-case copy.
 bool is_type_word(std::string_view word) noexcept {
   return detail::is_operation_kind(detail::statement_kind_any_case(word));
+}
+
+// `s` from byte `pos` (<= its size) on, at most `count` bytes: substr without
+// the range check, which keeps substr out of line in the loops below.
+constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::size_t count = npos) noexcept {
+  return {s.data() + pos, std::min(count, s.size() - pos)};
+}
+
+// text::strip with white space of ASCII bytes trimmed inline: operands and
+// names rarely begin or end with anything else, and only when one does is
+// the general form asked.
+[[gnu::always_inline]] inline std::string_view trim(std::string_view s) noexcept {
+  std::size_t begin = 0;
+  std::size_t end = s.size();
+  while (begin < end && text::detail::is_ascii_space(static_cast<unsigned char>(s[begin]))) ++begin;
+  while (end > begin && text::detail::is_ascii_space(static_cast<unsigned char>(s[end - 1]))) --end;
+  if (begin < end && (static_cast<unsigned char>(s[begin]) >= 0x80 || static_cast<unsigned char>(s[end - 1]) >= 0x80)) {
+    return text::strip(s);
+  }
+  return {s.data() + begin, end - begin};
 }
 
 bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
@@ -74,9 +100,9 @@ bool include_word_at(std::string_view s, std::size_t pos) noexcept {
   return end == s.size() || !is_word_char_at(s, end);
 }
 
-// Byte offset of the keyword "=" of `part` (see _find_keyword_eq). JCL is
-// ASCII but for the odd byte, so only a character >= 0x80 is decoded.
-std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+// Byte offset of the keyword "=" of `part` (see _find_keyword_eq), with every
+// character decoded: the general form, for an "=" after a byte >= 0x80.
+std::optional<std::size_t> keyword_eq_offset_decoded(std::string_view part, std::u32string_view operator_prefixes) {
   char32_t previous = 0;
   for (std::size_t i = 0; i < part.size();) {
     const auto b = static_cast<unsigned char>(part[i]);
@@ -89,6 +115,22 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32stri
       previous = cp;
       i += len;
     }
+  }
+  return std::nullopt;
+}
+
+// Byte offset of the keyword "=" of `part`. An "=" or an ASCII byte is always
+// a character of its own (a multi-byte sequence holds bytes >= 0x80 only), so
+// the "=" signs are found byte by byte and the character before one is its
+// previous byte, unless that byte is >= 0x80: only then is the operand
+// decoded from its start.
+std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] != '=') continue;
+    if (i == 0) return i;
+    const auto before = static_cast<unsigned char>(part[i - 1]);
+    if (before >= 0x80) return keyword_eq_offset_decoded(part, operator_prefixes);
+    if (operator_prefixes.find(before) == std::u32string_view::npos) return i;
   }
   return std::nullopt;
 }
@@ -108,6 +150,20 @@ constexpr auto kOperandStops = [] {
     const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
     return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
   }
+#if defined(__SSE2__)
+  // Sixteen bytes per test: the runs between stops are longer than a few bytes.
+  const char* const data = s.data();
+  const __m128i quote = _mm_set1_epi8('\'');
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i close = _mm_set1_epi8(')');
+  const __m128i comma = _mm_set1_epi8(',');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, open)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, comma)));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
   while (i < s.size() && !kOperandStops[static_cast<unsigned char>(s[i])]) ++i;
   return i;
 }
@@ -142,7 +198,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
                              column_of(field, i));
       }
     } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
-      parts->push_back(text::strip(field.substr(start, i - start)));
+      parts->push_back(trim(view_of(field, start, i - start)));
       start = i + 1;
     }
   }
@@ -157,7 +213,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
                          line_number, column_of(field, outer_paren_open));
   }
   if (parts == nullptr) return;
-  parts->push_back(text::strip(field.substr(start)));
+  parts->push_back(trim(view_of(field, start)));
   while (!parts->empty() && parts->back().empty()) parts->pop_back();
 }
 
@@ -177,7 +233,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     return plugin->parse_statement(raw_line, line_number);
   }
 
-  const std::string_view line = text::strip(raw_line);
+  const std::string_view line = trim(raw_line);
   // The three prefixes tested by their bytes: every statement comes by here.
   const bool slash_slash = line.size() >= 2 && line[0] == '/' && line[1] == '/';
   if (line.empty() || (slash_slash && line.size() >= 3 && line[2] == '*')) return std::nullopt;
@@ -207,7 +263,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     if (!first.empty() && !is_type_word(first)) return std::nullopt;
   }
 
-  content = text::strip(content);
+  content = trim(content);
   if (content.empty()) {
     Statement st;
     st.type = "NULL";
@@ -227,36 +283,35 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   if (is_type_word(first_word) && !named_like_operation) {
     rest = content;
   } else if (const auto blank = content.find(' '); blank != npos) {
-    name_part = content.substr(0, blank);
-    rest = text::strip(content.substr(blank + 1));
+    name_part = view_of(content, 0, blank);
+    rest = trim(view_of(content, blank + 1));
   } else {
     name_part = content;
   }
 
-  std::string statement_type;
+  // The statement is built where it is returned, its texts in place.
+  std::optional<Statement> result(std::in_place);
+  Statement& st = *result;
   std::string_view parameters_part;
-  if (const auto blank = rest.find(' '); blank == npos) {
-    statement_type = text::upper_ascii(rest);
+  const auto blank = rest.find(' ');
+  if (blank == npos) {
+    st.type = text::upper_ascii(rest);
   } else if (text::istarts_with(rest, "SET ")) {
-    statement_type = "SET";
-    parameters_part = text::strip(rest.substr(4));
+    st.type = "SET";
+    parameters_part = trim(view_of(rest, 4));
   } else {
-    statement_type = text::upper_ascii(rest.substr(0, blank));
-    parameters_part = rest.substr(blank + 1);
+    st.type = text::upper_ascii(view_of(rest, 0, blank));
+    parameters_part = view_of(rest, blank + 1);
   }
-
-  Statement st;
-  st.name = std::string(name_part);
+  st.name.assign(name_part);
   st.line_number = line_number;
-  if (!is_statement_type(statement_type)) {
-    st.type = "UNKNOWN";
+  if (!is_statement_type(st.type)) {
     st.parameters.set("_raw", std::string(parameters_part));
-    st.parameters.set("_statement_type", std::move(statement_type));
-    return st;
+    st.parameters.set("_statement_type", std::exchange(st.type, "UNKNOWN"));
+    return result;
   }
-  st.type = std::move(statement_type);
   if (!parameters_part.empty()) st.parameters = _parse_parameters(parameters_part, line_number, &st.warnings);
-  return st;
+  return result;
 }
 
 ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
@@ -293,9 +348,9 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
       continue;
     }
     // The operand is trimmed already: its keyword ends, and its value starts, at the "=".
-    std::string key(text::rstrip(operand.substr(0, *eq)));
+    std::string key(text::rstrip(view_of(operand, 0, *eq)));
     for (char& c : key) c = text::upper_ascii(c);
-    const std::string_view value = text::lstrip(operand.substr(*eq + 1));
+    const std::string_view value = text::lstrip(view_of(operand, *eq + 1));
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
@@ -304,7 +359,7 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
       }
     }
     if (value.size() >= 2 && value.front() == '(' && value.back() == ')') {
-      parameters.set(key, _parse_list_parameter(value.substr(1, value.size() - 2)));
+      parameters.set(key, _parse_list_parameter(view_of(value, 1, value.size() - 2)));
     } else {
       parameters.set(key, unquote_if_quoted(value));
     }
@@ -337,7 +392,7 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   long paren_depth = 0;
   std::size_t start = 0;
   const std::size_t n = list_content.size();
-  auto take = [&](std::size_t end) { pieces.push_back(text::strip(list_content.substr(start, end - start))); };
+  auto take = [&](std::size_t end) { pieces.push_back(trim(view_of(list_content, start, end - start))); };
   for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
     const char c = list_content[i];
     if (c == '\'') {
