@@ -1,6 +1,8 @@
 // Parse entry: records, continuation merging, statements, job assembly, passes.
 #include "corvane/assembly/parser.hpp"
 
+#include <algorithm>
+
 #include "corvane/reading/continuation_handler.hpp"
 #include "corvane/assembly/job_builder.hpp"
 #include "corvane/assembly/post_parse.hpp"
@@ -18,7 +20,46 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
   return detail::parse_jcl_text(read_source(source), options);
 }
 
+namespace {
+
+// What the outermost parse on this thread may still splice. Procedure texts a
+// parse loads are parsed by re-entering parse_jcl on the same thread; each such
+// parse draws on this allowance, so a job that calls many library procedures
+// whose members include each other splices no more, in all, than its caller
+// allowed (not that much again for every procedure).
+struct IncludeAllowance {
+  std::size_t splices;
+  std::size_t bytes;
+};
+
+thread_local IncludeAllowance* active_allowance = nullptr;
+
+// Makes `own` the thread's allowance for the outermost parse; a nested parse
+// keeps the one it finds.
+class AllowanceScope {
+ public:
+  explicit AllowanceScope(IncludeAllowance& own) : outermost_(active_allowance == nullptr) {
+    if (outermost_) active_allowance = &own;
+  }
+  ~AllowanceScope() {
+    if (outermost_) active_allowance = nullptr;
+  }
+  AllowanceScope(const AllowanceScope&) = delete;
+  AllowanceScope& operator=(const AllowanceScope&) = delete;
+
+  IncludeAllowance& allowance() const noexcept { return *active_allowance; }
+
+ private:
+  bool outermost_;
+};
+
+}  // namespace
+
 std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
+  IncludeAllowance own{options.max_include_splices, options.max_included_bytes};
+  const AllowanceScope scope(own);
+  IncludeAllowance& allowance = scope.allowance();
+
   // A text with INCLUDE statements is rebuilt with their members.
   std::string read;
   std::string_view content = input_text(text);
@@ -28,11 +69,17 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
     const LibraryList libraries = order.empty() ? LibraryList() : LibraryList(std::move(order));
     const std::shared_ptr<IncludeMemberLoader> members =
         options.include_loader ? options.include_loader : std::make_shared<JCLLIBMemberLoader>(options.proc_base_path);
+    std::size_t splices = 0;
+    std::size_t bytes = 0;
     read = resolve_includes(content, *members, libraries,
                             {.max_depth = options.max_include_depth,
                              .warnings = &include_warnings,
-                             .max_splices = options.max_include_splices,
-                             .max_spliced_bytes = options.max_included_bytes});
+                             .max_splices = std::min(options.max_include_splices, allowance.splices),
+                             .max_spliced_bytes = std::min(options.max_included_bytes, allowance.bytes),
+                             .spliced_members = &splices,
+                             .spliced_bytes = &bytes});
+    allowance.splices -= splices;
+    allowance.bytes -= bytes;
     content = read;
   }
   // Records are read one at a time as views of `content`; each merged

@@ -180,7 +180,10 @@ std::string resolve_includes(std::string_view content, IncludeMemberLoader& load
                              const IncludeOptions& options) {
   Expansion expansion{loader, libraries, std::clamp(options.max_depth, 0, MAX_INCLUDE_DEPTH), options,
                       SpliceBudget{options.max_splices, options.max_spliced_bytes}};
-  return expansion.expand(content, 0);
+  std::string out = expansion.expand(content, 0);
+  if (options.spliced_members) *options.spliced_members = options.max_splices - expansion.budget.splices_left;
+  if (options.spliced_bytes) *options.spliced_bytes = options.max_spliced_bytes - expansion.budget.bytes_left;
+  return out;
 }
 
 std::optional<std::string> _extract_include_member(std::string_view line) {

@@ -162,6 +162,28 @@ TEST_F(ExternalProceduresTest, ParseJclHonoursTheCallersIncludeBudget) {
   EXPECT_EQ(stop_warnings(*whole), 0);
 }
 
+// The budget bounds the whole call: procedure texts loaded from the libraries
+// are parsed with what the job's own splicing left, not with a budget of their
+// own each (six procedures whose member fans out would splice 6 x 255 members).
+TEST_F(ExternalProceduresTest, ProceduresLoadedByAParseShareItsIncludeBudget) {
+  dir.write("FAN.jcl", "//F EXEC PGM=X\n// INCLUDE MEMBER=FAN\n// INCLUDE MEMBER=FAN\n");
+  std::string jcl = "//J JOB\n//  JCLLIB ORDER=PROCS\n// INCLUDE MEMBER=FAN\n";
+  for (int i = 1; i <= 6; ++i) {
+    dir.write(fmt::format("PROCS/P{}.jcl", i), fmt::format("//P{} PROC\n// INCLUDE MEMBER=FAN\n// PEND\n", i));
+    jcl += fmt::format("//S{} EXEC P{}\n", i, i);
+  }
+  auto spliced_steps = [](const Job& job) {
+    std::size_t n = iter_execution_steps(job.steps).size() - 6;  // the calls
+    for (const auto& proc : job.procedures) n += iter_execution_steps(proc->steps).size();
+    return n;
+  };
+  const auto bounded = parse_jcl(jcl, {.proc_base_path = dir.path(), .max_include_splices = 40});
+  EXPECT_EQ(bounded->procedures.size(), 6u);
+  EXPECT_EQ(spliced_steps(*bounded), 40u);
+  const auto whole = parse_jcl(jcl, {.proc_base_path = dir.path()});
+  EXPECT_EQ(spliced_steps(*whole), 7u * 255u);
+}
+
 TEST_F(ExternalProceduresTest, TheSampleJobFindsItsProcedureAndMember) {
   const std::filesystem::path sample = std::filesystem::path(CORVANE_TEST_DATA_DIR).parent_path().parent_path() / "examples" / "sample";
   const auto job = parse_jcl(sample / "PAYROLL.jcl", {.proc_base_path = sample});

@@ -52,7 +52,9 @@ struct ParseOptions {
   /// At most this many INCLUDE members are spliced into the text, in all, and
   /// at most this many bytes of member text: members that include each other
   /// can otherwise make a text of a few lines thousands of times longer. Past
-  /// either, the INCLUDE statements stay as written, with one warning.
+  /// either, the INCLUDE statements stay as written, with one warning. The
+  /// budget is the whole call's: the procedure texts a parse loads from the
+  /// libraries, and their INCLUDE members, draw on what is left of it.
   std::size_t max_include_splices = 10'000;
   std::size_t max_included_bytes = std::size_t{64} << 20;
   /// Where INCLUDE members come from; null for the libraries under `proc_base_path`.

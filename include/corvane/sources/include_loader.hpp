@@ -110,6 +110,10 @@ struct IncludeOptions {
   std::size_t max_splices = 10'000;
   /// At most this many bytes of member text are spliced into one text, in all.
   std::size_t max_spliced_bytes = std::size_t{64} << 20;
+  /// When given, receives the number of members spliced in and the bytes of
+  /// member text they brought, at every depth (what the call took of the budget).
+  std::size_t* spliced_members = nullptr;
+  std::size_t* spliced_bytes = nullptr;
 };
 
 /// `content` with each INCLUDE record whose member `loader` finds replaced by
