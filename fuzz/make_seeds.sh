@@ -82,7 +82,8 @@ while IFS= read -r lit; do
   put symbols "HLQ=PROD MEM=PAY01 UNITS=(SYSDA,2) EMPTY="$'\n'"$(unescape "$lit")"
 done < <(literals tests/symbols/substitution_test.cpp)
 
-for f in fuzz/seeds/libraries/*.txt; do put libraries "$(cat "$f")"$'\n'; done
+# Byte for byte: some are inputs the fuzzers found, NUL bytes and all.
+for f in fuzz/seeds/libraries/*.txt; do cp "$f" "$OUT/libraries/$(sha1sum < "$f" | cut -c1-40)"; done
 sample="$(cat examples/sample/PAYROLL.jcl)"$'\n'
 for f in examples/sample/PROD.PROCLIB/*.jcl; do
   sample+="@@ PROD.PROCLIB($(basename "$f" .jcl))"$'\n'"$(cat "$f")"$'\n'
