@@ -82,15 +82,23 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
     allowance.bytes -= bytes;
     content = read;
   }
-  // Records are views of `content`; each merged statement goes to the
-  // builder as soon as it is complete, so only joined records are copied.
-  detail::PreparedViews prepared;
-  detail::prepare_record_views(content, prepared);
-
+  // Records are read one at a time as views of `content`; each merged
+  // statement goes to the builder as soon as it is complete, so only joined
+  // records are copied and nothing is held per record.
+  PreparedText prepared;  // only the in-stream data blocks, filled as they are read
+  detail::RecordReader reader(content, prepared);
   const ContinuationLineHandler handler;
-  JobBuilder builder(prepared.prepared, BuildOptions{.strict_mode = options.strict_mode});
+  JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode});
   auto consume = [&builder](std::string_view text, int line_number) { builder.consume(text, line_number); };
-  detail::for_each_merged(handler, prepared.records, consume);
+  detail::StatementMerger merger(handler, consume);
+  std::map<int, DataBlock>& blocks = prepared.data_blocks;
+  for (std::string_view record; reader.next(record);) {
+    merger.push(record, reader.line());
+    // The builder takes a block when it meets the block's first record, which
+    // the merger passes on at once: a block is done with once pushed.
+    if (!blocks.empty() && blocks.begin()->first <= reader.line()) blocks.erase(blocks.begin());
+  }
+  merger.finish();
   std::shared_ptr<Job> job = builder.finish();
   job->warnings.insert(job->warnings.end(), include_warnings.begin(), include_warnings.end());
 

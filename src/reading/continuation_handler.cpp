@@ -100,69 +100,81 @@ void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 
 namespace detail {
 
-void for_each_merged(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
-                     MergedSink sink) {
+void StatementMerger::push(std::string_view line, int line_number) {
+  if (open_) {
+    const std::string_view next_stripped = text::strip(line);
+    if (next_stripped.starts_with("//*")) {
+      if (ends_with_comma_ || ctx_.paren_depth > 0 || ctx_.in_quotes) {
+        comments_.append(line);
+        comment_ends_.emplace_back(comments_.size(), line_number);
+        ++absorbed_;
+        return;
+      }
+      close();
+    } else if (next_stripped.empty() ||
+               // is_continuation_line without the tests made above: the record
+               // is neither blank nor a comment, and the comma is known.
+               !continues_statement(line, next_stripped, ends_with_comma_, ctx_.paren_depth > 0 || ctx_.in_quotes)) {
+      close();
+    } else {
+      const auto [cont_content, had_leading_comma] = continuation_content(line);
+      if (!is_joined_) {
+        joined_.assign(merged_);
+        is_joined_ = true;
+      }
+      rstrip_inplace(joined_);
+      if (had_leading_comma && !joined_.ends_with(',')) joined_ += ',';
+      joined_ += cont_content;
+      merged_ = joined_;
+      ends_with_comma_ = text::rstrip(merged_).ends_with(',');
+      ctx_ = handler_._analyze_line_context(cont_content, &ctx_);
+      ++absorbed_;
+      return;
+    }
+  }
+  const std::string_view stripped = text::strip(line);
+  if (stripped.empty() || stripped.starts_with("//*") || !line.starts_with("//")) {
+    sink_(line, line_number);
+    return;
+  }
   // Joined statements are built in one buffer reused for every join; a
   // statement of one record is passed as a view of it.
-  std::string joined;
-  std::vector<std::size_t> interspersed_comments;
-  const std::size_t n = lines.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::string_view line = lines[i];
-    const std::string_view stripped = text::strip(line);
-    if (stripped.empty() || stripped.starts_with("//*") || !line.starts_with("//")) {
-      sink(line, static_cast<int>(i + 1));
-      ++i;
-      continue;
-    }
+  open_ = true;
+  first_line_ = line_number;
+  absorbed_ = 0;
+  merged_ = text::rstrip(line);
+  is_joined_ = false;
+  ctx_ = handler_._analyze_line_context(merged_);
+  // Whether the statement, trailing white space aside, ends with a comma:
+  // worked out once per join, since the last joined record may end in a
+  // long run of blanks that each comment record would otherwise strip again.
+  ends_with_comma_ = merged_.ends_with(',');
+}
 
-    std::string_view merged_line = text::rstrip(line);
-    bool is_joined = false;
-    ContinuationContext cached_ctx = handler._analyze_line_context(merged_line);
-    // Whether the statement, trailing white space aside, ends with a comma:
-    // worked out once per join, since the last joined record may end in a
-    // long run of blanks that each comment record would otherwise strip again.
-    bool ends_with_comma = merged_line.ends_with(',');
-    interspersed_comments.clear();
-    std::size_t j = i + 1;
-    for (; j < n; ++j) {
-      const std::string_view next_line = lines[j];
-      const std::string_view next_stripped = text::strip(next_line);
-      if (next_stripped.starts_with("//*")) {
-        const bool pending_continuation = ends_with_comma || cached_ctx.paren_depth > 0 || cached_ctx.in_quotes;
-        if (!pending_continuation) break;
-        interspersed_comments.push_back(j);
-        continue;
-      }
-      if (next_stripped.empty()) break;
-      // is_continuation_line without the tests made above: the record is
-      // neither blank nor a comment, and the comma is known.
-      if (!continues_statement(next_line, next_stripped, ends_with_comma,
-                               cached_ctx.paren_depth > 0 || cached_ctx.in_quotes)) {
-        break;
-      }
-
-      const auto [cont_content, had_leading_comma] = continuation_content(next_line);
-      if (!is_joined) {
-        joined.assign(merged_line);
-        is_joined = true;
-      }
-      rstrip_inplace(joined);
-      if (had_leading_comma && !joined.ends_with(',')) joined += ',';
-      joined += cont_content;
-      merged_line = joined;
-      ends_with_comma = text::rstrip(merged_line).ends_with(',');
-      cached_ctx = handler._analyze_line_context(cont_content, &cached_ctx);
-    }
-
-    if (const std::size_t continued = j - i - 1; continued != 0) {
-      logger().debug("merged {} continuation line(s) into statement at line {}", continued, i + 1);
-    }
-    sink(merged_line, static_cast<int>(i + 1));
-    for (const std::size_t k : interspersed_comments) sink(lines[k], static_cast<int>(k + 1));
-    i = j;
+void StatementMerger::close() {
+  open_ = false;
+  if (absorbed_ != 0) {
+    logger().debug("merged {} continuation line(s) into statement at line {}", absorbed_, first_line_);
   }
+  sink_(merged_, first_line_);
+  std::size_t begin = 0;
+  for (const auto& [end, line_number] : comment_ends_) {
+    sink_(std::string_view(comments_).substr(begin, end - begin), line_number);
+    begin = end;
+  }
+  comments_.clear();
+  comment_ends_.clear();
+}
+
+void StatementMerger::finish() {
+  if (open_) close();
+}
+
+void for_each_merged(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
+                     MergedSink sink) {
+  StatementMerger merger(handler, sink);
+  for (std::size_t i = 0; i < lines.size(); ++i) merger.push(lines[i], static_cast<int>(i + 1));
+  merger.finish();
 }
 
 }  // namespace detail

@@ -1,14 +1,18 @@
 // Private: record reading and continuation merging over views of one text.
 //
-// parse_jcl reads every record as a view of the text it was given and hands
-// each merged statement to the job builder as soon as it is complete, so that
-// a statement costs a new string only where records are joined. The public
-// prepare_records and merge_continuation_lines are built on these.
+// parse_jcl reads the records of the text it was given one at a time, as views
+// of it, and hands each merged statement to the job builder as soon as it is
+// complete: a statement costs a new string only where records are joined, and
+// nothing is held per record. The public prepare_records and
+// merge_continuation_lines are built on these.
 #pragma once
 
-#include <deque>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "corvane/reading/continuation_handler.hpp"
@@ -16,22 +20,68 @@
 
 namespace corvane::detail {
 
-/// prepare_records with records as views: of the text, of `owned` (the few
-/// records rebuilt while reading), or empty. `prepared.records` stays empty.
-struct PreparedViews {
-  std::vector<std::string_view> records;
-  std::deque<std::string> owned;  // a deque, so that views of its strings stay valid as it grows
-  PreparedText prepared;
+/// The records of a text in order, as split_records finds them, one at a time.
+class RecordCursor {
+ public:
+  explicit RecordCursor(std::string_view text) noexcept;
+  /// The next record, or false at the end of the text.
+  bool next(std::string_view& record) noexcept;
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  // The next line feed, found again only once passed, so that a text of lone
+  // carriage returns is not searched to its end for every record.
+  std::size_t lf_;
+  bool any_cr_;
 };
 
-/// Fills `out` from `text` as prepare_records does; `text` must outlive `out`.
-void prepare_record_views(std::string_view text, PreparedViews& out);
+/// What a statement record leaves open for the next one.
+struct Carry {
+  bool continuing = false;  // operand field ended with a comma
+  bool in_quotes = false;   // a quoted string runs on to the next record
+  bool in_if = false;       // an IF condition still waits for its THEN
+};
+
+/// The in-stream data a DD statement announces: none, "*" or "DATA".
+enum class DataKind { None, Star, Data };
+
+/// prepare_records one record at a time. Each record is a view of the text,
+/// of a buffer that stays valid until the next call, or empty. Data blocks go
+/// into `out.data_blocks` before the first of their records is returned;
+/// `out.records` is left alone.
+class RecordReader {
+ public:
+  /// `text` (before input_text) and `out` must outlive the reader.
+  RecordReader(std::string_view text, PreparedText& out);
+  /// The next record, or false after the last.
+  bool next(std::string_view& record);
+  /// The 1-based line of the record the last next() returned.
+  int line() const noexcept { return line_; }
+
+ private:
+  void start_data(RecordCursor from, DataKind kind, std::optional<std::string> dlm, bool implicit);
+
+  PreparedText& out_;
+  RecordCursor cursor_;
+  int line_ = 0;
+  std::size_t masked_ = 0;  // data records still to be returned as ""
+  bool done_ = false;       // a "/*EOF" statement ended the input
+  Carry carry_;
+  bool comment_continues_ = false;
+  // The in-stream DD statement being read, if any.
+  DataKind pending_kind_ = DataKind::None;
+  int pending_line_ = 0;
+  std::string pending_operands_;
+  std::string owned_;  // the record rebuilt last, when one is
+};
 
 /// A callable taking (statement text, line number), passed without a copy or
 /// an allocation.
 class MergedSink {
  public:
   template <typename F>
+    requires(!std::is_same_v<std::remove_cv_t<F>, MergedSink>)  // a copy refers to the callable, not to the copy
   MergedSink(F& f) noexcept  // NOLINT: implicit, as a function reference is
       : object_(&f), call_([](void* o, std::string_view t, int n) { (*static_cast<F*>(o))(t, n); }) {}
   void operator()(std::string_view text, int line_number) const { call_(object_, text, line_number); }
@@ -41,9 +91,40 @@ class MergedSink {
   void (*call_)(void*, std::string_view, int);
 };
 
+/// Merges records given one at a time into statements, in the order
+/// merge_continuation_lines returns them, and calls `sink(text, line_number)`
+/// for each as soon as it is complete. A record need stay valid only during
+/// push(); the text passed to the sink only during the call: it is a view of
+/// a record or of a buffer reused for joins.
+class StatementMerger {
+ public:
+  StatementMerger(const ContinuationLineHandler& handler, MergedSink sink) noexcept
+      : handler_(handler), sink_(sink) {}
+  void push(std::string_view record, int line_number);
+  /// Passes on the statement still open, if any.
+  void finish();
+
+ private:
+  void close();
+
+  const ContinuationLineHandler& handler_;
+  MergedSink sink_;
+  bool open_ = false;  // a statement is being merged
+  int first_line_ = 0;
+  std::size_t absorbed_ = 0;  // records after the first taken into the statement
+  std::string_view merged_;   // a view of its first record or of `joined_`
+  bool is_joined_ = false;
+  std::string joined_;
+  ContinuationContext ctx_;
+  bool ends_with_comma_ = false;
+  // Comment records between its records, passed on after it: their text is
+  // kept, since a record need not outlive push().
+  std::string comments_;
+  std::vector<std::pair<std::size_t, int>> comment_ends_;  // end in comments_, line
+};
+
 /// Calls `sink(text, line_number)` for each merged statement of `lines` in the
-/// order merge_continuation_lines returns them. `text` is valid only during
-/// the call: it is a view of a record or of a buffer reused for joins.
+/// order merge_continuation_lines returns them; see StatementMerger.
 void for_each_merged(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
                      MergedSink sink);
 

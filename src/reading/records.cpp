@@ -77,11 +77,8 @@ std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
   return s.size();
 }
 
-struct Carry {
-  bool continuing = false;  // operand field ended with a comma
-  bool in_quotes = false;   // a quoted string runs on to the next record
-  bool in_if = false;       // an IF condition still waits for its THEN
-};
+using detail::Carry;
+using detail::DataKind;
 
 struct ScanResult {
   std::size_t keep = 0;          // bytes of the record to keep
@@ -153,8 +150,6 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
   carry.continuing = !in_quotes && !kept.empty() && kept.back() == ',';
   return r;
 }
-
-enum class DataKind { None, Star, Data };
 
 // The in-stream kind of a DD statement from its operand field ("*", "DATA").
 DataKind in_stream_kind(std::string_view operands) {
@@ -258,30 +253,10 @@ std::string_view input_text(std::string_view text) noexcept {
   return text.substr(0, end);
 }
 
-// Records end at a line feed, a carriage return and line feed, or a carriage
-// return alone: a file written with carriage returns only would otherwise be
-// read as one record and lose every statement after the first.
 std::vector<std::string_view> split_records(std::string_view text) {
   std::vector<std::string_view> out;
-  std::size_t start = 0;
-  // The next line feed, found again only once passed, so that a text of lone
-  // carriage returns is not searched to its end for every record.
-  std::size_t lf = text.find('\n');
-  // Most texts hold no carriage return: one scan says so for every record.
-  const bool any_cr = !text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr;
-  while (start < text.size()) {
-    if (lf != std::string_view::npos && lf < start) lf = text.find('\n', start);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::size_t next = end + 1;
-    // memchr over the record, not find_first_of, which tests one byte at a time.
-    if (const void* cr = any_cr ? std::memchr(text.data() + start, '\r', end - start) : nullptr) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-      if (at + 1 != end) next = at + 1;  // a lone carriage return ends the record
-      end = at;
-    }
-    out.push_back(text.substr(start, end - start));
-    start = next;
-  }
+  detail::RecordCursor cursor(text);
+  for (std::string_view rec; cursor.next(rec);) out.push_back(rec);
   return out;
 }
 
@@ -294,34 +269,51 @@ std::string strip_statement_comments(std::string_view record) {
 
 namespace detail {
 
-void prepare_record_views(std::string_view text, PreparedViews& views) {
-  const std::vector<std::string_view> recs = split_records(input_text(text));
-  std::vector<std::string_view>& records = views.records;
-  PreparedText& out = views.prepared;
-  records.reserve(recs.size());
+// Most texts hold no carriage return: one scan says so for every record.
+RecordCursor::RecordCursor(std::string_view text) noexcept
+    : text_(text),
+      lf_(text.find('\n')),
+      any_cr_(!text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr) {}
 
-  Carry carry;
-  bool comment_continues = false;
-  // The in-stream DD statement being read, if any.
-  DataKind pending_kind = DataKind::None;
-  int pending_line = 0;
-  std::string pending_operands;
+// Records end at a line feed, a carriage return and line feed, or a carriage
+// return alone: a file written with carriage returns only would otherwise be
+// read as one record and lose every statement after the first.
+bool RecordCursor::next(std::string_view& record) noexcept {
+  if (start_ >= text_.size()) return false;
+  if (lf_ != std::string_view::npos && lf_ < start_) lf_ = text_.find('\n', start_);
+  std::size_t end = lf_ == std::string_view::npos ? text_.size() : lf_;
+  std::size_t next = end + 1;
+  // memchr over the record, not find_first_of, which tests one byte at a time.
+  if (const void* cr = any_cr_ ? std::memchr(text_.data() + start_, '\r', end - start_) : nullptr) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
+    if (at + 1 != end) next = at + 1;  // a lone carriage return ends the record
+    end = at;
+  }
+  record = text_.substr(start_, end - start_);
+  start_ = next;
+  return true;
+}
 
-  std::size_t i = 0;
-  // In-stream data is taken as one block: its end (the delimiter, or a
-  // statement where one ends it) is found first, and the text is copied once.
-  auto start_data = [&](DataKind kind, std::optional<std::string> dlm, bool implicit) {
-    DataBlock block;
-    block.implicit = implicit;
-    block.statement_line = implicit ? 0 : pending_line;
-    block.delimiter = dlm ? *dlm : "/*";
-    const std::size_t first = i;
-    const bool statements_end = kind == DataKind::Star || implicit;
-    std::size_t end = first;
-    bool delimiter_record = false;
-    for (; end < recs.size(); ++end) {
-      const std::string_view rec = recs[end];
-      if (rec.empty()) continue;
+RecordReader::RecordReader(std::string_view text, PreparedText& out) : out_(out), cursor_(input_text(text)) {}
+
+// In-stream data is taken as one block: its end (the delimiter, or a
+// statement where one ends it) is found first, and the text is copied once.
+// `from` stands before its first record; the records it masks are then
+// returned as "" and the reader goes on after them.
+void RecordReader::start_data(RecordCursor from, DataKind kind, std::optional<std::string> dlm, bool implicit) {
+  DataBlock block;
+  block.implicit = implicit;
+  block.statement_line = implicit ? 0 : pending_line_;
+  block.delimiter = dlm ? *dlm : "/*";
+  const bool statements_end = kind == DataKind::Star || implicit;
+  RecordCursor at = from;   // stands before the record `rec`
+  RecordCursor after = from;
+  std::string_view first_rec;
+  std::string_view last_rec;
+  bool delimiter_record = false;
+  std::size_t count = 0;
+  for (std::string_view rec; after.next(rec); at = after) {
+    if (!rec.empty()) {
       if (dlm ? starts_with(rec, *dlm) : starts_with(rec, "/*")) {
         block.terminated = true;
         // "/*EOF" ends the data as any "/*" does, and the input with it.
@@ -331,105 +323,126 @@ void prepare_record_views(std::string_view text, PreparedViews& views) {
       if (statements_end && starts_with(rec, "//")) break;
       if (implicit && starts_with(rec, "/*")) break;
     }
-    block.record_count = end - first;
-    if (block.record_count != 0) {
-      const char* begin = recs[first].data();
-      const std::string_view span(begin, static_cast<std::size_t>(recs[end - 1].data() - begin) + recs[end - 1].size());
-      if (std::memchr(span.data(), '\r', span.size()) == nullptr) {
-        // Records split at line feeds only: the span is the records joined by them.
-        block.text.assign(span);
-      } else {
-        for (std::size_t k = first; k < end; ++k) {
-          if (k != first) block.text += '\n';
-          block.text.append(recs[k]);
-        }
+    if (count++ == 0) first_rec = rec;
+    last_rec = rec;
+  }
+  block.record_count = count;
+  if (count != 0) {
+    const char* begin = first_rec.data();
+    const std::string_view span(begin, static_cast<std::size_t>(last_rec.data() - begin) + last_rec.size());
+    if (std::memchr(span.data(), '\r', span.size()) == nullptr) {
+      // Records split at line feeds only: the span is the records joined by them.
+      block.text.assign(span);
+    } else {
+      RecordCursor again = from;
+      std::string_view rec;
+      for (std::size_t k = 0; k < count && again.next(rec); ++k) {
+        if (k != 0) block.text += '\n';
+        block.text.append(rec);
       }
     }
-    i = end + (delimiter_record ? 1 : 0);
-    records.resize(records.size() + (i - first));
-    if (i > first) out.data_blocks.emplace(static_cast<int>(first) + 1, std::move(block));
-  };
+  }
+  cursor_ = delimiter_record ? after : at;
+  masked_ = count + (delimiter_record ? 1 : 0);
+  if (masked_ != 0) out_.data_blocks.emplace(line_ + 1, std::move(block));
+}
 
-  while (i < recs.size()) {
-    const std::string_view raw = recs[i];
+bool RecordReader::next(std::string_view& record) {
+  for (;;) {
+    if (masked_ != 0) {
+      --masked_;
+      ++line_;
+      record = {};
+      return true;
+    }
+    if (done_) return false;
+    const RecordCursor before = cursor_;
+    std::string_view raw;
+    if (!cursor_.next(raw)) {
+      done_ = true;
+      return false;
+    }
     if (starts_with(raw, "//") && !starts_with(raw, "//*")) {
+      ++line_;
       bool mark = false;
       std::string_view rec = card_columns(raw, mark);
-      if (comment_continues && rec.size() > 2 && text::is_blank_or_tab(rec[2]) &&
+      if (comment_continues_ && rec.size() > 2 && text::is_blank_or_tab(rec[2]) &&
           !ContinuationLineHandler::is_jcl_keyword(keyword_of(text::lstrip(rec.substr(2))))) {
         // The comments field of the previous statement continues here.
-        records.push_back(views.owned.emplace_back("//*" + std::string(rec.substr(2))));
-        comment_continues = mark;
-        ++i;
-        continue;
+        owned_.assign("//*");
+        owned_.append(rec.substr(2));
+        record = owned_;
+        comment_continues_ = mark;
+        return true;
       }
+      Carry& carry = carry_;
       const bool was_carried = carry.continuing || carry.in_quotes || carry.in_if;
       const ScanResult r = scan_statement(rec, carry);
       const std::string_view kept = rec.substr(0, r.keep);
       if (r.new_statement) {
-        pending_kind = DataKind::None;
+        pending_kind_ = DataKind::None;
         const bool dd = text::iequals(r.operation, "DD");
         if (dd || text::iequals(r.operation, "XMIT")) {
           // The records an XMIT statement transmits are read as DD DATA reads
           // its data: "//" records included, up to DLM= or "/*".
-          pending_kind = dd ? in_stream_kind(rec.substr(std::min(r.operand_start, rec.size()))) : DataKind::Data;
-          pending_line = static_cast<int>(i) + 1;
+          pending_kind_ = dd ? in_stream_kind(rec.substr(std::min(r.operand_start, rec.size()))) : DataKind::Data;
+          pending_line_ = line_;
           // Only the operands of a statement that data follows are searched for DLM=.
-          if (pending_kind != DataKind::None) pending_operands.assign(kept.substr(std::min(r.operand_start, kept.size())));
+          if (pending_kind_ != DataKind::None) {
+            pending_operands_.assign(kept.substr(std::min(r.operand_start, kept.size())));
+          }
         }
-      } else if (pending_kind != DataKind::None && was_carried) {
-        pending_operands.append(text::lstrip(kept.substr(2)));
+      } else if (pending_kind_ != DataKind::None && was_carried) {
+        pending_operands_.append(text::lstrip(kept.substr(2)));
       }
-      records.emplace_back(kept);
-      ++i;
+      record = kept;
       const bool statement_open = carry.continuing || carry.in_quotes || carry.in_if;
-      comment_continues = mark && !statement_open;
-      if (!statement_open && pending_kind != DataKind::None) {
-        const DataKind kind = pending_kind;
-        pending_kind = DataKind::None;
-        start_data(kind, find_dlm(pending_operands), false);
+      comment_continues_ = mark && !statement_open;
+      if (!statement_open && pending_kind_ != DataKind::None) {
+        const DataKind kind = pending_kind_;
+        pending_kind_ = DataKind::None;
+        start_data(cursor_, kind, find_dlm(pending_operands_), false);
       }
-      continue;
+      return true;
     }
-    comment_continues = false;
+    comment_continues_ = false;
     if (starts_with(raw, "//*")) {
       // A comment statement may stand between the records of a continued
       // statement: a quoted string or an IF condition stays open across it.
-      records.emplace_back(raw);
-      ++i;
-      continue;
+      ++line_;
+      record = raw;
+      return true;
     }
-    carry = Carry{};
+    carry_ = Carry{};
     if (starts_with(raw, "/*")) {
       // JES2 statements are card images too: a sequence field is no operand.
+      ++line_;
       bool mark = false;
-      const std::string_view rec = card_columns(raw, mark);
-      records.emplace_back(rec);
-      ++i;
-      if (is_jes_command(rec, "EOF")) break;
-      if (is_jes_command(rec, "XMIT")) {
-        pending_line = static_cast<int>(i);
-        start_data(DataKind::Data, find_dlm(rec.substr(6)), false);
+      record = card_columns(raw, mark);
+      if (is_jes_command(record, "EOF")) {
+        done_ = true;
+      } else if (is_jes_command(record, "XMIT")) {
+        pending_line_ = line_;
+        start_data(cursor_, DataKind::Data, find_dlm(record.substr(6)), false);
       }
-      continue;
+      return true;
     }
     if (text::strip(raw).empty()) {
-      records.emplace_back(raw);
-      ++i;
-      continue;
+      ++line_;
+      record = raw;
+      return true;
     }
-    // Data with no DD * before it.
-    start_data(DataKind::Star, std::nullopt, true);
+    // Data with no DD * before it: the block starts at this record.
+    start_data(before, DataKind::Star, std::nullopt, true);
   }
 }
 
 }  // namespace detail
 
 PreparedText prepare_records(std::string_view text) {
-  detail::PreparedViews views;
-  detail::prepare_record_views(text, views);
-  PreparedText out = std::move(views.prepared);
-  out.records.assign(views.records.begin(), views.records.end());
+  PreparedText out;
+  detail::RecordReader reader(text, out);
+  for (std::string_view rec; reader.next(rec);) out.records.emplace_back(rec);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "corvane/model/dump.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
+#include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 #include "support/temp_dir.hpp"
 
@@ -417,6 +418,25 @@ TEST(ParseJcl, CommentStatementInsideAContinuedQuotedString) {
     }
     EXPECT_EQ(job->comments.size(), 1u) << c.last_record;
   }
+}
+
+// Records are read one at a time: comment records rebuilt from continued
+// comments fields keep their own texts while the statement around them is
+// still being merged.
+TEST(ParseJcl, ContinuedCommentsFieldsInsideAnOpenStatement) {
+  const std::string jcl = "//J JOB\n//S1 EXEC PGM=X\n" + card("//IN DD DISP=(OLD  FIRST NOTE", 'X') + "\n" +
+                          card("//             SECOND NOTE", 'X') + "\n" + card("//             THIRD NOTE") +
+                          "\n//             ,KEEP)\n//S2 EXEC PGM=Y\n";
+  const auto job = parse_jcl(jcl);
+  const auto step = iter_execution_steps(job->steps).at(0);
+  ASSERT_EQ(step->dd_statements.size(), 1u);
+  EXPECT_EQ(to_jcl_text(*step->dd_statements[0]->parameters.find("DISP")), "(OLD,KEEP)");
+  ASSERT_EQ(job->comments.size(), 2u);
+  EXPECT_EQ(text::rstrip(job->comments[0].text), "//*             SECOND NOTE");
+  EXPECT_EQ(job->comments[0].line_number, 4);
+  EXPECT_EQ(text::rstrip(job->comments[1].text), "//*             THIRD NOTE");
+  EXPECT_EQ(job->comments[1].line_number, 5);
+  EXPECT_EQ(iter_execution_steps(job->steps).size(), 2u);
 }
 
 TEST(ParseJcl, XmitKeepsTheRecordsItTransmits) {
