@@ -101,9 +101,11 @@ void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 namespace detail {
 
 void StatementMerger::push(std::string_view line, int line_number) {
+  // Stripped once: a record that ends the open statement is then taken as the
+  // start of the next one.
+  const std::string_view stripped = text::strip(line);
   if (open_) {
-    const std::string_view next_stripped = text::strip(line);
-    if (next_stripped.starts_with("//*")) {
+    if (stripped.starts_with("//*")) {
       if (ends_with_comma_ || ctx_.paren_depth > 0 || ctx_.in_quotes) {
         comments_.append(line);
         comment_ends_.emplace_back(comments_.size(), line_number);
@@ -111,10 +113,10 @@ void StatementMerger::push(std::string_view line, int line_number) {
         return;
       }
       close();
-    } else if (next_stripped.empty() ||
+    } else if (stripped.empty() ||
                // is_continuation_line without the tests made above: the record
                // is neither blank nor a comment, and the comma is known.
-               !continues_statement(line, next_stripped, ends_with_comma_, ctx_.paren_depth > 0 || ctx_.in_quotes)) {
+               !continues_statement(line, stripped, ends_with_comma_, ctx_.paren_depth > 0 || ctx_.in_quotes)) {
       close();
     } else {
       const auto [cont_content, had_leading_comma] = continuation_content(line);
@@ -132,7 +134,6 @@ void StatementMerger::push(std::string_view line, int line_number) {
       return;
     }
   }
-  const std::string_view stripped = text::strip(line);
   if (stripped.empty() || stripped.starts_with("//*") || !line.starts_with("//")) {
     sink_(line, line_number);
     return;
