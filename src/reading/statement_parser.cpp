@@ -316,7 +316,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
 ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
   ParamDict parameters;
-  const std::string_view trimmed = text::strip(param_string);
+  const std::string_view trimmed = trim(param_string);
   if (trimmed.empty()) return parameters;
   if (trimmed == "*") {
     parameters.set("*", Flag{});
@@ -333,6 +333,7 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   // Views into the caller's text; the buffer is reused so that a statement
   // costs no allocation for its operand list.
   thread_local std::vector<std::string_view> operands;
+  thread_local std::string key_buffer;
   operands.clear();
   scan_operands(param_string, line_number, &operands);
   parameters.reserve(parameters.size() + operands.size());
@@ -347,10 +348,15 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
     }
-    // The operand is trimmed already: its keyword ends, and its value starts, at the "=".
-    std::string key(text::rstrip(view_of(operand, 0, *eq)));
-    for (char& c : key) c = text::upper_ascii(c);
-    const std::string_view value = text::lstrip(view_of(operand, *eq + 1));
+    // The operand is trimmed already: its keyword ends, and its value starts,
+    // at the "=". The keyword is upper-cased in a reused buffer: the map makes
+    // the one string it keeps.
+    const std::string_view written_key = trim(view_of(operand, 0, *eq));
+    key_buffer.resize(written_key.size());
+    std::transform(written_key.begin(), written_key.end(), key_buffer.begin(),
+                   [](char c) { return text::upper_ascii(c); });
+    const std::string_view key = key_buffer;
+    const std::string_view value = trim(view_of(operand, *eq + 1));
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
@@ -416,7 +422,13 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
   std::vector<std::string> items;
   items.reserve(kept);
-  for (std::size_t k = 0; k < kept; ++k) items.push_back(unquote_if_quoted(pieces[k]));
+  for (std::size_t k = 0; k < kept; ++k) {
+    if (is_quoted(pieces[k])) {
+      items.push_back(unquote(pieces[k]));
+    } else {
+      items.emplace_back(pieces[k]);
+    }
+  }
   return items;
 }
 
