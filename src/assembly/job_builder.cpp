@@ -217,8 +217,9 @@ struct JobBuilder::State {
 
   void on_jes(Statement&& stmt) {
     const auto* raw = stmt.parameters.find("_raw");
-    const std::string raw_text = raw && as_text(*raw) ? *as_text(*raw) : std::string();
-    if (auto typed = parse_jes_control(stmt.name, raw_text, stmt.line_number)) {
+    const std::string* raw_text = raw ? as_text(*raw) : nullptr;
+    if (auto typed = parse_jes_control(stmt.name, raw_text ? std::string_view(*raw_text) : std::string_view(),
+                                       stmt.line_number)) {
       if (auto x = std::dynamic_pointer_cast<XmitStatement>(typed)) xmit = std::move(x);
       job->jes_typed_statements.push_back(std::move(typed));
     } else {
@@ -395,6 +396,7 @@ struct JobBuilder::State {
     proc = std::make_shared<Procedure>();
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
+    proc->parameters.reserve(stmt.parameters.size());
     for (auto&& [key, value] : stmt.parameters) {
       if (is_positional_key(key)) continue;
       proc->parameters.set(key, std::move(value));

@@ -1,7 +1,9 @@
 // Statement factories and SET-value resolution; see model_factories.hpp for the contracts.
 #include "corvane/assembly/model_factories.hpp"
 
+#include <optional>
 #include <string_view>
+#include <variant>
 #include <utility>
 
 #include "corvane/base/text.hpp"
@@ -16,6 +18,21 @@ namespace {
 std::string value_text(const ParamValue& v) {
   if (const auto* s = as_text(v)) return *s;
   return to_jcl_text(v);
+}
+
+// Takes the value of `key` out of `parameters` as text, if there is one: a
+// text is moved out rather than copied, and no holder is made for it.
+std::optional<std::string> take_text(ParamDict& parameters, std::string_view key) {
+  ParamValue* value = parameters.find(key);
+  if (value == nullptr) return std::nullopt;
+  std::optional<std::string> text;
+  if (auto* s = std::get_if<std::string>(value)) {
+    text.emplace(std::move(*s));
+  } else {
+    text.emplace(to_jcl_text(*value));
+  }
+  parameters.erase(key);
+  return text;
 }
 
 // The key of the operand of position 0, formed once.
@@ -72,8 +89,8 @@ void _apply_job_statement(Job& job, const Statement& stmt) {
   job.parameters = stmt.parameters;
   job.line_number = stmt.line_number;
   job.accounting_info.reset();
-  if (auto first = job.parameters.pop(first_positional_key())) {
-    job.accounting_info = std::string(text::strip_chars(value_text(*first), "()"));
+  if (auto first = take_text(job.parameters, first_positional_key())) {
+    job.accounting_info = std::string(text::strip_chars(*first, "()"));
   }
 }
 
@@ -82,12 +99,12 @@ std::shared_ptr<Step> _create_step_from_statement(Statement& stmt) {
   step->name = stmt.name;
   step->line_number = stmt.line_number;
   ParamDict& params = stmt.parameters;
-  if (auto pgm = params.pop("PGM")) {
-    step->program = value_text(*pgm);
-  } else if (auto proc = params.pop("PROC")) {
-    step->procedure = value_text(*proc);
-  } else if (auto first = params.pop(first_positional_key())) {
-    std::string operand = value_text(*first);
+  if (auto pgm = take_text(params, "PGM")) {
+    step->program = std::move(pgm);
+  } else if (auto proc = take_text(params, "PROC")) {
+    step->procedure = std::move(proc);
+  } else if (auto first = take_text(params, first_positional_key())) {
+    std::string operand = std::move(*first);
     if (operand.find_first_of("./") != std::string::npos) {
       step->program = std::move(operand);
     } else {

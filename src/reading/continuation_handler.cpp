@@ -25,26 +25,34 @@ spdlog::logger& logger() {
 }
 
 
+// The white space after a record's leading "//": every test of a record
+// below starts from it, so it is read once.
+struct Lead {
+  bool slashes = false;  // the record starts with "//"
+  std::size_t end = 2;   // byte offset after the white space that follows "//"
+  int chars = 0;         // its characters, counted up to 15 (no test looks further)
+};
+
+Lead lead_of(std::string_view line) noexcept {
+  Lead lead;
+  lead.slashes = line.starts_with("//");
+  if (!lead.slashes) return lead;
+  while (const std::size_t n = text::space_len_at(line, lead.end)) {
+    lead.end += n;
+    if (lead.chars < 15) ++lead.chars;
+  }
+  return lead;
+}
+
 // "//", then 2 to 14 white-space characters, then a non-white-space
 // character or the end of the record.
-bool matches_continuation_pattern(std::string_view line) noexcept {
-  if (!line.starts_with("//")) return false;
-  std::size_t pos = 2;
-  int count = 0;
-  while (count < 15) {
-    const std::size_t n = text::space_len_at(line, pos);
-    if (n == 0) break;
-    pos += n;
-    ++count;
-  }
-  return count >= 2 && count <= 14;
+bool matches_continuation_pattern(const Lead& lead) noexcept {
+  return lead.slashes && lead.chars >= 2 && lead.chars <= 14;
 }
 
 // "//", one or more white-space characters, then a comma.
-bool matches_alt_continuation_pattern(std::string_view line) noexcept {
-  if (!line.starts_with("//")) return false;
-  const std::size_t pos = text::skip_space(line, 2);
-  return pos > 2 && pos < line.size() && line[pos] == ',';
+bool matches_alt_continuation_pattern(std::string_view line, const Lead& lead) noexcept {
+  return lead.slashes && lead.chars > 0 && lead.end < line.size() && line[lead.end] == ',';
 }
 
 // The first word after "//" (the record's first two bytes), cut before its
@@ -57,30 +65,36 @@ std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
 // The operand text of a continuation record and whether a leading comma was
 // removed from it. Leading white space goes first, so that an indented
 // record such as "  //  DISP=SHR" gives DISP=SHR and not "//  DISP=SHR".
-std::pair<std::string_view, bool> continuation_content(std::string_view line) noexcept {
-  std::string_view s = text::lstrip(line);
-  if (s.starts_with("//")) s = text::lstrip(s.substr(2));
+std::pair<std::string_view, bool> continuation_content(std::string_view line, const Lead& lead) noexcept {
+  std::string_view s = line.substr(lead.end);
+  if (!lead.slashes) {
+    s = text::lstrip(line);
+    if (s.starts_with("//")) s = text::lstrip(s.substr(2));
+  }
   if (!s.starts_with(',')) return {s, false};
   return {text::lstrip(s.substr(1)), true};
 }
 
 // "//" directly followed by a non-blank name field.
-bool looks_like_new_statement(std::string_view line) noexcept {
-  return line.starts_with("//") && line.size() > 2 && text::space_len_at(line, 2) == 0;
+bool looks_like_new_statement(std::string_view line, const Lead& lead) noexcept {
+  return lead.slashes && line.size() > 2 && lead.chars == 0;
 }
 
 // The decision of is_continuation_line once blank and comment records are
-// set aside and the state of the statement before `line` is known.
-bool continues_statement(std::string_view line, std::string_view stripped_line, bool has_implicit_continuation,
-                         bool has_unclosed_context) {
-  if (matches_alt_continuation_pattern(line)) return true;
-  if (matches_continuation_pattern(line)) {
-    if (has_implicit_continuation || has_unclosed_context) return true;
-    const std::string_view first_keyword = first_keyword_raw(line.substr(2));
+// set aside. `has_unclosed_context()` tells whether the statement before
+// `line` leaves a quote or a parenthesis open; it is asked only when the
+// answer depends on it, since working it out scans the whole statement.
+template <typename Unclosed>
+bool continues_statement(std::string_view line, const Lead& lead, std::string_view stripped_line,
+                         bool has_implicit_continuation, Unclosed&& has_unclosed_context) {
+  if (matches_alt_continuation_pattern(line, lead)) return true;
+  if (matches_continuation_pattern(lead)) {
+    if (has_implicit_continuation || has_unclosed_context()) return true;
+    const std::string_view first_keyword = first_keyword_raw(line.substr(lead.end));
     if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
   }
-  if (!has_implicit_continuation && !has_unclosed_context) return false;
-  return stripped_line.starts_with("//") && !looks_like_new_statement(line);
+  if (!stripped_line.starts_with("//") || looks_like_new_statement(line, lead)) return false;
+  return has_implicit_continuation || has_unclosed_context();
 }
 
 // True for an ASCII byte that the context scan only remembers as the last
@@ -100,13 +114,32 @@ void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 
 namespace detail {
 
+// The quote and parenthesis state is that of scanning the pieces of the
+// statement one after the other: the first record without trailing white
+// space, then each continuation's content as it came, trailing white space
+// included. A piece whose trailing white space the join removed is scanned
+// without it; that white space would only have cleared a backslash before it,
+// which `stripped` stands for.
+bool StatementMerger::unclosed() {
+  const std::string_view text = merged_;
+  for (; scanned_ < pieces_.size(); ++scanned_) {
+    const Piece& piece = pieces_[scanned_];
+    const std::size_t end = scanned_ + 1 == pieces_.size() ? text.size() : piece.end;
+    ctx_ = handler_._analyze_line_context(text.substr(piece.begin, end - piece.begin), &ctx_);
+    if (piece.stripped) ctx_.last_char = U' ';
+  }
+  return ctx_.paren_depth > 0 || ctx_.in_quotes;
+}
+
 void StatementMerger::push(std::string_view line, int line_number) {
-  // Stripped once: a record that ends the open statement is then taken as the
-  // start of the next one.
-  const std::string_view stripped = text::strip(line);
+  const Lead lead = lead_of(line);
+  // Worked out once: a record that ends the open statement is then taken as
+  // the start of the next one. A record that starts with "//" passes every
+  // test below on the stripped text as it is.
+  const std::string_view stripped = lead.slashes ? line : text::strip(line);
   if (open_) {
     if (stripped.starts_with("//*")) {
-      if (ends_with_comma_ || ctx_.paren_depth > 0 || ctx_.in_quotes) {
+      if (ends_with_comma_ || unclosed()) {
         comments_.append(line);
         comment_ends_.emplace_back(comments_.size(), line_number);
         ++absorbed_;
@@ -116,20 +149,26 @@ void StatementMerger::push(std::string_view line, int line_number) {
     } else if (stripped.empty() ||
                // is_continuation_line without the tests made above: the record
                // is neither blank nor a comment, and the comma is known.
-               !continues_statement(line, stripped, ends_with_comma_, ctx_.paren_depth > 0 || ctx_.in_quotes)) {
+               !continues_statement(line, lead, stripped, ends_with_comma_, [this] { return unclosed(); })) {
       close();
     } else {
-      const auto [cont_content, had_leading_comma] = continuation_content(line);
+      const auto [cont_content, had_leading_comma] = continuation_content(line, lead);
       if (!is_joined_) {
         joined_.assign(merged_);
         is_joined_ = true;
       }
       rstrip_inplace(joined_);
+      Piece& last = pieces_.back();
+      if (joined_.size() < last.end) {
+        last.end = joined_.size();
+        last.stripped = true;
+      }
       if (had_leading_comma && !joined_.ends_with(',')) joined_ += ',';
+      const std::size_t begin = joined_.size();
       joined_ += cont_content;
+      pieces_.push_back({begin, joined_.size(), false});
       merged_ = joined_;
       ends_with_comma_ = text::rstrip(merged_).ends_with(',');
-      ctx_ = handler_._analyze_line_context(cont_content, &ctx_);
       ++absorbed_;
       return;
     }
@@ -145,7 +184,13 @@ void StatementMerger::push(std::string_view line, int line_number) {
   absorbed_ = 0;
   merged_ = text::rstrip(line);
   is_joined_ = false;
-  ctx_ = handler_._analyze_line_context(merged_);
+  // Most statements end at a named statement or a blank record, whatever
+  // quotes or parentheses they leave open: the scan waits for a decision
+  // that needs it.
+  ctx_ = ContinuationContext{};
+  pieces_.clear();
+  pieces_.push_back({0, merged_.size(), false});
+  scanned_ = 0;
   // Whether the statement, trailing white space aside, ends with a comma:
   // worked out once per join, since the last joined record may end in a
   // long run of blanks that each comment record would otherwise strip again.
@@ -298,21 +343,24 @@ std::string ContinuationLineHandler::_get_first_keyword(std::string_view line) c
 }
 
 bool ContinuationLineHandler::_looks_like_new_statement(std::string_view line) const {
-  return looks_like_new_statement(line);
+  return looks_like_new_statement(line, lead_of(line));
 }
 
 std::string_view ContinuationLineHandler::_extract_continuation_content(std::string_view line) const {
-  return continuation_content(line).first;
+  return continuation_content(line, lead_of(line)).first;
 }
 
 bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::string_view previous_line,
                                                    const ContinuationContext* ctx) const {
   const std::string_view stripped_line = text::strip(line);
   if (stripped_line.empty() || stripped_line.starts_with("//*")) return false;
-  if (matches_alt_continuation_pattern(line)) return true;
-  const bool has_unclosed_context =
-      ctx != nullptr ? (ctx->paren_depth > 0 || ctx->in_quotes) : _has_unclosed_context(previous_line);
-  return continues_statement(line, stripped_line, _has_implicit_continuation(previous_line), has_unclosed_context);
+  const Lead lead = lead_of(line);
+  if (matches_alt_continuation_pattern(line, lead)) return true;
+  auto has_unclosed_context = [&] {
+    return ctx != nullptr ? (ctx->paren_depth > 0 || ctx->in_quotes) : _has_unclosed_context(previous_line);
+  };
+  return continues_statement(line, lead, stripped_line, _has_implicit_continuation(previous_line),
+                             has_unclosed_context);
 }
 
 

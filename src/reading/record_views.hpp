@@ -106,6 +106,8 @@ class StatementMerger {
 
  private:
   void close();
+  /// Whether the statement so far leaves a quote or a parenthesis open.
+  bool unclosed();
 
   const ContinuationLineHandler& handler_;
   MergedSink sink_;
@@ -115,6 +117,15 @@ class StatementMerger {
   std::string_view merged_;   // a view of its first record or of `joined_`
   bool is_joined_ = false;
   std::string joined_;
+  // The records it was joined from, as byte ranges of `merged_`, and how
+  // many of them `ctx_` has scanned.
+  struct Piece {
+    std::size_t begin;
+    std::size_t end;
+    bool stripped;  // the join removed white space from its end
+  };
+  std::vector<Piece> pieces_;
+  std::size_t scanned_ = 0;
   ContinuationContext ctx_;
   bool ends_with_comma_ = false;
   // Comment records between its records, passed on after it: their text is

@@ -9,6 +9,7 @@
 
 #include "corvane/reading/continuation_handler.hpp"
 #include "reading/record_views.hpp"
+#include "base/byte_scan.hpp"
 #include "corvane/base/text.hpp"
 
 namespace corvane {
@@ -18,20 +19,12 @@ inline bool starts_with(std::string_view s, std::string_view p) noexcept { retur
 
 // First word of `s` for the statement test: up to white space, "=" or "(".
 std::string_view keyword_of(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && !text::is_blank_or_tab(s[i]) && s[i] != '=' && s[i] != '(') ++i;
-  return s.substr(0, i);
+  return s.substr(0, text::find_any_byte<' ', '\t', '=', '('>(s, 0));
 }
 
-std::size_t skip_blanks(std::string_view s, std::size_t i) {
-  while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
-  return i;
-}
+std::size_t skip_blanks(std::string_view s, std::size_t i) { return text::skip_any_byte<' ', '\t'>(s, i); }
 
-std::size_t skip_word(std::string_view s, std::size_t i) {
-  while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
-  return i;
-}
+std::size_t skip_word(std::string_view s, std::size_t i) { return text::find_any_byte<' ', '\t'>(s, i); }
 
 // Position just past a standalone THEN in `s` at or after `from`, or npos.
 std::size_t find_then(std::string_view s, std::size_t from) {
@@ -44,13 +37,6 @@ std::size_t find_then(std::string_view s, std::size_t from) {
   return std::string_view::npos;
 }
 
-// The bytes that end a run of plain operand text on a record.
-constexpr auto kFieldStops = [] {
-  std::array<bool, 256> stops{};
-  for (const char c : {'\'', ' ', '\t'}) stops[static_cast<unsigned char>(c)] = true;
-  return stops;
-}();
-
 // Scans an operand field from `i`, honouring apostrophes (a doubled one is
 // literal), and returns the position of the first blank outside them.
 std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
@@ -60,7 +46,7 @@ std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
       if (q == nullptr) return s.size();
       i = static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
     } else {
-      while (i < s.size() && !kFieldStops[static_cast<unsigned char>(s[i])]) ++i;
+      i = text::find_any_byte<'\'', ' ', '\t'>(s, i);
       if (i == s.size()) return i;
     }
     const char c = s[i];
@@ -108,8 +94,8 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
       r.new_statement = true;
       const std::size_t op_end = skip_word(rec, op_start);
       r.operation = rec.substr(op_start, op_end - op_start);
-      const std::string_view op_word = keyword_of(r.operation);
-      if (text::iequals(op_word, "IF")) {
+      // `word` is also the operation's keyword: both end at its first blank.
+      if (text::iequals(word, "IF")) {
         const std::size_t then_end = find_then(rec, op_start + 2);
         if (then_end == std::string_view::npos) {
           carry.in_if = true;

@@ -61,6 +61,40 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
   return {s.data() + begin, end - begin};
 }
 
+// text::skip_space, text::skip_non_space and text::split_once_ws with the
+// common bytes passed inline: a run of blanks (the fields of a record are
+// padded with them) and a run of printable ASCII. Each hands the first other
+// byte to the general form, so the results are the same by construction.
+[[gnu::always_inline]] inline std::size_t skip_space_fast(std::string_view s, std::size_t pos) noexcept {
+  const std::size_t n = s.size();
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; pos + 16 <= n; pos += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) & 0xFFFFU;
+    if (other != 0) {
+      pos += static_cast<std::size_t>(__builtin_ctz(other));
+      break;
+    }
+  }
+#endif
+  while (pos < n && s[pos] == ' ') ++pos;
+  return text::space_len_at(s, pos) != 0 ? text::skip_space(s, pos) : pos;
+}
+
+[[gnu::always_inline]] inline std::size_t skip_non_space_fast(std::string_view s, std::size_t pos) noexcept {
+  // 0x21..0x7E: printable ASCII, none of it white space.
+  while (pos < s.size() && static_cast<unsigned char>(s[pos] - 0x21) < 0x5E) ++pos;
+  return text::space_len_at(s, pos) != 0 || pos == s.size() ? pos : text::skip_non_space(s, pos);
+}
+
+[[gnu::always_inline]] inline std::pair<std::string_view, std::string_view> split_once_ws_fast(
+    std::string_view s) noexcept {
+  const std::size_t start = skip_space_fast(s, 0);
+  const std::size_t end = skip_non_space_fast(s, start);
+  return {view_of(s, start, end - start), view_of(s, skip_space_fast(s, end))};
+}
+
 bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
 
 // Drops the enclosing apostrophes and undoubles the inner ones. A lone "'"
@@ -124,15 +158,38 @@ std::optional<std::size_t> keyword_eq_offset_decoded(std::string_view part, std:
 // the "=" signs are found byte by byte and the character before one is its
 // previous byte, unless that byte is >= 0x80: only then is the operand
 // decoded from its start.
-std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+// `is_ascii_prefix` answers for an ASCII byte what operator_prefixes.find
+// answers, so that the usual set is tested by a table.
+template <typename IsAsciiPrefix>
+std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes,
+                                             IsAsciiPrefix is_ascii_prefix) {
   for (std::size_t i = 0; i < part.size(); ++i) {
     if (part[i] != '=') continue;
     if (i == 0) return i;
     const auto before = static_cast<unsigned char>(part[i - 1]);
     if (before >= 0x80) return keyword_eq_offset_decoded(part, operator_prefixes);
-    if (operator_prefixes.find(before) == std::u32string_view::npos) return i;
+    if (!is_ascii_prefix(before)) return i;
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> keyword_eq_offset(std::string_view part, std::u32string_view operator_prefixes) {
+  return keyword_eq_offset(part, operator_prefixes, [operator_prefixes](unsigned char b) {
+    return operator_prefixes.find(b) != std::u32string_view::npos;
+  });
+}
+
+// The ASCII members of detail::OPERATOR_PREFIXES.
+constexpr auto kAsciiOperatorPrefixes = [] {
+  std::array<bool, 128> members{};
+  for (const char32_t c : detail::OPERATOR_PREFIXES) {
+    if (c < 128) members[c] = true;
+  }
+  return members;
+}();
+
+std::optional<std::size_t> keyword_eq_offset(std::string_view part) {
+  return keyword_eq_offset(part, detail::OPERATOR_PREFIXES, [](unsigned char b) { return kAsciiOperatorPrefixes[b]; });
 }
 
 // The bytes that end a run of plain operand text: apostrophes, parentheses
@@ -241,7 +298,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   if (line.size() >= 2 && line[0] == '/' && line[1] == '*') {
     // "/*" alone or followed by white space is the delimiter statement.
     if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
-    const auto [name, rest] = text::split_once_ws(line.substr(2));
+    const auto [name, rest] = split_once_ws_fast(line.substr(2));
     Statement st;
     st.type = "JES";
     st.name = std::string(name);
@@ -259,7 +316,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   if (!content.empty() && content.front() == ' ') {
     // A blank name field must be followed by an operation; anything else (an
     // unmerged continuation record) carries no statement.
-    const auto first = text::split_once_ws(content).first;
+    const auto first = split_once_ws_fast(content).first;
     if (!first.empty() && !is_type_word(first)) return std::nullopt;
   }
 
@@ -273,13 +330,13 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
   std::string_view name_part;
   std::string_view rest;
-  const auto [first_word, after_first] = text::split_once_ws(content);
+  const auto [first_word, after_first] = split_once_ws_fast(content);
   // z/OS reads the name field from column 3, so a word there is the name when
   // an operation follows it, even a name spelled like an operation word
   // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
   // operands, is still read as the operation of an unnamed statement (//PEND,
   // //EXEC PGM=X).
-  const bool named_like_operation = column3_word && is_type_word(text::split_once_ws(after_first).first);
+  const bool named_like_operation = column3_word && is_type_word(split_once_ws_fast(after_first).first);
   if (is_type_word(first_word) && !named_like_operation) {
     rest = content;
   } else if (const auto blank = content.find(' '); blank != npos) {
@@ -316,7 +373,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
 
 ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
   ParamDict parameters;
-  const std::string_view trimmed = text::strip(param_string);
+  const std::string_view trimmed = trim(param_string);
   if (trimmed.empty()) return parameters;
   if (trimmed == "*") {
     parameters.set("*", Flag{});
@@ -333,6 +390,7 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   // Views into the caller's text; the buffer is reused so that a statement
   // costs no allocation for its operand list.
   thread_local std::vector<std::string_view> operands;
+  thread_local std::string key_buffer;
   operands.clear();
   scan_operands(param_string, line_number, &operands);
   parameters.reserve(parameters.size() + operands.size());
@@ -340,17 +398,22 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
   std::size_t duplicates = 0;
   for (std::size_t i = 0; i < operands.size(); ++i) {
     const std::string_view operand = operands[i];
-    const auto eq = keyword_eq_offset(operand, detail::OPERATOR_PREFIXES);
+    const auto eq = keyword_eq_offset(operand);
     // An operand in parentheses or apostrophes is positional: a keyword is a
     // name, so an "=" inside them ('A=B' as a programmer name) is text.
     if (!eq || operand.starts_with('(') || operand.starts_with('\'')) {
       parameters.set(positional_key(i), unquote_if_quoted(operand));
       continue;
     }
-    // The operand is trimmed already: its keyword ends, and its value starts, at the "=".
-    std::string key(text::rstrip(view_of(operand, 0, *eq)));
-    for (char& c : key) c = text::upper_ascii(c);
-    const std::string_view value = text::lstrip(view_of(operand, *eq + 1));
+    // The operand is trimmed already: its keyword ends, and its value starts,
+    // at the "=". The keyword is upper-cased in a reused buffer: the map makes
+    // the one string it keeps.
+    const std::string_view written_key = trim(view_of(operand, 0, *eq));
+    key_buffer.resize(written_key.size());
+    std::transform(written_key.begin(), written_key.end(), key_buffer.begin(),
+                   [](char c) { return text::upper_ascii(c); });
+    const std::string_view key = key_buffer;
+    const std::string_view value = trim(view_of(operand, *eq + 1));
     if (warnings != nullptr) {
       if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
         warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
@@ -416,7 +479,13 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
   std::vector<std::string> items;
   items.reserve(kept);
-  for (std::size_t k = 0; k < kept; ++k) items.push_back(unquote_if_quoted(pieces[k]));
+  for (std::size_t k = 0; k < kept; ++k) {
+    if (is_quoted(pieces[k])) {
+      items.push_back(unquote(pieces[k]));
+    } else {
+      items.emplace_back(pieces[k]);
+    }
+  }
   return items;
 }
 
@@ -430,15 +499,15 @@ bool _has_include_statement(std::string_view content) {
   const std::size_t n = content.size();
   std::size_t line_start = 0;
   for (;;) {
-    const std::size_t q = text::skip_space(content, line_start);
+    const std::size_t q = skip_space_fast(content, line_start);
     if (q + 1 < n && content[q] == '/' && content[q + 1] == '/') {
       const std::size_t p = q + 2;
       if (include_word_at(content, p)) return true;
       if (text::space_len_at(content, p) != 0) {
-        if (include_word_at(content, text::skip_space(content, p))) return true;
+        if (include_word_at(content, skip_space_fast(content, p))) return true;
       } else if (p < n && content[p] != '*' && content[p] != '/') {
-        const std::size_t name_end = text::skip_non_space(content, p);
-        if (name_end < n && include_word_at(content, text::skip_space(content, name_end))) return true;
+        const std::size_t name_end = skip_non_space_fast(content, p);
+        if (name_end < n && include_word_at(content, skip_space_fast(content, name_end))) return true;
       }
     }
     const std::size_t lf = content.find('\n', q);

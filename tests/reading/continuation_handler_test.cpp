@@ -190,6 +190,12 @@ TEST(ContinuationHandler, MergesRecordsIntoStatements) {
        {{"//A DD DSN=X,DISP=(NEW,CATLG),UNIT=SYSDA", 1}, {"//* ONE", 3}, {"//* TWO", 4}, {"//B DD *", 6}}},
       // An indented continuation record joins without its slashes.
       {{"//A DD DSN=X,", "  //  DISP=SHR"}, {{"//A DD DSN=X,DISP=SHR", 1}}},
+      // The quote state runs over the joined records as they came: blanks the
+      // join drops after a backslash still end its escape, so the apostrophe
+      // opens a string and the operation word after it is text; without them
+      // the apostrophe is escaped and the word starts a statement.
+      {{"//A DD X", "//   ,B\\   ", "//   ,'C", "//   DD Y"}, {{"//A DD X,B\\,'CDD Y", 1}}},
+      {{"//A DD X", "//   ,B\\", "//   ,'C", "//   DD Y"}, {{"//A DD X,B\\,'C", 1}, {"//   DD Y", 4}}},
   };
   const ContinuationLineHandler h;
   for (const auto& c : cases) {

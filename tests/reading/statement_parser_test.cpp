@@ -72,6 +72,9 @@ TEST(ParseStatement, ClassifiesLines) {
       {"//  exec PGM=X", make_statement("EXEC", "", {{"PGM", "X"}}, 5)},
       {"//STEP1 EXEC PGM=X", make_statement("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
       {"//STEP1    EXEC PGM=X", make_statement("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
+      {"//STEP1" + std::string(20, ' ') + "EXEC PGM=X", make_statement("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
+      {"//STEP1" + std::string(17, ' ') + "\u00a0EXEC PGM=X", make_statement("EXEC", "STEP1", {{"PGM", "X"}}, 5)},
+      {"//ST\u00c9P EXEC PGM=X", make_statement("EXEC", "ST\u00c9P", {{"PGM", "X"}}, 5)},
       {"//step1 exec pgm=x", make_statement("EXEC", "step1", {{"PGM", "x"}}, 5)},
       {"//STEP1 EXEC", make_statement("EXEC", "STEP1", {}, 5)},
       {"//S1 set  A=1", make_statement("SET", "S1", {{"A", "1"}}, 5)},
@@ -386,6 +389,13 @@ TEST(HasIncludeStatement, FindsIncludeInEveryLabelForm) {
       {"//", false},
       {"//A JOB\r//INCLUDE MEMBER=X", false},
       {"//A B INCLUDE MEMBER=X", false},
+      // Runs of blanks longer than a vector, and the characters that end them.
+      {"//" + std::string(20, ' ') + "INCLUDE MEMBER=X", true},
+      {std::string(20, ' ') + "//INCLUDE", true},
+      {"//LBL" + std::string(17, ' ') + "\u00a0INCLUDE", true},
+      {"//LBL" + std::string(18, ' ') + "\tINCLUDE", true},
+      {"//L\u00c9BL INCLUDE", true},
+      {"//LBL" + std::string(20, ' ') + "X INCLUDE", false},
   };
   for (const auto& c : cases) EXPECT_EQ(_has_include_statement(c.text), c.found) << "[" << c.text << "]";
 }
