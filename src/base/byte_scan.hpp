@@ -1,4 +1,5 @@
-// Private: searches for a few ASCII bytes, sixteen bytes at a time.
+// Private: searches for a few ASCII bytes, and tests for ASCII text, sixteen
+// bytes at a time.
 //
 // Record scans look for the end of a run of plain text (the next blank, tab
 // or apostrophe) over most bytes of every statement record; comparing a block
@@ -43,6 +44,21 @@ inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
 #endif
   while (pos < s.size() && ((s[pos] == Cs) || ...)) ++pos;
   return pos;
+}
+
+/// True when every byte of `s` is below 0x80.
+inline bool is_ascii(std::string_view s) noexcept {
+  std::size_t pos = 0;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; pos + 16 <= s.size(); pos += 16) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
+  }
+  high = static_cast<unsigned>(_mm_movemask_epi8(any));
+#endif
+  for (; pos < s.size(); ++pos) high |= static_cast<unsigned char>(s[pos]) & 0x80U;
+  return high == 0;
 }
 
 }  // namespace corvane::text

@@ -7,10 +7,12 @@
 #include "reading/record_views.hpp"
 #include "reading/statement_kind.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <utility>
 
+#include "base/byte_scan.hpp"
 #include "base/logging.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/base/text.hpp"
@@ -37,10 +39,15 @@ Lead lead_of(std::string_view line) noexcept {
   Lead lead;
   lead.slashes = line.starts_with("//");
   if (!lead.slashes) return lead;
+  // Blanks first, a block at a time: they are nearly all the white space
+  // records hold.
+  lead.end = text::skip_any_byte<' '>(line, 2);
+  std::size_t chars = lead.end - 2;
   while (const std::size_t n = text::space_len_at(line, lead.end)) {
     lead.end += n;
-    if (lead.chars < 15) ++lead.chars;
+    ++chars;
   }
+  lead.chars = static_cast<int>(std::min<std::size_t>(chars, 15));
   return lead;
 }
 
@@ -93,7 +100,7 @@ bool continues_statement(std::string_view line, const Lead& lead, std::string_vi
     const std::string_view first_keyword = first_keyword_raw(line.substr(lead.end));
     if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
   }
-  if (!stripped_line.starts_with("//") || looks_like_new_statement(line, lead)) return false;
+  if (!(lead.slashes || stripped_line.starts_with("//")) || looks_like_new_statement(line, lead)) return false;
   return has_implicit_continuation || has_unclosed_context();
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -185,28 +184,15 @@ std::optional<std::string> find_dlm(std::string_view operands) {
 }
 
 
-// True when every byte of `s` is below 0x80; eight bytes at a time.
-bool is_ascii(std::string_view s) noexcept {
-  std::size_t i = 0;
-  std::uint64_t high = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    high |= word;
-  }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
-  return (high & 0x8080808080808080ULL) == 0;
-}
-
 // Card-image columns: in a statement record of at most 80 characters, columns
 // 73-80 are the sequence field and column 72 the continuation mark. Returns the
 // record without them and whether column 72 held a mark.
 std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   col72_mark = false;
   if (rec.size() <= 71) return rec;
-  if (rec.size() <= 80 && is_ascii(rec)) {
+  if (rec.size() <= 80 && text::is_ascii(rec)) {
     // A plain card image: columns are bytes.
-    col72_mark = !text::strip(rec.substr(71, 1)).empty();
+    col72_mark = text::space_len_at(rec, 71) == 0;
     return rec.substr(0, 71);
   }
   const std::size_t chars = text::char_length(rec);
