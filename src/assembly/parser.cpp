@@ -8,6 +8,7 @@
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/reading/records.hpp"
 #include "reading/record_views.hpp"
+#include "assembly/reference_passes.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/sources/external_procedures.hpp"
 #include "corvane/sources/include_loader.hpp"
@@ -104,8 +105,7 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
 
   load_external_procedures(*job, options.strict_mode, options.proc_base_path, options.enable_external_procs);
 
-  _resolve_output_refs(*job);
-  resolve_set_symbols(*job);
+  detail::resolve_references(*job);
   // The DDs of procedures belong to their steps, and the builder reports any
   // DD that belongs to no step as it meets it: the raw-text check is for a
   // job that holds neither steps nor procedures.

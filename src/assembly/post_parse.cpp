@@ -2,6 +2,7 @@
 #include "corvane/assembly/post_parse.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/symbols/system_symbols.hpp"
 #include "corvane/base/text.hpp"
+#include "assembly/reference_passes.hpp"
+#include "model/step_cursor.hpp"
 
 namespace corvane {
 namespace {
@@ -77,6 +80,176 @@ std::size_t ampersand_bytes(const DDStatement& dd) {
          (dd.disposition ? ampersand_bytes(*dd.disposition) : 0) + ampersand_bytes(dd.parameters);
 }
 
+// The DD statements and steps of a job one at a time, in the order of
+// Job::get_dd_statements (the JOBLIB/JOBCAT DDs, then each executed step
+// followed by its DDs and its qualified overrides), without copying a list.
+// A copy goes on from where the original stands.
+class JobCursor {
+ public:
+  enum class Kind { Step, JoblibDD, StepDD, OverrideDD };
+  struct Item {
+    Kind kind = Kind::Step;
+    Step* step = nullptr;       // null for a JOBLIB/JOBCAT DD
+    DDStatement* dd = nullptr;  // null for a step
+  };
+
+  explicit JobCursor(Job& job) : joblib_(&job.joblib_dds), steps_(job.steps) {}
+
+  bool next(Item& item) {
+    while (joblib_index_ < joblib_->size()) {
+      if (DDStatement* dd = (*joblib_)[joblib_index_++].get()) {
+        item = {Kind::JoblibDD, nullptr, dd};
+        return true;
+      }
+    }
+    while (true) {
+      if (step_) {
+        if (dd_index_ < step_->dd_statements.size()) {
+          if (DDStatement* dd = step_->dd_statements[dd_index_++].get()) {
+            item = {Kind::StepDD, step_, dd};
+            return true;
+          }
+          continue;
+        }
+        if (override_ != step_->dd_overrides.end()) {
+          if (DDStatement* dd = (*override_++).second.get()) {
+            item = {Kind::OverrideDD, step_, dd};
+            return true;
+          }
+          continue;
+        }
+      }
+      const std::shared_ptr<Step>* step = steps_.next();
+      if (!step) return false;
+      step_ = step->get();
+      dd_index_ = 0;
+      override_ = step_->dd_overrides.begin();
+      item = {Kind::Step, step_, nullptr};
+      return true;
+    }
+  }
+
+ private:
+  const std::vector<std::shared_ptr<DDStatement>>* joblib_;
+  std::size_t joblib_index_ = 0;
+  detail::StepCursor steps_;
+  Step* step_ = nullptr;
+  std::size_t dd_index_ = 0;
+  OrderedMap<std::shared_ptr<DDStatement>>::const_iterator override_;
+};
+
+// The OUTPUT statements of a job by upper-case name; a later statement of a
+// name wins, and an unnamed one is never referred to.
+class OutputTargets {
+ public:
+  explicit OutputTargets(const Job& job) {
+    for (const auto& out : job.output_statements) {
+      if (out && !out->name.empty()) by_name_[text::upper_ascii(out->name)] = out;
+    }
+  }
+
+  // Links `dd` (of `step`) to the statements its OUTPUT operand names; a name
+  // that matches none goes to the job's unresolved references.
+  void link(Job& job, const Step& step, DDStatement& dd) const {
+    const ParamValue* output = dd.parameters.find("OUTPUT");
+    if (!output) return;
+    for (auto& name : _extract_output_ref_names(output)) {
+      if (auto it = by_name_.find(name); it != by_name_.end()) {
+        dd.output_refs.push_back(it->second);
+      } else {
+        job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::move(name), dd.line_number});
+      }
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<OutputStatement>> by_name_;
+};
+
+std::size_t budget_limit(std::size_t text_bytes) {
+  return SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes;
+}
+
+// True when the references in texts of `bytes` bytes cannot add more than
+// `room` bytes of values none longer than `longest`: each reference is at
+// least two bytes ("&" and a name character) and takes at most one value.
+bool cannot_outgrow(std::size_t bytes, std::size_t longest, std::size_t room) noexcept {
+  return longest == 0 || bytes / 2 <= room / longest;
+}
+
+// The SET-symbol pass, linking the OUTPUT references of each step's DDs on
+// the way when `outputs` is given (they are read before any substitution,
+// as a separate pass before it would read them).
+//
+// The budget is bounded by the bytes of every text that holds a reference,
+// so that the bound does not depend on the order of the rewrites. Counting
+// them all first would walk the job twice; instead the texts are counted as
+// they are met, and a DD is rewritten at once while its references provably
+// fit the bound that the texts met so far already give (the final bound can
+// only be larger, so it would fit them the same). Only a DD for which that
+// is not certain has the rest of the job counted before it is rewritten;
+// the step parameters come last, when every text has been counted.
+void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
+  const OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
+  // The table is asked directly: its values are then used in place, not copied per reference.
+  SymbolScope scope;
+  std::size_t longest = 0;
+  for (const auto& [name, value] : table) {
+    if (_has_unresolved_symbol_ref(value)) continue;
+    scope.set_symbols.set(name, value);
+    longest = std::max(longest, value.size());
+  }
+
+  // Only what holds a reference is rewritten (a dataset name ending in ")"
+  // may also lose an empty member part), so a job without symbols keeps its
+  // dictionaries. With no symbol to give, every reference stays as written:
+  // the texts are not even scanned, and only empty member parts are dropped.
+  const bool any_symbol = !scope.set_symbols.empty();
+  using Kind = JobCursor::Kind;
+  auto bytes_of = [any_symbol](const JobCursor::Item& item) -> std::size_t {
+    if (!any_symbol) return 0;
+    return item.kind == Kind::Step ? ampersand_bytes(item.step->parameters) : ampersand_bytes(*item.dd);
+  };
+  std::size_t text_bytes = 0;
+  bool counted_all = false;
+  SubstitutionBudget budget(SIZE_MAX, 0);  // bounded for real once every text is counted
+  auto bound_budget = [&] {
+    const std::size_t used = budget.used();
+    budget = SubstitutionBudget(budget_limit(text_bytes), 0);
+    budget.take(used);  // fits: it fitted the bound of fewer texts
+    counted_all = true;
+  };
+  const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
+
+  std::vector<Step*> steps;
+  JobCursor cursor(job);
+  for (JobCursor::Item item; cursor.next(item);) {
+    if (outputs && item.kind == Kind::StepDD) outputs->link(job, *item.step, *item.dd);
+    const std::size_t bytes = bytes_of(item);
+    if (!counted_all) text_bytes += bytes;
+    if (item.kind == Kind::Step) {
+      if (bytes != 0) steps.push_back(item.step);
+      continue;
+    }
+    DDStatement& dd = *item.dd;
+    if (bytes == 0 && !(dd.dataset_name && dd.dataset_name->ends_with(')'))) continue;
+    if (!counted_all && !cannot_outgrow(bytes, longest, budget_limit(text_bytes) - budget.used())) {
+      JobCursor::Item later;
+      for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
+      bound_budget();
+    }
+    substitute_dd_statement(dd, scope, keep_unknown);
+  }
+  if (!counted_all) bound_budget();
+  for (Step* step : steps) substitute_parameters_in_place(step->parameters, scope, keep_unknown);
+  if (budget.exhausted()) {
+    job.warnings.push_back(fmt::format(
+        "SET symbols substituted up to {} bytes of values; the references after that stay as written",
+        budget.limit()));
+  }
+  logger()->debug("substituted {} SET symbol(s)", scope.set_symbols.size());
+}
+
 }  // namespace
 
 std::vector<std::string> _extract_output_ref_names(const ParamValue* value) {
@@ -102,21 +275,10 @@ std::vector<std::string> _extract_output_ref_names(const ParamValue* value) {
 }
 
 void _resolve_output_refs(Job& job) {
-  std::unordered_map<std::string, std::shared_ptr<OutputStatement>> by_name;
-  for (const auto& out : job.output_statements) {
-    if (out && !out->name.empty()) by_name[text::upper_ascii(out->name)] = out;
-  }
-  for (const auto& step : iter_execution_steps(job.steps)) {
-    for (const auto& dd : step->dd_statements) {
-      if (!dd) continue;
-      for (const auto& name : _extract_output_ref_names(dd->parameters.find("OUTPUT"))) {
-        if (auto it = by_name.find(name); it != by_name.end()) {
-          dd->output_refs.push_back(it->second);
-        } else {
-          job.unresolved_output_refs.push_back(UnresolvedOutputRef{step->name, name, dd->line_number});
-        }
-      }
-    }
+  const OutputTargets outputs(job);
+  JobCursor cursor(job);
+  for (JobCursor::Item item; cursor.next(item);) {
+    if (item.kind == JobCursor::Kind::StepDD) outputs.link(job, *item.step, *item.dd);
   }
 }
 
@@ -158,50 +320,11 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
   return table;
 }
 
-void resolve_set_symbols(Job& job) {
-  const OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
-  OrderedMap<std::string> final_table;
-  for (const auto& [name, value] : table) {
-    if (!_has_unresolved_symbol_ref(value)) final_table.set(name, value);
-  }
+void resolve_set_symbols(Job& job) { substitute_set_symbols(job, nullptr); }
 
-  // Only what holds a reference is rewritten (a dataset name ending in ")"
-  // may also lose an empty member part), so a job without symbols keeps its
-  // dictionaries. With no symbol to give, every reference stays as written:
-  // the texts are not even scanned, and only empty member parts are dropped.
-  const bool any_symbol = !final_table.empty();
-  std::vector<std::shared_ptr<DDStatement>> dds;
-  std::vector<std::shared_ptr<Step>> steps;
-  std::size_t text_bytes = 0;
-  for (auto& dd : job.get_dd_statements()) {
-    if (!dd) continue;
-    const std::size_t bytes = any_symbol ? ampersand_bytes(*dd) : 0;
-    if (bytes == 0 && !(dd->dataset_name && dd->dataset_name->ends_with(')'))) continue;
-    text_bytes += bytes;
-    dds.push_back(std::move(dd));
-  }
-  for (auto& step : any_symbol ? iter_execution_steps(job.steps) : std::vector<std::shared_ptr<Step>>()) {
-    const std::size_t bytes = ampersand_bytes(step->parameters);
-    if (bytes == 0) continue;
-    text_bytes += bytes;
-    steps.push_back(std::move(step));
-  }
-
-  // The bound is set from every text up front, so that it does not depend on
-  // the order in which the texts are rewritten.
-  SubstitutionBudget budget(SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes, 0);
-  const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
-  // The table is asked directly: its values are then used in place, not copied per reference.
-  SymbolScope final_scope;
-  final_scope.set_symbols = std::move(final_table);
-  for (const auto& dd : dds) substitute_dd_statement(*dd, final_scope, keep_unknown);
-  for (const auto& step : steps) substitute_parameters_in_place(step->parameters, final_scope, keep_unknown);
-  if (budget.exhausted()) {
-    job.warnings.push_back(fmt::format(
-        "SET symbols substituted up to {} bytes of values; the references after that stay as written",
-        budget.limit()));
-  }
-  logger()->debug("substituted {} SET symbol(s)", final_scope.set_symbols.size());
+void detail::resolve_references(Job& job) {
+  const OutputTargets outputs(job);
+  substitute_set_symbols(job, &outputs);
 }
 
 void enforce_strict_dd_structure(std::string_view content) {

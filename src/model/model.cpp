@@ -2,14 +2,9 @@
 #include "corvane/model/model.hpp"
 
 #include "corvane/base/text.hpp"
+#include "model/step_cursor.hpp"
 
 namespace corvane {
-
-const std::string* as_text(const ParamValue& v) noexcept { return std::get_if<std::string>(&v); }
-
-const std::vector<std::string>* as_list(const ParamValue& v) noexcept {
-  return std::get_if<std::vector<std::string>>(&v);
-}
 
 std::string repr(const ParamValue& v) {
   if (const auto* s = as_text(v)) return text::repr(*s);
@@ -140,24 +135,8 @@ std::vector<std::shared_ptr<DDStatement>> Job::get_dd_statements() const {
 
 std::vector<std::shared_ptr<Step>> iter_execution_steps(const std::vector<StepItem>& items) {
   std::vector<std::shared_ptr<Step>> out;
-  // Explicit stack of (list, next index): IF nesting comes from the input.
-  std::vector<std::pair<const std::vector<StepItem>*, std::size_t>> stack{{&items, 0}};
-  while (!stack.empty()) {
-    auto& [list, index] = stack.back();
-    if (index >= list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const StepItem& item = (*list)[index++];
-    if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
-      if (*step) out.push_back(*step);
-    } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
-      // Push ELSE first so THEN is walked first.
-      const ConditionalBlock* b = block.get();
-      stack.emplace_back(&b->else_steps, 0);
-      stack.emplace_back(&b->then_steps, 0);
-    }
-  }
+  detail::StepCursor steps(items);
+  while (const auto* step = steps.next()) out.push_back(*step);
   return out;
 }
 

@@ -7,10 +7,12 @@
 #include "reading/record_views.hpp"
 #include "reading/statement_kind.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <utility>
 
+#include "base/byte_scan.hpp"
 #include "base/logging.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/base/text.hpp"
@@ -25,26 +27,39 @@ spdlog::logger& logger() {
 }
 
 
+// The white space after a record's leading "//": every test of a record
+// below starts from it, so it is read once.
+struct Lead {
+  bool slashes = false;  // the record starts with "//"
+  std::size_t end = 2;   // byte offset after the white space that follows "//"
+  int chars = 0;         // its characters, counted up to 15 (no test looks further)
+};
+
+Lead lead_of(std::string_view line) noexcept {
+  Lead lead;
+  lead.slashes = line.starts_with("//");
+  if (!lead.slashes) return lead;
+  // Blanks first, a block at a time: they are nearly all the white space
+  // records hold.
+  lead.end = text::skip_any_byte<' '>(line, 2);
+  std::size_t chars = lead.end - 2;
+  while (const std::size_t n = text::space_len_at(line, lead.end)) {
+    lead.end += n;
+    ++chars;
+  }
+  lead.chars = static_cast<int>(std::min<std::size_t>(chars, 15));
+  return lead;
+}
+
 // "//", then 2 to 14 white-space characters, then a non-white-space
 // character or the end of the record.
-bool matches_continuation_pattern(std::string_view line) noexcept {
-  if (!line.starts_with("//")) return false;
-  std::size_t pos = 2;
-  int count = 0;
-  while (count < 15) {
-    const std::size_t n = text::space_len_at(line, pos);
-    if (n == 0) break;
-    pos += n;
-    ++count;
-  }
-  return count >= 2 && count <= 14;
+bool matches_continuation_pattern(const Lead& lead) noexcept {
+  return lead.slashes && lead.chars >= 2 && lead.chars <= 14;
 }
 
 // "//", one or more white-space characters, then a comma.
-bool matches_alt_continuation_pattern(std::string_view line) noexcept {
-  if (!line.starts_with("//")) return false;
-  const std::size_t pos = text::skip_space(line, 2);
-  return pos > 2 && pos < line.size() && line[pos] == ',';
+bool matches_alt_continuation_pattern(std::string_view line, const Lead& lead) noexcept {
+  return lead.slashes && lead.chars > 0 && lead.end < line.size() && line[lead.end] == ',';
 }
 
 // The first word after "//" (the record's first two bytes), cut before its
@@ -57,16 +72,19 @@ std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
 // The operand text of a continuation record and whether a leading comma was
 // removed from it. Leading white space goes first, so that an indented
 // record such as "  //  DISP=SHR" gives DISP=SHR and not "//  DISP=SHR".
-std::pair<std::string_view, bool> continuation_content(std::string_view line) noexcept {
-  std::string_view s = text::lstrip(line);
-  if (s.starts_with("//")) s = text::lstrip(s.substr(2));
+std::pair<std::string_view, bool> continuation_content(std::string_view line, const Lead& lead) noexcept {
+  std::string_view s = line.substr(lead.end);
+  if (!lead.slashes) {
+    s = text::lstrip(line);
+    if (s.starts_with("//")) s = text::lstrip(s.substr(2));
+  }
   if (!s.starts_with(',')) return {s, false};
   return {text::lstrip(s.substr(1)), true};
 }
 
 // "//" directly followed by a non-blank name field.
-bool looks_like_new_statement(std::string_view line) noexcept {
-  return line.starts_with("//") && line.size() > 2 && text::space_len_at(line, 2) == 0;
+bool looks_like_new_statement(std::string_view line, const Lead& lead) noexcept {
+  return lead.slashes && line.size() > 2 && lead.chars == 0;
 }
 
 // The decision of is_continuation_line once blank and comment records are
@@ -74,15 +92,15 @@ bool looks_like_new_statement(std::string_view line) noexcept {
 // `line` leaves a quote or a parenthesis open; it is asked only when the
 // answer depends on it, since working it out scans the whole statement.
 template <typename Unclosed>
-bool continues_statement(std::string_view line, std::string_view stripped_line, bool has_implicit_continuation,
-                         Unclosed&& has_unclosed_context) {
-  if (matches_alt_continuation_pattern(line)) return true;
-  if (matches_continuation_pattern(line)) {
+bool continues_statement(std::string_view line, const Lead& lead, std::string_view stripped_line,
+                         bool has_implicit_continuation, Unclosed&& has_unclosed_context) {
+  if (matches_alt_continuation_pattern(line, lead)) return true;
+  if (matches_continuation_pattern(lead)) {
     if (has_implicit_continuation || has_unclosed_context()) return true;
-    const std::string_view first_keyword = first_keyword_raw(line.substr(2));
+    const std::string_view first_keyword = first_keyword_raw(line.substr(lead.end));
     if (!first_keyword.empty() && !ContinuationLineHandler::is_jcl_keyword(first_keyword)) return true;
   }
-  if (!stripped_line.starts_with("//") || looks_like_new_statement(line)) return false;
+  if (!(lead.slashes || stripped_line.starts_with("//")) || looks_like_new_statement(line, lead)) return false;
   return has_implicit_continuation || has_unclosed_context();
 }
 
@@ -121,9 +139,11 @@ bool StatementMerger::unclosed() {
 }
 
 void StatementMerger::push(std::string_view line, int line_number) {
-  // Stripped once: a record that ends the open statement is then taken as the
-  // start of the next one.
-  const std::string_view stripped = text::strip(line);
+  const Lead lead = lead_of(line);
+  // Worked out once: a record that ends the open statement is then taken as
+  // the start of the next one. A record that starts with "//" passes every
+  // test below on the stripped text as it is.
+  const std::string_view stripped = lead.slashes ? line : text::strip(line);
   if (open_) {
     if (stripped.starts_with("//*")) {
       if (ends_with_comma_ || unclosed()) {
@@ -136,10 +156,10 @@ void StatementMerger::push(std::string_view line, int line_number) {
     } else if (stripped.empty() ||
                // is_continuation_line without the tests made above: the record
                // is neither blank nor a comment, and the comma is known.
-               !continues_statement(line, stripped, ends_with_comma_, [this] { return unclosed(); })) {
+               !continues_statement(line, lead, stripped, ends_with_comma_, [this] { return unclosed(); })) {
       close();
     } else {
-      const auto [cont_content, had_leading_comma] = continuation_content(line);
+      const auto [cont_content, had_leading_comma] = continuation_content(line, lead);
       if (!is_joined_) {
         joined_.assign(merged_);
         is_joined_ = true;
@@ -330,22 +350,24 @@ std::string ContinuationLineHandler::_get_first_keyword(std::string_view line) c
 }
 
 bool ContinuationLineHandler::_looks_like_new_statement(std::string_view line) const {
-  return looks_like_new_statement(line);
+  return looks_like_new_statement(line, lead_of(line));
 }
 
 std::string_view ContinuationLineHandler::_extract_continuation_content(std::string_view line) const {
-  return continuation_content(line).first;
+  return continuation_content(line, lead_of(line)).first;
 }
 
 bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::string_view previous_line,
                                                    const ContinuationContext* ctx) const {
   const std::string_view stripped_line = text::strip(line);
   if (stripped_line.empty() || stripped_line.starts_with("//*")) return false;
-  if (matches_alt_continuation_pattern(line)) return true;
+  const Lead lead = lead_of(line);
+  if (matches_alt_continuation_pattern(line, lead)) return true;
   auto has_unclosed_context = [&] {
     return ctx != nullptr ? (ctx->paren_depth > 0 || ctx->in_quotes) : _has_unclosed_context(previous_line);
   };
-  return continues_statement(line, stripped_line, _has_implicit_continuation(previous_line), has_unclosed_context);
+  return continues_statement(line, lead, stripped_line, _has_implicit_continuation(previous_line),
+                             has_unclosed_context);
 }
 
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "corvane/reading/continuation_handler.hpp"
 #include "reading/record_views.hpp"
+#include "base/byte_scan.hpp"
 #include "corvane/base/text.hpp"
 
 namespace corvane {
@@ -18,20 +18,12 @@ inline bool starts_with(std::string_view s, std::string_view p) noexcept { retur
 
 // First word of `s` for the statement test: up to white space, "=" or "(".
 std::string_view keyword_of(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && !text::is_blank_or_tab(s[i]) && s[i] != '=' && s[i] != '(') ++i;
-  return s.substr(0, i);
+  return s.substr(0, text::find_any_byte<' ', '\t', '=', '('>(s, 0));
 }
 
-std::size_t skip_blanks(std::string_view s, std::size_t i) {
-  while (i < s.size() && text::is_blank_or_tab(s[i])) ++i;
-  return i;
-}
+std::size_t skip_blanks(std::string_view s, std::size_t i) { return text::skip_any_byte<' ', '\t'>(s, i); }
 
-std::size_t skip_word(std::string_view s, std::size_t i) {
-  while (i < s.size() && !text::is_blank_or_tab(s[i])) ++i;
-  return i;
-}
+std::size_t skip_word(std::string_view s, std::size_t i) { return text::find_any_byte<' ', '\t'>(s, i); }
 
 // Position just past a standalone THEN in `s` at or after `from`, or npos.
 std::size_t find_then(std::string_view s, std::size_t from) {
@@ -44,13 +36,6 @@ std::size_t find_then(std::string_view s, std::size_t from) {
   return std::string_view::npos;
 }
 
-// The bytes that end a run of plain operand text on a record.
-constexpr auto kFieldStops = [] {
-  std::array<bool, 256> stops{};
-  for (const char c : {'\'', ' ', '\t'}) stops[static_cast<unsigned char>(c)] = true;
-  return stops;
-}();
-
 // Scans an operand field from `i`, honouring apostrophes (a doubled one is
 // literal), and returns the position of the first blank outside them.
 std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
@@ -60,7 +45,7 @@ std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
       if (q == nullptr) return s.size();
       i = static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
     } else {
-      while (i < s.size() && !kFieldStops[static_cast<unsigned char>(s[i])]) ++i;
+      i = text::find_any_byte<'\'', ' ', '\t'>(s, i);
       if (i == s.size()) return i;
     }
     const char c = s[i];
@@ -108,8 +93,8 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
       r.new_statement = true;
       const std::size_t op_end = skip_word(rec, op_start);
       r.operation = rec.substr(op_start, op_end - op_start);
-      const std::string_view op_word = keyword_of(r.operation);
-      if (text::iequals(op_word, "IF")) {
+      // `word` is also the operation's keyword: both end at its first blank.
+      if (text::iequals(word, "IF")) {
         const std::size_t then_end = find_then(rec, op_start + 2);
         if (then_end == std::string_view::npos) {
           carry.in_if = true;
@@ -199,28 +184,15 @@ std::optional<std::string> find_dlm(std::string_view operands) {
 }
 
 
-// True when every byte of `s` is below 0x80; eight bytes at a time.
-bool is_ascii(std::string_view s) noexcept {
-  std::size_t i = 0;
-  std::uint64_t high = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    high |= word;
-  }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
-  return (high & 0x8080808080808080ULL) == 0;
-}
-
 // Card-image columns: in a statement record of at most 80 characters, columns
 // 73-80 are the sequence field and column 72 the continuation mark. Returns the
 // record without them and whether column 72 held a mark.
 std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   col72_mark = false;
   if (rec.size() <= 71) return rec;
-  if (rec.size() <= 80 && is_ascii(rec)) {
+  if (rec.size() <= 80 && text::is_ascii(rec)) {
     // A plain card image: columns are bytes.
-    col72_mark = !text::strip(rec.substr(71, 1)).empty();
+    col72_mark = text::space_len_at(rec, 71) == 0;
     return rec.substr(0, 71);
   }
   const std::size_t chars = text::char_length(rec);

@@ -290,6 +290,47 @@ TEST(ResolveSetSymbols, SubstitutionIntoTheJobIsBounded) {
   EXPECT_EQ(step->get_dd("E")->dataset_name, "&A");
 }
 
+TEST(ResolveSetSymbols, TheBoundCountsEveryTextAndTheRewritesFollowTheJobsOrder) {
+  // The bound counts the texts of the DDs and steps that come after the one
+  // where it runs out; the rewrites go JOBLIB, each step's DDs and then its
+  // overrides, and the EXEC parameters last.
+  std::string refs;
+  for (int i = 0; i < 1100; ++i) refs += "&A";
+  const auto job = parse_jcl("//J JOB\n//  SET A=" + std::string(1000, 'X') +
+                             "\n"
+                             "//JOBLIB DD DSN=&A\n"
+                             "//S1 EXEC PGM=X,PARM=&A\n"
+                             "//D1 DD DSN=" +
+                             refs +
+                             "\n"
+                             "//S2 EXEC P\n"
+                             "//P.OV DD DSN=&A\n"
+                             "//D2 DD DSN=&A\n");
+  // Texts holding references: 2 + 2 (JOBLIB), 2 (PARM), 2 * 2200 (D1), 2 + 2 (OV), 2 + 2 (D2).
+  const std::size_t budget = (1u << 20) + 16 * (4 + 2 + 2 * refs.size() + 4 + 4);
+  EXPECT_EQ(job->warnings, Strings{fmt::format("SET symbols substituted up to {} bytes of values; the references "
+                                               "after that stay as written",
+                                               budget)});
+  // How many of the `total` references "&A" of `text` were substituted, or
+  // -1 when it is not that many values followed by the other references.
+  auto substituted = [](const std::string& text, std::size_t total) -> long {
+    const std::size_t n = std::min(total, text.find('&') == std::string::npos ? text.size() / 1000 : text.find('&') / 1000);
+    std::string expected(n * 1000, 'X');
+    for (std::size_t i = n; i < total; ++i) expected += "&A";
+    return text == expected ? static_cast<long>(n) : -1;
+  };
+  EXPECT_EQ(substituted(*job->joblib_dds.at(0)->dataset_name, 1), 1);
+  EXPECT_EQ(substituted(*as_text(*job->joblib_dds.at(0)->parameters.find("DSN")), 1), 1);
+  const auto steps = iter_execution_steps(job->steps);
+  const auto d1 = steps.at(0)->get_dd("D1");
+  EXPECT_EQ(substituted(*d1->dataset_name, 1100), 1100);
+  // What is left after the JOBLIB DD and D1's dataset name.
+  EXPECT_EQ(substituted(*as_text(*d1->parameters.find("DSN")), 1100), static_cast<long>((budget - 1102 * 1000) / 1000));
+  EXPECT_EQ(steps.at(1)->get_dd("D2")->dataset_name, "&A");
+  EXPECT_EQ(steps.at(1)->dd_overrides.find("P.OV")->get()->dataset_name, "&A");
+  EXPECT_EQ(*steps.at(0)->parameters.find("PARM"), ParamValue("&A"));
+}
+
 TEST(ResolveSetSymbols, ManySetStatements) {
   // Twenty thousand symbols, each referring to the next: every pass looks up
   // only the names a value refers to.

@@ -45,9 +45,11 @@ using ParamValue = std::variant<std::string, std::vector<std::string>, Flag>;
 using ParamDict = OrderedMap<ParamValue>;
 
 /// The text of a value when it is one, else nullptr.
-const std::string* as_text(const ParamValue& v) noexcept;
+inline const std::string* as_text(const ParamValue& v) noexcept { return std::get_if<std::string>(&v); }
 /// The list of a value when it is one, else nullptr.
-const std::vector<std::string>* as_list(const ParamValue& v) noexcept;
+inline const std::vector<std::string>* as_list(const ParamValue& v) noexcept {
+  return std::get_if<std::vector<std::string>>(&v);
+}
 /// The value as Python's repr() of it writes it: 'A', ['A', 'B'] or True.
 std::string repr(const ParamValue& v);
 /// `text` as a JCL quoted string: in apostrophes, inner apostrophes doubled.

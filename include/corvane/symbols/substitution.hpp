@@ -79,6 +79,8 @@ class SubstitutionBudget {
   bool take(std::size_t bytes) noexcept;
   /// The bound reached so far, in bytes.
   std::size_t limit() const noexcept { return limit_; }
+  /// The bytes counted against the bound so far.
+  std::size_t used() const noexcept { return used_; }
   /// True once a value did not fit.
   bool exhausted() const noexcept { return exhausted_; }
 

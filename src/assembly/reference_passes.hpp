@@ -1,0 +1,12 @@
+// The reference passes of parse_jcl in one walk over the job just built.
+#pragma once
+
+#include "corvane/model/model.hpp"
+
+namespace corvane::detail {
+
+/// What _resolve_output_refs and then resolve_set_symbols do to `job`, with
+/// the same results, in one walk over its DD statements instead of two.
+void resolve_references(Job& job);
+
+}  // namespace corvane::detail

@@ -1,0 +1,64 @@
+// Private: searches for a few ASCII bytes, and tests for ASCII text, sixteen
+// bytes at a time.
+//
+// Record scans look for the end of a run of plain text (the next blank, tab
+// or apostrophe) over most bytes of every statement record; comparing a block
+// of bytes at once costs a fraction of a test per byte. The last bytes of a
+// text, short of a block, are tested one at a time.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace corvane::text {
+
+/// The offset of the first byte at or after `pos` that is one of `Cs`, or the
+/// size of `s` when there is none.
+template <char... Cs>
+inline std::size_t find_any_byte(std::string_view s, std::size_t pos) noexcept {
+#if defined(__SSE2__)
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+    const int hits = _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...));
+    if (hits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  while (pos < s.size() && ((s[pos] != Cs) && ...)) ++pos;
+  return pos;
+}
+
+/// The offset of the first byte at or after `pos` that is none of `Cs`, or
+/// the size of `s` when there is none.
+template <char... Cs>
+inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
+#if defined(__SSE2__)
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+    const int misses = ~_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...)) & 0xFFFF;
+    if (misses != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misses)));
+  }
+#endif
+  while (pos < s.size() && ((s[pos] == Cs) || ...)) ++pos;
+  return pos;
+}
+
+/// True when every byte of `s` is below 0x80.
+inline bool is_ascii(std::string_view s) noexcept {
+  std::size_t pos = 0;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; pos + 16 <= s.size(); pos += 16) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
+  }
+  high = static_cast<unsigned>(_mm_movemask_epi8(any));
+#endif
+  for (; pos < s.size(); ++pos) high |= static_cast<unsigned char>(s[pos]) & 0x80U;
+  return high == 0;
+}
+
+}  // namespace corvane::text
