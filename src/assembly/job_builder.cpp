@@ -2,6 +2,7 @@
 #include "corvane/assembly/job_builder.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -102,6 +103,10 @@ struct JobBuilder::State {
   std::vector<Frame> job_frames{Frame{}};
   std::vector<Frame> proc_frames;
   std::shared_ptr<Step> current_step;
+  // The DD statements of current_step, handed to it when it closes: its list
+  // is then allocated once at its size rather than regrown DD by DD. Nothing
+  // reads a step's DD list while the job is being built.
+  std::vector<std::shared_ptr<DDStatement>> step_dds;
   std::shared_ptr<DDStatement> last_dd;
   std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
 
@@ -113,6 +118,14 @@ struct JobBuilder::State {
     Frame& top = frames().back();
     if (top.block) return top.in_else ? top.block->else_steps : top.block->then_steps;
     return proc ? proc->steps : job->steps;
+  }
+
+  void close_step() {
+    if (!current_step) return;
+    current_step->dd_statements.assign(std::make_move_iterator(step_dds.begin()),
+                                       std::make_move_iterator(step_dds.end()));
+    step_dds.clear();
+    current_step.reset();
   }
 
   void warn(int line, std::string_view message) { job->warnings.push_back(fmt::format("Line {}: {}", line, message)); }
@@ -137,7 +150,7 @@ struct JobBuilder::State {
       dd->parameters.set("*", Flag{});
       dd->inline_data = std::move(block.text);
       dd->line_number = line;
-      current_step->dd_statements.push_back(dd);
+      step_dds.push_back(dd);
       last_dd = dd;
       warn(line, "in-stream data without a DD statement is read as SYSIN DD *");
       return;
@@ -250,6 +263,7 @@ struct JobBuilder::State {
     auto step = _create_step_from_statement(stmt);
     step_seen = true;
     current_list().push_back(step);
+    close_step();
     current_step = std::move(step);
     last_dd.reset();
   }
@@ -282,7 +296,7 @@ struct JobBuilder::State {
       }
       warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", in_message(dd->name)));
     }
-    current_step->dd_statements.push_back(std::move(dd));
+    step_dds.push_back(std::move(dd));
   }
 
   void on_set(const Statement& stmt) {
@@ -314,7 +328,7 @@ struct JobBuilder::State {
     current_list().push_back(block);
     job->conditionals.push_back(block);
     frames().push_back(Frame{block});
-    current_step.reset();
+    close_step();
     last_dd.reset();
     if (has_then) {
       parse_block_condition(*block);
@@ -376,14 +390,14 @@ struct JobBuilder::State {
     if (!top.block) return structural(line, "ELSE without a matching IF");
     if (top.saw_else) return structural(line, "second ELSE for one IF");
     top.in_else = top.saw_else = true;
-    current_step.reset();
+    close_step();
     last_dd.reset();
   }
 
   void on_endif(int line) {
     if (!frames().back().block) return structural(line, "ENDIF without a matching IF");
     frames().pop_back();
-    current_step.reset();
+    close_step();
     last_dd.reset();
   }
 
@@ -402,7 +416,7 @@ struct JobBuilder::State {
       proc->parameters.set(key, std::move(value));
     }
     proc_frames.assign(1, Frame{});
-    current_step.reset();
+    close_step();
     last_dd.reset();
   }
 
@@ -413,7 +427,7 @@ struct JobBuilder::State {
     job->add_procedure(std::move(proc));
     proc.reset();
     proc_frames.clear();
-    current_step.reset();
+    close_step();
     last_dd.reset();
   }
 
@@ -495,6 +509,7 @@ void JobBuilder::consume(std::string_view text, int line_number) {
 std::shared_ptr<Job> JobBuilder::finish() {
   State& s = *state_;
   s.finish_if(false);
+  s.close_step();
   if (s.proc) s.close_proc();
   for (std::size_t i = s.job_frames.size(); i > 1; --i) {
     s.warn(s.job_frames[i - 1].block->line_number, "IF statement without ENDIF");

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,8 @@ namespace corvane::detail {
 namespace {
 
 // The keyword operands of the JOB, EXEC, DD, OUTPUT, JCLLIB, INCLUDE and
-// EXPORT statements, and the keys the statement parser sets itself. A key
-// outside the list costs its map a string of its own, nothing else.
+// EXPORT statements, and the keys the statement parser sets itself: shared
+// from the start, whatever else the program meets.
 constexpr std::string_view kKeywords[] = {
     // The parser's own keys.
     "*", "DATA", "_raw", "_statement_type",
@@ -49,7 +51,7 @@ constexpr std::string_view kKeywords[] = {
 // Enough slots that a probe rarely meets another key: the table is a quarter full.
 constexpr std::size_t kSlots = 1024;
 constexpr std::size_t kPositionalKeys = 32;  // _pos0 .. _pos31
-constexpr std::size_t kMaxLength = 16;       // no common key is longer
+constexpr std::size_t kMaxLength = 16;       // no shared key is longer
 
 // The first eight bytes of a key, zero-padded: with the length, they tell
 // most keys apart without a comparison of strings.
@@ -61,9 +63,12 @@ inline std::uint64_t head_of(std::string_view key) noexcept {
 
 // Looked up for every key a map stores: the head and the length spread the
 // listed keys well enough.
+inline std::size_t hash_of(std::uint64_t head, std::size_t size) noexcept {
+  return static_cast<std::size_t>(((head ^ size) * 0x9E3779B97F4A7C15ULL) >> 40);
+}
+
 inline std::size_t slot_of(std::uint64_t head, std::size_t size) noexcept {
-  std::uint64_t h = (head ^ size) * 0x9E3779B97F4A7C15ULL;
-  return static_cast<std::size_t>(h >> 54) & (kSlots - 1);
+  return hash_of(head, size) & (kSlots - 1);
 }
 
 struct Slot {
@@ -94,16 +99,47 @@ struct Table {
   }
 };
 
+// Keys that the list lacks but a job repeats (the names of its symbols and of
+// its procedures' parameters) are learned as they are met, up to a bound, and
+// kept for the life of the program. A slot is filled once and never changed,
+// so threads read the table without a lock; past the bound a new key is the
+// entry's own, as a longer one is.
+constexpr std::size_t kLearnedSlots = 4096;
+constexpr std::size_t kMaxLearned = kLearnedSlots / 2;  // a probe always ends at an empty slot
+
+struct LearnedKeys {
+  std::array<std::atomic<const std::string*>, kLearnedSlots> slots{};
+  std::atomic<std::size_t> count{0};
+};
+
+const std::string* learned_key(std::string_view key, std::uint64_t head) {
+  static LearnedKeys* const table = new LearnedKeys;  // never destroyed, as the list
+  for (std::size_t slot = hash_of(head, key.size()) & (kLearnedSlots - 1);; slot = (slot + 1) & (kLearnedSlots - 1)) {
+    const std::string* k = table->slots[slot].load(std::memory_order_acquire);
+    if (k == nullptr) {
+      if (table->count.load(std::memory_order_relaxed) >= kMaxLearned) return nullptr;
+      auto fresh = std::make_unique<std::string>(key);
+      if (table->slots[slot].compare_exchange_strong(k, fresh.get(), std::memory_order_acq_rel,
+                                                     std::memory_order_acquire)) {
+        table->count.fetch_add(1, std::memory_order_relaxed);
+        return fresh.release();
+      }
+      // Another thread filled the slot first: `k` is its key.
+    }
+    if (*k == key) return k;
+  }
+}
+
 }  // namespace
 
-const std::string* common_map_key(std::string_view key) noexcept {
+const std::string* common_map_key(std::string_view key) {
   if (key.empty() || key.size() > kMaxLength) return nullptr;
   // Never destroyed: a map that outlives the others at exit still reads its keys.
   static const Table* const table = new Table;
   const std::uint64_t head = head_of(key);
   for (std::size_t slot = slot_of(head, key.size());; slot = (slot + 1) & (kSlots - 1)) {
     const Slot& s = table->slots[slot];
-    if (s.key == nullptr) return nullptr;
+    if (s.key == nullptr) return learned_key(key, head);
     if (s.head == head && s.size == key.size() &&
         (key.size() <= sizeof head || std::memcmp(s.key->data() + sizeof head, key.data() + sizeof head,
                                                   key.size() - sizeof head) == 0)) {

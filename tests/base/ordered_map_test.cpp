@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -102,6 +103,37 @@ TEST(OrderedMap, SharedAndOwnKeysBehaveAlike) {
     EXPECT_TRUE(moved.empty());
     EXPECT_EQ(*copy.find("dsn"), "wdsn");
   }
+}
+
+// Short keys outside the usual JCL names are learned as maps meet them, by
+// all threads at once and up to a bound; past it a key is its map's own. None
+// of it may show: every map keeps each key once, in place, findable.
+TEST(OrderedMap, KeysLearnedByManyThreadsAndPastTheBound) {
+  constexpr int kKeys = 3000;  // more than are ever learned
+  std::vector<OrderedMap<int>> maps(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < maps.size(); ++t) {
+    threads.emplace_back([&maps, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kKeys; ++i) maps[t].set("LRN" + std::to_string(i), i + round);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& m : maps) {
+    ASSERT_EQ(m.size(), static_cast<std::size_t>(kKeys));
+    for (int i = 0; i < kKeys; ++i) {
+      const int* v = m.find("LRN" + std::to_string(i));
+      ASSERT_NE(v, nullptr) << i;
+      EXPECT_EQ(*v, i + 2);
+    }
+    EXPECT_TRUE(m == maps.front());
+  }
+  OrderedMap<int> small;  // linear search, keys learned or not
+  for (const int i : {0, kKeys - 1, 1, kKeys - 2}) small.set("LRN" + std::to_string(i), i);
+  for (const int i : {0, kKeys - 1, 1, kKeys - 2}) EXPECT_FALSE(small.set("LRN" + std::to_string(i), -i));
+  ASSERT_EQ(small.size(), 4U);
+  EXPECT_EQ(*small.find("LRN" + std::to_string(kKeys - 1)), -(kKeys - 1));
 }
 
 }  // namespace

@@ -35,10 +35,12 @@ namespace corvane {
 
 namespace detail {
 
-/// The one shared string of `key` when it is among the keys that nearly every
-/// dictionary of a job holds (the keyword operands of JCL, the first
-/// positional keys), else nullptr. The strings live as long as the program.
-const std::string* common_map_key(std::string_view key) noexcept;
+/// The one shared string of `key`, or nullptr when the key is to be its
+/// entry's own: the keys that nearly every dictionary of a job holds (the
+/// keyword operands of JCL, the first positional keys) are shared, and so are
+/// other short keys, up to a bound, as they are met. The strings live as long
+/// as the program.
+const std::string* common_map_key(std::string_view key);
 
 // The key of a map entry: a pointer to a common key, or to a string of the
 // entry's own (marked by the low bit, free in a string's address). A
@@ -261,12 +263,15 @@ class OrderedMap {
     return npos;
   }
 
-  // position(key) with `common` = common_map_key(key): a common key is held
-  // by no entry but through its shared string, so its address decides.
+  // position(key) with `common` = common_map_key(key): an entry holds a
+  // shared key through its shared string, so the address decides, unless the
+  // entry's key is its own (a key learned by another thread just after this
+  // map stored it as its own).
   std::size_t position(std::string_view key, const std::string* common) const {
     if (index_ || common == nullptr) return position(key);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].key.is(common)) return i;
+      const detail::MapKey& k = entries_[i].key;
+      if (k.is(common) || (k.owned() && k.get() == key)) return i;
     }
     return npos;
   }
