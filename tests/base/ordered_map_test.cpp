@@ -60,5 +60,49 @@ TEST(OrderedMap, IteratesInInsertionOrderBothWays) {
   EXPECT_TRUE(it == m.begin());
 }
 
+// Keys that every job repeats (DSN, DISP, _pos0 ...) are shared by all maps,
+// other keys are each map's own: a map may hold both, be copied, moved,
+// compared and cut, at every size, and behave as if every key were its own.
+TEST(OrderedMap, SharedAndOwnKeysBehaveAlike) {
+  const std::vector<std::string> keys = {"DSN", "MYSYMBOL", "DISP", "_pos0", "A.VERY.LONG.QUALIFIED.KEY", "_pos99",
+                                         "DSNX", "dsn", "SPACE", "DS", "DCB", ""};
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{30}}) {
+    SCOPED_TRACE("extra keys " + std::to_string(extra));
+    OrderedMap<std::string> m;
+    for (const auto& k : keys) EXPECT_TRUE(m.set(k, "v" + k));
+    for (std::size_t i = 0; i < extra; ++i) m.set("X" + std::to_string(i), "x");
+    for (const auto& k : keys) EXPECT_FALSE(m.set(k, "w" + k)) << k;  // replaced in place
+    ASSERT_EQ(m.size(), keys.size() + extra);
+    for (const auto& k : keys) {
+      ASSERT_NE(m.find(k), nullptr) << k;
+      EXPECT_EQ(*m.find(k), "w" + k);
+    }
+    EXPECT_EQ(m.find("DIS"), nullptr);
+    EXPECT_EQ(m.find("DISPX"), nullptr);
+
+    OrderedMap<std::string> copy = m;
+    EXPECT_TRUE(copy == m);
+    copy.set("MYSYMBOL", "changed");
+    EXPECT_FALSE(copy == m);
+    OrderedMap<std::string> same;  // the same entries, written in another way
+    for (auto [key, value] : m) same.set(std::string(key), std::string(value));
+    EXPECT_TRUE(same == m);
+
+    OrderedMap<std::string> moved = std::move(copy);
+    EXPECT_EQ(*moved.find("MYSYMBOL"), "changed");
+    EXPECT_TRUE(moved.erase("DSN"));
+    EXPECT_TRUE(moved.erase("MYSYMBOL"));
+    EXPECT_EQ(moved.pop("A.VERY.LONG.QUALIFIED.KEY").get() != nullptr, true);
+    EXPECT_EQ(moved.find("DSN"), nullptr);
+    EXPECT_EQ(moved.front().first, "DISP");
+    EXPECT_EQ(*moved.find("_pos99"), "w_pos99");
+    copy = moved;  // assigned back after the move
+    EXPECT_TRUE(copy == moved);
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(*copy.find("dsn"), "wdsn");
+  }
+}
+
 }  // namespace
 }  // namespace corvane

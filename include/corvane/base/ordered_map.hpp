@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -31,6 +32,50 @@
 #include <vector>
 
 namespace corvane {
+
+namespace detail {
+
+/// The one shared string of `key` when it is among the keys that nearly every
+/// dictionary of a job holds (the keyword operands of JCL, the first
+/// positional keys), else nullptr. The strings live as long as the program.
+const std::string* common_map_key(std::string_view key) noexcept;
+
+// The key of a map entry: a pointer to a common key, or to a string of the
+// entry's own (marked by the low bit, free in a string's address). A
+// dictionary of keyword operands so spends a pointer per key, not a string.
+class MapKey {
+ public:
+  explicit MapKey(std::string_view key) : MapKey(key, common_map_key(key)) {}
+  // `common` is common_map_key(key), when the caller has it already.
+  MapKey(std::string_view key, const std::string* common)
+      : bits_(common != nullptr ? reinterpret_cast<std::uintptr_t>(common)
+                                : reinterpret_cast<std::uintptr_t>(new std::string(key)) | kOwned) {}
+  MapKey(const MapKey& other)
+      : bits_(other.owned() ? reinterpret_cast<std::uintptr_t>(new std::string(other.get())) | kOwned : other.bits_) {}
+  MapKey(MapKey&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  MapKey& operator=(const MapKey& other) {
+    if (this != &other) *this = MapKey(other);
+    return *this;
+  }
+  MapKey& operator=(MapKey&& other) noexcept {
+    std::swap(bits_, other.bits_);
+    return *this;
+  }
+  ~MapKey() {
+    if (owned()) delete &get();
+  }
+
+  const std::string& get() const noexcept { return *reinterpret_cast<const std::string*>(bits_ & ~kOwned); }
+  /// True when this key is the common key `common` (compared by address).
+  bool is(const std::string* common) const noexcept { return bits_ == reinterpret_cast<std::uintptr_t>(common); }
+  bool owned() const noexcept { return (bits_ & kOwned) != 0; }
+
+ private:
+  static constexpr std::uintptr_t kOwned = 1;
+  std::uintptr_t bits_;
+};
+
+}  // namespace detail
 
 template <typename V>
 class OrderedMap {
@@ -65,15 +110,15 @@ class OrderedMap {
   /// Returns true when the key was new.
   template <typename T>
   bool set(std::string_view key, T&& value) {
-    if (auto pos = position(key); pos != npos) {
-      entries_[pos].second = std::forward<T>(value);
+    const std::string* common = detail::common_map_key(key);
+    if (auto pos = position(key, common); pos != npos) {
+      entries_[pos].value = std::forward<T>(value);
       return false;
     }
     // Built in place: a value that is a text or a list is moved once, not twice.
-    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
-                          std::forward_as_tuple(std::forward<T>(value)));
+    entries_.emplace_back(detail::MapKey(key, common), std::forward<T>(value));
     if (index_) {
-      (*index_)[entries_.back().first] = entries_.size() - 1;
+      (*index_)[entries_.back().key.get()] = entries_.size() - 1;
     } else if (entries_.size() > kIndexThreshold) {
       build_index();
     }
@@ -83,11 +128,11 @@ class OrderedMap {
   /// The value under `key`, or nullptr.
   const V* find(std::string_view key) const {
     auto pos = position(key);
-    return pos == npos ? nullptr : &entries_[pos].second;
+    return pos == npos ? nullptr : &entries_[pos].value;
   }
   V* find(std::string_view key) {
     auto pos = position(key);
-    return pos == npos ? nullptr : &entries_[pos].second;
+    return pos == npos ? nullptr : &entries_[pos].value;
   }
 
   bool contains(std::string_view key) const { return position(key) != npos; }
@@ -105,7 +150,7 @@ class OrderedMap {
   std::unique_ptr<V> pop(std::string_view key) {
     auto pos = position(key);
     if (pos == npos) return nullptr;
-    auto out = std::make_unique<V>(std::move(entries_[pos].second));
+    auto out = std::make_unique<V>(std::move(entries_[pos].value));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
     if (index_) build_index();
     return out;
@@ -136,14 +181,30 @@ class OrderedMap {
   /// The last entry; the map must not be empty.
   const_reference back() const { return *std::prev(end()); }
 
-  friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries_ == b.entries_; }
+  friend bool operator==(const OrderedMap& a, const OrderedMap& b) {
+    if (a.entries_.size() != b.entries_.size()) return false;
+    for (std::size_t i = 0; i < a.entries_.size(); ++i) {
+      if (a.entries_[i].key.get() != b.entries_[i].key.get() || !(a.entries_[i].value == b.entries_[i].value)) {
+        return false;
+      }
+    }
+    return true;
+  }
 
  private:
   // Walks the entries in order and hands out the key as const, so that no
   // caller can rename an entry behind the index's back.
+  // One entry: its key and its value, side by side.
+  struct Entry {
+    template <typename T>
+    Entry(detail::MapKey k, T&& v) : key(std::move(k)), value(std::forward<T>(v)) {}
+    detail::MapKey key;
+    V value;
+  };
+
   template <bool Const>
   class Iterator {
-    using Entries = std::vector<std::pair<std::string, V>>;
+    using Entries = std::vector<Entry>;
     using Base = std::conditional_t<Const, typename Entries::const_iterator, typename Entries::iterator>;
     using Value = std::conditional_t<Const, const V, V>;
 
@@ -167,7 +228,7 @@ class OrderedMap {
     template <bool C = Const, typename = std::enable_if_t<C>>
     Iterator(const Iterator<false>& other) noexcept : it_(other.base()) {}
 
-    reference operator*() const noexcept { return reference(it_->first, it_->second); }
+    reference operator*() const noexcept { return reference(it_->key.get(), it_->value); }
     Arrow operator->() const noexcept { return Arrow{**this}; }
     Iterator& operator++() noexcept { ++it_; return *this; }
     Iterator operator++(int) noexcept { Iterator old = *this; ++it_; return old; }
@@ -195,7 +256,17 @@ class OrderedMap {
       return it == index_->end() ? npos : it->second;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].first == key) return i;
+      if (entries_[i].key.get() == key) return i;
+    }
+    return npos;
+  }
+
+  // position(key) with `common` = common_map_key(key): a common key is held
+  // by no entry but through its shared string, so its address decides.
+  std::size_t position(std::string_view key, const std::string* common) const {
+    if (index_ || common == nullptr) return position(key);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].key.is(common)) return i;
     }
     return npos;
   }
@@ -207,10 +278,10 @@ class OrderedMap {
     }
     index_ = std::make_unique<Index>();
     index_->reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) (*index_)[entries_[i].first] = i;
+    for (std::size_t i = 0; i < entries_.size(); ++i) (*index_)[entries_[i].key.get()] = i;
   }
 
-  std::vector<value_type> entries_;
+  std::vector<Entry> entries_;
   std::unique_ptr<Index> index_;
 };
 
