@@ -138,6 +138,25 @@ class JobCursor {
   OrderedMap<std::shared_ptr<DDStatement>>::const_iterator override_;
 };
 
+// Calls `visit` with each name that an OUTPUT operand refers to in its "*."
+// forms, as written and in order ("*.STEP.NAME" gives NAME).
+template <typename Visit>
+void for_each_output_ref_name(const ParamValue& value, Visit&& visit) {
+  auto item = [&visit](std::string_view written) {
+    const std::string_view token = text::strip_chars(text::strip(written), "()");
+    if (token.substr(0, 2) != "*.") return;
+    std::string_view ref = text::strip(token.substr(2));
+    if (ref.empty()) return;
+    if (const auto dot = ref.rfind('.'); dot != std::string_view::npos) ref = ref.substr(dot + 1);
+    visit(ref);
+  };
+  if (const auto* s = as_text(value)) {
+    item(*s);
+  } else if (const auto* list = as_list(value)) {
+    for (const auto& written : *list) item(written);
+  }
+}
+
 // The OUTPUT statements of a job by upper-case name; a later statement of a
 // name wins, and an unnamed one is never referred to.
 class OutputTargets {
@@ -153,13 +172,14 @@ class OutputTargets {
   void link(Job& job, const Step& step, DDStatement& dd) const {
     const ParamValue* output = dd.parameters.find("OUTPUT");
     if (!output) return;
-    for (auto& name : _extract_output_ref_names(output)) {
+    for_each_output_ref_name(*output, [&](std::string_view ref) {
+      std::string name = text::upper_ascii(ref);
       if (auto it = by_name_.find(name); it != by_name_.end()) {
         dd.output_refs.push_back(it->second);
       } else {
         job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::move(name), dd.line_number});
       }
-    }
+    });
   }
 
  private:
@@ -254,23 +274,7 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
 
 std::vector<std::string> _extract_output_ref_names(const ParamValue* value) {
   std::vector<std::string> names;
-  if (!value) return names;
-  std::vector<std::string_view> items;
-  if (const auto* s = as_text(*value)) {
-    items.push_back(*s);
-  } else if (const auto* list = as_list(*value)) {
-    items.assign(list->begin(), list->end());
-  } else {
-    return names;
-  }
-  for (std::string_view item : items) {
-    const std::string_view token = text::strip_chars(text::strip(item), "()");
-    if (token.substr(0, 2) != "*.") continue;
-    std::string_view ref = text::strip(token.substr(2));
-    if (ref.empty()) continue;
-    if (const auto dot = ref.rfind('.'); dot != std::string_view::npos) ref = ref.substr(dot + 1);
-    names.push_back(text::upper_ascii(ref));
-  }
+  if (value) for_each_output_ref_name(*value, [&names](std::string_view ref) { names.push_back(text::upper_ascii(ref)); });
   return names;
 }
 

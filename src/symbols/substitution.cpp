@@ -2,6 +2,8 @@
 #include "corvane/symbols/substitution.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -95,18 +97,63 @@ bool is_dataset_name_key(std::string_view key) { return key == "DSN" || key == "
 // True when substitution under `options` may throw at an undefined reference.
 bool may_throw(const SubstitutionOptions& options) noexcept { return options.strict && !options.allow_undefined; }
 
+// A text already substituted under the dataset-name options: `source` as it
+// was, `result` what it gave (handed out once), and the bytes its references
+// counted against the budget (all of them fitted).
+struct DoneText {
+  std::string_view source;
+  std::string result;
+  std::size_t taken = 0;
+  bool handed_out = false;
+};
+
+std::string substitute_from(std::string_view text, std::size_t first, const SymbolScope& scope,
+                            const SubstitutionOptions& options);
+std::string substitute_granted(std::string_view text, std::size_t first, const SymbolScope& scope,
+                               const SubstitutionOptions& options);
+
+// The substitution of `text` when it is `done->source`, else nothing. The
+// references are looked up in the same scope and give the same values, so
+// the budget is granted and charged as a second substitution would be, and
+// the text made before is used again when every value fits now as it did
+// then (one take of their sum fits exactly when each take in turn does).
+std::optional<std::string> done_again(std::string_view text, DoneText* done, const SymbolScope& scope,
+                                      const SubstitutionOptions& options) {
+  if (done == nullptr || done->handed_out || text != done->source) return std::nullopt;
+  if (SubstitutionBudget* budget = options.budget) {
+    budget->grant_for(text.size());
+    if (budget->exhausted() || done->taken > budget->limit() - budget->used()) {
+      return substitute_granted(text, text.find('&'), scope, options);
+    }
+    budget->take(done->taken);
+  }
+  done->handed_out = true;
+  return std::move(done->result);
+}
+
 // Substitutes the values of `parameters` that hold "&", the dataset-name keys
 // with `dataset_name_options` when given (of the same strictness). When a
 // reference may throw, the new values are put in place only once all are
 // made, so that a throw leaves the dictionary as it was.
 void substitute_values(ParamDict& parameters, const SymbolScope& scope, const SubstitutionOptions& options,
-                       const SubstitutionOptions* dataset_name_options) {
+                       const SubstitutionOptions* dataset_name_options, DoneText* done = nullptr) {
   const bool staging = may_throw(options);
   std::vector<std::pair<ParamValue*, ParamValue>> staged;
   for (auto&& [key, value] : parameters) {
-    if (!holds_ampersand(value)) continue;
+    // A text is scanned for its first "&" once, and substituted from there.
+    const std::string* text = as_text(value);
+    const std::size_t first = text ? text->find('&') : std::string::npos;
+    if (text ? first == std::string::npos : !holds_ampersand(value)) continue;
     const bool dataset_name = dataset_name_options && is_dataset_name_key(key);
-    ParamValue substituted = substitute_value(value, scope, dataset_name ? *dataset_name_options : options);
+    const SubstitutionOptions& value_options = dataset_name ? *dataset_name_options : options;
+    ParamValue substituted;
+    if (auto again = text && dataset_name ? done_again(*text, done, scope, value_options) : std::nullopt) {
+      substituted = std::move(*again);
+    } else if (text) {
+      substituted = substitute_from(*text, first, scope, value_options);
+    } else {
+      substituted = substitute_value(value, scope, value_options);
+    }
     if (staging) {
       staged.emplace_back(&value, std::move(substituted));
     } else {
@@ -159,7 +206,24 @@ bool SubstitutionBudget::take(std::size_t bytes) noexcept {
 }
 
 std::string substitute_symbols(std::string_view text, const SymbolScope& scope, const SubstitutionOptions& options) {
-  if (options.budget && text.find('&') != std::string_view::npos) options.budget->grant_for(text.size());
+  const std::size_t first = text.find('&');
+  // Without "&" nothing changes and nothing counts against a budget.
+  if (first == std::string_view::npos) return std::string(text);
+  return substitute_from(text, first, scope, options);
+}
+
+namespace {
+
+// substitute_symbols of a text whose first "&" is at `first`.
+std::string substitute_from(std::string_view text, std::size_t first, const SymbolScope& scope,
+                            const SubstitutionOptions& options) {
+  if (options.budget) options.budget->grant_for(text.size());
+  return substitute_granted(text, first, scope, options);
+}
+
+// substitute_from once the budget has granted the text its allowance.
+std::string substitute_granted(std::string_view text, std::size_t first, const SymbolScope& scope,
+                               const SubstitutionOptions& options) {
   std::size_t blanked = 0;  // undefined references replaced by nothing
   std::string result = rewrite_symbol_matches(text, [&](const SymbolMatch& m, std::string& out) {
     if (m.is_pair()) {
@@ -170,13 +234,15 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
       options.warnings->push_back(
           fmt::format("unresolved symbol &{} in '{}' resolved to empty string", m.name(text), text::excerpt(text)));
     }
-  });
+  }, first);
   if (blanked > MAX_UNRESOLVED_SYMBOL_WARNINGS) {
     options.warnings->push_back(fmt::format("{} more unresolved symbol(s) in '{}' resolved to empty string",
                                             blanked - MAX_UNRESOLVED_SYMBOL_WARNINGS, text::excerpt(text)));
   }
   return result;
 }
+
+}  // namespace
 
 ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolScope& scope,
                                      const SubstitutionOptions& options) {
@@ -195,9 +261,21 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   SubstitutionOptions field_options = options;
   field_options.warnings = options.warnings ? &collected : nullptr;
 
+  // The DSN operand mostly holds the dataset name's own text: substituted
+  // once, under the same options but for the warnings, which only the
+  // dataset name gives.
+  std::string source;
+  std::optional<DoneText> done;
   if (dd.dataset_name && !dd.dataset_name->empty()) {
-    if (holds_ampersand(*dd.dataset_name)) {
-      *dd.dataset_name = substitute_symbols(*dd.dataset_name, scope, keeping_double_amp(field_options));
+    if (const std::size_t first = dd.dataset_name->find('&'); first != std::string::npos) {
+      const std::size_t used = options.budget ? options.budget->used() : 0;
+      std::string result = substitute_from(*dd.dataset_name, first, scope, keeping_double_amp(field_options));
+      if (!options.budget || !options.budget->exhausted()) {
+        source = std::exchange(*dd.dataset_name, result);
+        done.emplace(DoneText{source, std::move(result), options.budget ? options.budget->used() - used : 0});
+      } else {
+        *dd.dataset_name = std::move(result);
+      }
     }
     strip_empty_member(*dd.dataset_name);
   }
@@ -207,7 +285,7 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   SubstitutionOptions parameter_options = options;
   parameter_options.warnings = nullptr;
   const SubstitutionOptions dataset_name_options = keeping_double_amp(parameter_options);
-  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options);
+  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options, done ? &*done : nullptr);
 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);

@@ -70,10 +70,12 @@ inline bool next_symbol_match(std::string_view text, std::size_t pos, SymbolMatc
 /// `text` with every match replaced by what `replace(const SymbolMatch&,
 /// std::string& out)` appends to `out`, in one left-to-right pass; the text
 /// between matches is copied as it is and replacements are never scanned again.
+/// The scan starts at `from`, where a caller that knows that no "&" comes
+/// before it (its first one) lets it start.
 template <typename Replace>
-std::string rewrite_symbol_matches(std::string_view text, Replace&& replace) {
+std::string rewrite_symbol_matches(std::string_view text, Replace&& replace, std::size_t from = 0) {
   SymbolMatch m;
-  if (!next_symbol_match(text, 0, m)) return std::string(text);
+  if (!next_symbol_match(text, from, m)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t copied = 0;  // text[copied, m.begin) is still to be copied
