@@ -80,63 +80,7 @@ std::size_t ampersand_bytes(const DDStatement& dd) {
          (dd.disposition ? ampersand_bytes(*dd.disposition) : 0) + ampersand_bytes(dd.parameters);
 }
 
-// The DD statements and steps of a job one at a time, in the order of
-// Job::get_dd_statements (the JOBLIB/JOBCAT DDs, then each executed step
-// followed by its DDs and its qualified overrides), without copying a list.
-// A copy goes on from where the original stands.
-class JobCursor {
- public:
-  enum class Kind { Step, JoblibDD, StepDD, OverrideDD };
-  struct Item {
-    Kind kind = Kind::Step;
-    Step* step = nullptr;       // null for a JOBLIB/JOBCAT DD
-    DDStatement* dd = nullptr;  // null for a step
-  };
-
-  explicit JobCursor(Job& job) : joblib_(&job.joblib_dds), steps_(job.steps) {}
-
-  bool next(Item& item) {
-    while (joblib_index_ < joblib_->size()) {
-      if (DDStatement* dd = (*joblib_)[joblib_index_++].get()) {
-        item = {Kind::JoblibDD, nullptr, dd};
-        return true;
-      }
-    }
-    while (true) {
-      if (step_) {
-        if (dd_index_ < step_->dd_statements.size()) {
-          if (DDStatement* dd = step_->dd_statements[dd_index_++].get()) {
-            item = {Kind::StepDD, step_, dd};
-            return true;
-          }
-          continue;
-        }
-        if (override_ != step_->dd_overrides.end()) {
-          if (DDStatement* dd = (*override_++).second.get()) {
-            item = {Kind::OverrideDD, step_, dd};
-            return true;
-          }
-          continue;
-        }
-      }
-      const std::shared_ptr<Step>* step = steps_.next();
-      if (!step) return false;
-      step_ = step->get();
-      dd_index_ = 0;
-      override_ = step_->dd_overrides.begin();
-      item = {Kind::Step, step_, nullptr};
-      return true;
-    }
-  }
-
- private:
-  const std::vector<std::shared_ptr<DDStatement>>* joblib_;
-  std::size_t joblib_index_ = 0;
-  detail::StepCursor steps_;
-  Step* step_ = nullptr;
-  std::size_t dd_index_ = 0;
-  OrderedMap<std::shared_ptr<DDStatement>>::const_iterator override_;
-};
+using detail::JobCursor;
 
 // Calls `visit` with each name that an OUTPUT operand refers to in its "*."
 // forms, as written and in order ("*.STEP.NAME" gives NAME).

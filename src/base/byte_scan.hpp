@@ -7,6 +7,7 @@
 // text, short of a block, are tested one at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -15,6 +16,15 @@
 #endif
 
 namespace corvane::text {
+
+/// Whether a byte is one of `Cs`, by table: the bytes short of a block are
+/// tested with one load each, however many bytes are sought.
+template <char... Cs>
+inline constexpr std::array<bool, 256> kByteSet = [] {
+  std::array<bool, 256> set{};
+  ((set[static_cast<unsigned char>(Cs)] = true), ...);
+  return set;
+}();
 
 /// The offset of the first byte at or after `pos` that is one of `Cs`, or the
 /// size of `s` when there is none.
@@ -27,7 +37,7 @@ inline std::size_t find_any_byte(std::string_view s, std::size_t pos) noexcept {
     if (hits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
   }
 #endif
-  while (pos < s.size() && ((s[pos] != Cs) && ...)) ++pos;
+  while (pos < s.size() && !kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
   return pos;
 }
 
@@ -42,7 +52,7 @@ inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
     if (misses != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misses)));
   }
 #endif
-  while (pos < s.size() && ((s[pos] == Cs) || ...)) ++pos;
+  while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
   return pos;
 }
 

@@ -125,10 +125,10 @@ void Job::add_procedure(std::shared_ptr<Procedure> procedure) {
 }
 
 std::vector<std::shared_ptr<DDStatement>> Job::get_dd_statements() const {
-  std::vector<std::shared_ptr<DDStatement>> out(joblib_dds.begin(), joblib_dds.end());
-  for (const auto& step : iter_execution_steps(steps)) {
-    out.insert(out.end(), step->dd_statements.begin(), step->dd_statements.end());
-    for (const auto& [key, dd] : step->dd_overrides) out.push_back(dd);
+  std::vector<std::shared_ptr<DDStatement>> out;
+  detail::JobCursor cursor(*this, /*with_null_dds=*/true);
+  for (detail::JobCursor::Item item; cursor.next(item);) {
+    if (item.slot) out.push_back(*item.slot);
   }
   return out;
 }

@@ -12,9 +12,6 @@
 #include <cstring>
 #include <optional>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <fmt/format.h>
 
@@ -23,6 +20,7 @@
 #include "corvane/reading/plugins.hpp"
 #include "reading/statement_kind.hpp"
 #include "corvane/base/text.hpp"
+#include "base/byte_scan.hpp"
 #include "corvane/base/utils.hpp"
 
 namespace corvane {
@@ -66,19 +64,7 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
 // padded with them) and a run of printable ASCII. Each hands the first other
 // byte to the general form, so the results are the same by construction.
 [[gnu::always_inline]] inline std::size_t skip_space_fast(std::string_view s, std::size_t pos) noexcept {
-  const std::size_t n = s.size();
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
-  for (; pos + 16 <= n; pos += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) & 0xFFFFU;
-    if (other != 0) {
-      pos += static_cast<std::size_t>(__builtin_ctz(other));
-      break;
-    }
-  }
-#endif
-  while (pos < n && s[pos] == ' ') ++pos;
+  pos = text::skip_any_byte<' '>(s, pos);
   return text::space_len_at(s, pos) != 0 ? text::skip_space(s, pos) : pos;
 }
 
@@ -192,14 +178,6 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part) {
   return keyword_eq_offset(part, detail::OPERATOR_PREFIXES, [](unsigned char b) { return kAsciiOperatorPrefixes[b]; });
 }
 
-// The bytes that end a run of plain operand text: apostrophes, parentheses
-// and commas. The operand scans pass every other byte in a tight loop.
-constexpr auto kOperandStops = [] {
-  std::array<bool, 256> stops{};
-  for (const char c : {'\'', '(', ')', ','}) stops[static_cast<unsigned char>(c)] = true;
-  return stops;
-}();
-
 // Position of the next apostrophe, parenthesis or comma in `s` at or after
 // `i`, or s.size(); inside a quoted string only an apostrophe ends the run.
 [[gnu::always_inline]] inline std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
@@ -207,22 +185,8 @@ constexpr auto kOperandStops = [] {
     const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
     return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
   }
-#if defined(__SSE2__)
-  // Sixteen bytes per test: the runs between stops are longer than a few bytes.
-  const char* const data = s.data();
-  const __m128i quote = _mm_set1_epi8('\'');
-  const __m128i open = _mm_set1_epi8('(');
-  const __m128i close = _mm_set1_epi8(')');
-  const __m128i comma = _mm_set1_epi8(',');
-  for (; i + 16 <= s.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, open)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, comma)));
-    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-#endif
-  while (i < s.size() && !kOperandStops[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
+  // The runs between stops are longer than a few bytes: tested a block at a time.
+  return text::find_any_byte<'\'', '(', ')', ','>(s, i);
 }
 
 // One pass that checks the balance of an operand field and, when `parts` is
