@@ -93,8 +93,10 @@ class MergedSink {
 
 /// Merges records given one at a time into statements, in the order
 /// merge_continuation_lines returns them, and calls `sink(text, line_number)`
-/// for each as soon as it is complete. A record need stay valid only during
-/// push(); the text passed to the sink only during the call: it is a view of
+/// for each as soon as it is complete. A record that opens a statement must
+/// stay valid until that statement is passed on (it is viewed, not copied,
+/// unless records are joined to it); any other record only during push().
+/// The text passed to the sink is valid only during the call: it is a view of
 /// a record or of a buffer reused for joins.
 class StatementMerger {
  public:
