@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <optional>
 
 #include "corvane/base/text.hpp"
 
@@ -30,66 +32,129 @@ bool is_national_or_alnum(char c) noexcept {
          c == '@';
 }
 
+// The log key of a DD that makes an event (as analyze_dataset_lifecycle
+// reads it): its upper-cased dataset name when it has one and a DISP status.
+std::optional<std::string> lifecycle_key(const DDStatement* dd) {
+  if (!dd || !dd->dataset_name || dd->dataset_name->empty()) return std::nullopt;
+  if (_parse_disp_tokens(dd->disposition).status.empty()) return std::nullopt;
+  return text::upper_ascii(*dd->dataset_name);
+}
+
 // Where a dataset stands in the catalogue as the job proceeds. Before any
 // event of the job it is unknown: it may well be catalogued already.
 struct CatalogState {
   enum class Kind { UNKNOWN, CATALOGUED, UNCATALOGUED };
   Kind kind = Kind::UNKNOWN;
   std::size_t by = 0;  // position of the event that made the state
+
+  friend bool operator==(const CatalogState&, const CatalogState&) = default;
+  friend bool operator<(const CatalogState& a, const CatalogState& b) noexcept {
+    return a.by != b.by ? a.by < b.by : a.kind < b.kind;
+  }
 };
 
-void check_dataset(const std::string& dataset, const std::vector<DatasetEvent>& events,
-                   std::vector<ValidationError>& findings) {
-  const auto warn = [&](std::string message, const DatasetEvent& ev) {
-    findings.push_back({.message = std::move(message),
-                        .error_type = ErrorType::VALIDATION_ERROR,
-                        .severity = ErrorSeverity::WARNING,
-                        .line_number = ev.line_number,
-                        .step_name = ev.step_name,
-                        .dd_name = ev.dd_name});
+// The states a dataset may be in at one point of the job, one per distinct
+// way of getting there, ordered by the event that made each: the branches of
+// an IF never both run, so a finding holds only where one path leads to it.
+using CatalogStates = std::vector<CatalogState>;
+
+// One dataset's events and what the walk knows of it so far.
+struct DatasetTrack {
+  const std::string* dataset = nullptr;
+  const std::vector<DatasetEvent>* events = nullptr;
+  std::size_t next = 0;     // position of the event the walk meets next
+  bool allocated = false;   // an ALLOCATE event has been met, on any path
+  bool ever_allocated = false;
+  std::vector<ValidationError> findings{};
+};
+
+// The first state of `states` of this kind, or null.
+const CatalogState* first_of(const CatalogStates& states, CatalogState::Kind kind) noexcept {
+  for (const auto& s : states) {
+    if (s.kind == kind) return &s;
+  }
+  return nullptr;
+}
+
+void check_event(DatasetTrack& track, CatalogStates& states) {
+  const std::vector<DatasetEvent>& events = *track.events;
+  const std::size_t pos = track.next++;
+  const DatasetEvent& ev = events[pos];
+  const std::string& dataset = *track.dataset;
+  const auto warn = [&](std::string message) {
+    track.findings.push_back({.message = std::move(message),
+                              .error_type = ErrorType::VALIDATION_ERROR,
+                              .severity = ErrorSeverity::WARNING,
+                              .line_number = ev.line_number,
+                              .step_name = ev.step_name,
+                              .dd_name = ev.dd_name});
   };
-  CatalogState state;
-  bool allocated = false;  // an ALLOCATE event has been met
-  const bool ever_allocated =
-      std::any_of(events.begin(), events.end(), [](const DatasetEvent& e) { return e.action == "ALLOCATE"; });
-  for (std::size_t pos = 0; pos < events.size(); ++pos) {
-    const DatasetEvent& ev = events[pos];
-    const bool is_catlg = is_member(CATLG_VALUES, ev.disp_normal) || is_member(CATLG_VALUES, ev.disp_abnormal);
-    if (ev.action == "ALLOCATE") {
-      allocated = true;
-      if (is_catlg && state.kind == CatalogState::Kind::CATALOGUED) {
-        warn(fmt::format("Dataset '{}' allocated with DISP=NEW,CATLG in step '{}' (DD {}) but was already cataloged "
-                         "in step '{}' without an intervening DELETE or UNCATLG",
-                         dataset, ev.step_name, ev.dd_name, events[state.by].step_name),
-             ev);
-      }
-    } else if (ev.action == "OPEN_EXCLUSIVE" || ev.action == "OPEN_SHARED" || ev.action == "EXTEND") {
-      if (state.kind == CatalogState::Kind::UNCATALOGUED) {
-        warn(fmt::format("Dataset '{}' opened in step '{}' (DD {}) after being uncataloged in step '{}'", dataset,
-                         ev.step_name, ev.dd_name, events[state.by].step_name),
-             ev);
-      }
-      // Before the first allocation, any allocation of the dataset is a
-      // later one: one test per dataset instead of a scan per open.
-      if (ev.action != "EXTEND" && !allocated) {
-        if (ever_allocated) {
-          warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) before it is allocated in a later step "
-                           "\u2014 verify the dataset exists in the catalog",
-                           dataset, ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR", ev.step_name,
-                           ev.dd_name),
-               ev);
-        }
-      }
+  const bool is_catlg = is_member(CATLG_VALUES, ev.disp_normal) || is_member(CATLG_VALUES, ev.disp_abnormal);
+  if (ev.action == "ALLOCATE") {
+    track.allocated = true;
+    const CatalogState* catalogued = first_of(states, CatalogState::Kind::CATALOGUED);
+    if (is_catlg && catalogued) {
+      warn(fmt::format("Dataset '{}' allocated with DISP=NEW,CATLG in step '{}' (DD {}) but was already cataloged "
+                       "in step '{}' without an intervening DELETE or UNCATLG",
+                       dataset, ev.step_name, ev.dd_name, events[catalogued->by].step_name));
     }
-    // An event's own dispositions take effect after its checks: the catalogue
-    // first, then an uncatalogue or delete, so DISP=(NEW,DELETE,CATLG) leaves
-    // the dataset uncatalogued. A catalogue that is already in force stays
-    // with the step that made it. An abnormal UNCATLG counts, an abnormal
-    // DELETE does not.
+  } else if (ev.action == "OPEN_EXCLUSIVE" || ev.action == "OPEN_SHARED" || ev.action == "EXTEND") {
+    if (const CatalogState* uncatalogued = first_of(states, CatalogState::Kind::UNCATALOGUED)) {
+      warn(fmt::format("Dataset '{}' opened in step '{}' (DD {}) after being uncataloged in step '{}'", dataset,
+                       ev.step_name, ev.dd_name, events[uncatalogued->by].step_name));
+    }
+    // Before the first allocation, any allocation of the dataset is a
+    // later one: one test per dataset instead of a scan per open.
+    if (ev.action != "EXTEND" && !track.allocated && track.ever_allocated) {
+      warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) before it is allocated in a later step "
+                       "\u2014 verify the dataset exists in the catalog",
+                       dataset, ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR", ev.step_name, ev.dd_name));
+    }
+  }
+  // An event's own dispositions take effect after its checks: the catalogue
+  // first, then an uncatalogue or delete, so DISP=(NEW,DELETE,CATLG) leaves
+  // the dataset uncatalogued. A catalogue that is already in force stays
+  // with the step that made it. An abnormal UNCATLG counts, an abnormal
+  // DELETE does not.
+  const bool uncatalogues = is_member(UNCATLG_VALUES, ev.disp_normal) ||
+                            is_member(UNCATLG_VALUES, ev.disp_abnormal) || is_member(DELETE_VALUES, ev.disp_normal);
+  for (auto& state : states) {
     if (is_catlg && state.kind != CatalogState::Kind::CATALOGUED) state = {CatalogState::Kind::CATALOGUED, pos};
-    if (is_member(UNCATLG_VALUES, ev.disp_normal) || is_member(UNCATLG_VALUES, ev.disp_abnormal) ||
-        is_member(DELETE_VALUES, ev.disp_normal)) {
-      state = {CatalogState::Kind::UNCATALOGUED, pos};
+    if (uncatalogues) state = {CatalogState::Kind::UNCATALOGUED, pos};
+  }
+  std::sort(states.begin(), states.end());
+  states.erase(std::unique(states.begin(), states.end()), states.end());
+}
+
+// Follows every dataset of `tracks` through `items`: a step's events in turn;
+// an IF block's THEN and ELSE each from the states before the block, joined
+// after it (a block without ELSE joins THEN with running neither). Nesting is
+// bounded by the job builder (MAX_IF_NESTING), so recursion is safe.
+void walk(const std::vector<StepItem>& items, OrderedMap<std::size_t>& index, std::vector<DatasetTrack>& tracks,
+          std::vector<CatalogStates>& states) {
+  for (const StepItem& item : items) {
+    if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
+      if (!*step) continue;
+      for (const auto& dd : (*step)->dd_statements) {
+        const std::optional<std::string> key = lifecycle_key(dd.get());
+        if (!key) continue;
+        const std::size_t* at = index.find(*key);
+        if (!at) continue;
+        check_event(tracks[*at], states[*at]);
+      }
+      continue;
+    }
+    const ConditionalBlock* block = std::get<std::shared_ptr<ConditionalBlock>>(item).get();
+    if (!block) continue;
+    std::vector<CatalogStates> else_states = states;
+    walk(block->then_steps, index, tracks, states);
+    walk(block->else_steps, index, tracks, else_states);
+    for (std::size_t d = 0; d < states.size(); ++d) {
+      if (states[d] == else_states[d]) continue;
+      CatalogStates joined;
+      std::set_union(states[d].begin(), states[d].end(), else_states[d].begin(), else_states[d].end(),
+                     std::back_inserter(joined));
+      states[d] = std::move(joined);
     }
   }
 }
@@ -150,9 +215,21 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
 
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job) {
   std::vector<ValidationError> findings;
-  for (const auto& [dataset, events] : analyze_dataset_lifecycle(job)) {
+  const DatasetEventLog log = analyze_dataset_lifecycle(job);
+  OrderedMap<std::size_t> index;
+  std::vector<DatasetTrack> tracks;
+  for (const auto& [dataset, events] : log) {
     if (is_temporary_dataset_name(dataset)) continue;
-    check_dataset(dataset, events, findings);
+    index.set(dataset, tracks.size());
+    tracks.push_back({.dataset = &dataset,
+                      .events = &events,
+                      .ever_allocated = std::any_of(events.begin(), events.end(),
+                                                    [](const DatasetEvent& e) { return e.action == "ALLOCATE"; })});
+  }
+  std::vector<CatalogStates> states(tracks.size(), CatalogStates{CatalogState{}});
+  walk(job.steps, index, tracks, states);
+  for (auto& track : tracks) {
+    std::move(track.findings.begin(), track.findings.end(), std::back_inserter(findings));
   }
   return findings;
 }

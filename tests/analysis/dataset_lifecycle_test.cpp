@@ -218,6 +218,71 @@ TEST(ValidateDatasetLifecycle, FollowsEachDatasetsCatalogueInStepOrder) {
   }
 }
 
+TEST(ValidateDatasetLifecycle, JudgesEachPathThroughTheIfBlocks) {
+  // Each row is the steps after the JOB statement; every DD names PROD.DATA
+  // and the expected findings are given by their lines.
+  struct Case {
+    const char* label;
+    const char* steps;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"created in THEN and in ELSE",
+       "// IF (RC = 0) THEN\n//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// ELSE\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n// ENDIF\n",
+       {}},
+      {"created in THEN, again after the block",
+       "// IF (RC = 0) THEN\n//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// ELSE\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n// ENDIF\n"
+       "//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n",
+       {10}},
+      {"created before the block, again in ELSE",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n//B EXEC PGM=P\n// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// ENDIF\n",
+       {8}},
+      {"deleted in THEN only: the path through neither still has it",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n// ENDIF\n"
+       "//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n",
+       {9}},
+      {"deleted in THEN and in ELSE",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n"
+       "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n// ENDIF\n"
+       "//E EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n",
+       {}},
+      {"nested blocks, one creation on each path",
+       "// IF (RC = 0) THEN\n// IF (RC = 4) THEN\n//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// ELSE\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n// ENDIF\n"
+       "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n// ENDIF\n",
+       {}},
+      {"uncatalogued in THEN, opened in ELSE",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,UNCATLG)\n"
+       "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=SHR\n// ENDIF\n",
+       {}},
+      {"uncatalogued in THEN, opened after the block",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,UNCATLG)\n"
+       "// ELSE\n//C EXEC PGM=P\n// ENDIF\n//E EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=SHR\n",
+       {11}},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(std::string("//J JOB\n") + c.steps);
+    std::vector<int> lines;
+    for (const auto& finding : validate_dataset_lifecycle(*job)) lines.push_back(finding.line_number);
+    EXPECT_EQ(lines, c.lines) << c.label;
+  }
+  // The message names the catalogue in force on the path that leads to it.
+  const auto job = parse_jcl(
+      "//J JOB\n// IF (RC = 0) THEN\n//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n// ENDIF\n"
+      "//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n");
+  const auto findings = validate_dataset_lifecycle(*job);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].message, dup("B", "D", "A"));
+}
+
 TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
   for (const char* dsn : {"&&TEMP", "&TEMP", "&temp"}) {
     EXPECT_TRUE(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, dsn)).empty()) << dsn;

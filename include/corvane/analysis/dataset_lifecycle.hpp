@@ -82,7 +82,10 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job);
 /// and none has since uncatalogued or deleted; an open (OLD, SHR, MOD) of a
 /// dataset whose last catalogue change was an uncatalogue or a delete; and an
 /// OLD or SHR open before the dataset's first allocation when a later event
-/// allocates it. Each dataset's catalogue state is followed in step order.
+/// allocates it. Each dataset's catalogue state is followed in step order along
+/// every path the job can take: the THEN or the ELSE steps of each IF block
+/// (THEN or neither for a block without ELSE), so the two branches of one block
+/// never count against each other; a finding holds when one path leads to it.
 /// Temporary datasets (see is_temporary_dataset_name) are left out.
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job);
 
