@@ -1059,15 +1059,108 @@ namespace {
 
 // One list of steps and blocks being walked.
 struct Frame {
-  Frame(const std::vector<StepItem>* items, std::optional<std::string> signature)
-      : items(items), signature(std::move(signature)) {}
+  Frame(const std::vector<StepItem>* items, std::optional<std::string> signature, std::size_t parent)
+      : items(items), signature(std::move(signature)), parent(parent) {}
 
   const std::vector<StepItem>* items;
   std::optional<std::string> signature;  // the branch condition this list adds for the blocks inside
+  std::size_t parent;                    // the frame holding the block of this branch
   std::size_t next = 0;
   bool entered = false;
   detail::RecentNames preceding;  // named steps met so far in this list, upper-case
+  // Every step walked so far in this list, the branches of its finished blocks
+  // included: what may have run since the branch's own test.
+  bool any_ran = false;
+  std::vector<std::string> ran;  // their names, upper-case
 };
+
+// True when `ast` reads something that any step may change: an RC, ABEND or
+// RUN test without a step name, or a node of the caller's own.
+bool observes_every_step(const ConditionNode& ast) {
+  bool every = false;
+  for_each_node(ast, [&every](const ConditionNode& node) {
+    switch (node.kind()) {
+      case ConditionKind::RETURN_CODE:
+        every = every || !static_cast<const ReturnCodeCondition&>(node).step_name.value_or("").size();
+        break;
+      case ConditionKind::ABEND:
+        every = every || !static_cast<const AbendCondition&>(node).step_name.value_or("").size();
+        break;
+      case ConditionKind::RUN:
+        every = every || !static_cast<const RunCondition&>(node).step_name.value_or("").size();
+        break;
+      case ConditionKind::OTHER: every = true; break;
+      default: break;
+    }
+  });
+  return every;
+}
+
+// True when a step named `ran` (upper-case) gives the result that `referenced`
+// (a step name of a condition, "STEP" or "STEP.PROCSTEP") reads.
+bool gives_result_of(std::string_view ran, std::string_view referenced) noexcept {
+  return referenced == ran || (referenced.size() > ran.size() && referenced.starts_with(ran) &&
+                               referenced[ran.size()] == '.');
+}
+
+// True when the block's condition repeats the condition of an enclosing
+// branch (`frames` from the root to the list holding the block) and nothing
+// it observes can have changed since that test: no step ran in between, or
+// none that gives a result the condition reads.
+bool repeats_enclosing_test(const std::vector<Frame>& frames, const ConditionalBlock& block) {
+  bool any_ran = false;
+  std::vector<std::string_view> ran;
+  std::optional<std::vector<std::string>> referenced;  // nothing when any step may change the answer
+  bool referenced_known = false;
+  const auto unchanged = [&] {
+    if (!any_ran) return true;
+    if (!referenced_known) {
+      referenced_known = true;
+      if (block.condition_ast && !observes_every_step(*block.condition_ast)) {
+        referenced = detail::collect_referenced_steps(*block.condition_ast);
+      }
+    }
+    return referenced && std::none_of(ran.begin(), ran.end(), [&](std::string_view name) {
+             return std::any_of(referenced->begin(), referenced->end(),
+                                [&](const std::string& r) { return gives_result_of(name, r); });
+           });
+  };
+  // Up the chain of enclosing branches; the stack also holds ELSE branches
+  // not yet entered, which enclose nothing.
+  for (std::size_t i = frames.size() - 1;; i = frames[i].parent) {
+    const Frame& frame = frames[i];
+    any_ran = any_ran || frame.any_ran;
+    ran.insert(ran.end(), frame.ran.begin(), frame.ran.end());
+    if (frame.signature == block.condition && unchanged()) return true;
+    if (i == 0) return false;
+  }
+}
+
+// Highest return code a step can end with.
+constexpr int MAX_RETURN_CODE = 4095;
+
+// The return codes tried for a block: a domain that is not the default one is
+// the caller's, used as given. The default one gains the values on both sides
+// of every number the condition compares with, so that each outcome of each
+// comparison is tried: RC = 1 or RC > 16 can be true although no default
+// value makes them so. `scratch` holds the widened domain.
+std::span<const int> domain_for(const ConditionNode& ast, const std::vector<int>& rc_domain,
+                                std::vector<int>& scratch) {
+  if (!std::equal(rc_domain.begin(), rc_domain.end(), DEFAULT_RC_DOMAIN.begin(), DEFAULT_RC_DOMAIN.end())) {
+    return rc_domain;
+  }
+  scratch.assign(rc_domain.begin(), rc_domain.end());
+  for_each_node(ast, [&scratch](const ConditionNode& node) {
+    if (node.kind() != ConditionKind::RETURN_CODE) return;
+    const long long c = static_cast<const ReturnCodeCondition&>(node).value;
+    for (const long long v : {c - 1, c, c + 1}) {
+      if (v >= 0 && v <= MAX_RETURN_CODE) scratch.push_back(static_cast<int>(v));
+    }
+  });
+  std::sort(scratch.begin(), scratch.end());
+  scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+  return scratch;
+}
 
 void append_step_names(std::vector<std::string>& out, const std::vector<StepItem>& items) {
   for (const auto& step : iter_execution_steps(items)) {
@@ -1098,8 +1191,9 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
 
   // Enclosing branch signatures, counted: a branch adds its own for the blocks inside it.
   std::unordered_map<std::string, int> enclosing;
+  std::vector<int> domain;  // the domain of the block being judged
   std::vector<Frame> frames;
-  frames.emplace_back(&job.steps, std::nullopt);
+  frames.emplace_back(&job.steps, std::nullopt, 0);
   while (!frames.empty()) {
     Frame& frame = frames.back();
     if (!frame.entered) {
@@ -1109,13 +1203,22 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
     if (frame.next == frame.items->size()) {
       if (frame.signature) {
         if (const auto it = enclosing.find(*frame.signature); --it->second == 0) enclosing.erase(it);
+        // The branch's steps may have run before whatever follows its block.
+        Frame& holder = frames[frame.parent];
+        holder.any_ran = holder.any_ran || frame.any_ran;
+        std::move(frame.ran.begin(), frame.ran.end(), std::back_inserter(holder.ran));
       }
       frames.pop_back();
       continue;
     }
     const StepItem& item = (*frame.items)[frame.next++];
     if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
-      if (*step && !(*step)->name.empty()) frame.preceding.add(text::upper_ascii((*step)->name));
+      if (!*step) continue;
+      frame.any_ran = true;
+      if (!(*step)->name.empty()) {
+        frame.ran.push_back(text::upper_ascii((*step)->name));
+        frame.preceding.add(frame.ran.back());
+      }
       continue;
     }
     const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item);
@@ -1124,7 +1227,7 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
       const detail::RecentNames& predecessors = frame.preceding.empty() ? all_job_steps() : frame.preceding;
       const auto window = detail::step_window(predecessors, detail::collect_referenced_steps(*ast));
       const detail::DomainOutcome outcome = detail::evaluate_over_domain(
-          *ast, window, options.rc_domain, abend_values, options.max_combinations);
+          *ast, window, domain_for(*ast, options.rc_domain, domain), abend_values, options.max_combinations);
       if (!outcome.complete) {
         report.undecided_conditions.emplace_back(block->line_number, block->condition);
       } else if (outcome.ever_true || outcome.ever_false) {
@@ -1136,13 +1239,14 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
           append_step_names(report.always_skipped, block->else_steps);
         }
       }
-      if (enclosing.contains(block->condition)) {
+      if (enclosing.contains(block->condition) && repeats_enclosing_test(frames, *block)) {
         report.duplicate_if_branches.emplace_back(block->line_number, block->condition);
       }
     }
     // `frame` may move once frames grow. The THEN branch goes on top, so it is walked first.
-    frames.emplace_back(&block->else_steps, "NOT(" + block->condition + ")");
-    frames.emplace_back(&block->then_steps, block->condition);
+    const std::size_t holder = frames.size() - 1;
+    frames.emplace_back(&block->else_steps, "NOT(" + block->condition + ")", holder);
+    frames.emplace_back(&block->then_steps, block->condition, holder);
   }
   return report;
 }

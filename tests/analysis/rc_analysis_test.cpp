@@ -243,8 +243,41 @@ TEST(FeasibilityReport, JobWithoutConditionalBlocksGivesAnEmptyReport) {
 TEST(FeasibilityReport, ConditionNeverTrueMakesItsThenStepsUnreachable) {
   const std::string jcl =
       "//J JOB\n//STEP1 EXEC PGM=A\n//  IF (STEP1.RC GT 16) THEN\n//STEP2 EXEC PGM=B\n//  ENDIF\n";
-  EXPECT_EQ(analyse(jcl), (FeasibilityReport{{"STEP2"}, {}, {{"(STEP1.RC GT 16)", "never true over RC domain"}}, {}}));
+  EXPECT_EQ(analyse(jcl, {.rc_domain = {0, 4, 8}}),
+            (FeasibilityReport{{"STEP2"}, {}, {{"(STEP1.RC GT 16)", "never true over RC domain"}}, {}}));
   EXPECT_TRUE(analyse(jcl, {.rc_domain = {0, 4, 20}}).is_empty());
+}
+
+TEST(FeasibilityReport, TheDefaultDomainTriesEveryOutcomeOfEachComparison) {
+  // Each row: a condition on STEP1 (or the highest return code), judged over
+  // the default domain, and whether its THEN is never taken or its ELSE never.
+  struct Case {
+    const char* condition;
+    bool never_true;
+    bool never_false;
+  };
+  const Case cases[] = {
+      {"STEP1.RC = 1", false, false},
+      {"STEP1.RC > 16", false, false},
+      {"(RC > 4 & RC < 8)", false, false},
+      {"STEP1.RC GE 4095", false, false},
+      {"STEP1.RC GT 4094", false, false},
+      {"STEP1.RC > 4095", true, false},
+      {"STEP1.RC < 0", true, false},
+      {"(STEP1.RC > 4 & STEP1.RC < 5)", true, false},
+      {"STEP1.RC LE 4095", false, true},
+      {"(STEP1.RC ¬= 7 | STEP1.RC ¬= 3000)", false, true},
+  };
+  for (const auto& c : cases) {
+    const FeasibilityReport report = analyse(std::string("//J JOB\n//STEP1 EXEC PGM=A\n//  IF ") + c.condition +
+                                             " THEN\n//T EXEC PGM=T\n//  ELSE\n//E EXEC PGM=E\n//  ENDIF\n");
+    EXPECT_EQ(report.unreachable_steps, c.never_true ? Names{"T"} : Names{}) << c.condition;
+    EXPECT_EQ(report.always_skipped, c.never_false ? Names{"E"} : Names{}) << c.condition;
+  }
+  // A domain of the caller's own is used as given.
+  const std::string jcl = "//J JOB\n//STEP1 EXEC PGM=A\n//  IF STEP1.RC = 1 THEN\n//T EXEC PGM=T\n//  ENDIF\n";
+  EXPECT_EQ(analyse(jcl, {.rc_domain = {0, 4, 8}}).unreachable_steps, Names{"T"});
+  EXPECT_EQ(analyse(jcl, {.rc_domain = {1}}).unreachable_steps, Names{});
 }
 
 TEST(FeasibilityReport, ConditionNeverFalseMakesItsElseStepsAlwaysSkipped) {
@@ -327,31 +360,83 @@ TEST(FeasibilityReport, DuplicateConditionsOfEnclosingBranches) {
   EXPECT_EQ(analyse(jcl).duplicate_if_branches, (Lines{{4, "S1.RC = 0"}, {8, "NOT(S1.RC = 0)"}}));
 }
 
+TEST(FeasibilityReport, ARepeatedConditionIsRedundantOnlyWhenWhatItReadsCannotHaveChanged) {
+  // Each row: the text after "//J JOB\n//S1 EXEC PGM=A\n" and the lines of the
+  // IFs reported as repeating an enclosing test.
+  struct Case {
+    const char* label;
+    const char* text;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"highest return code, no step between",
+       "//  IF RC = 0 THEN\n//  IF RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n", {4}},
+      {"highest return code, a step between",
+       "//  IF RC = 0 THEN\n//S2 EXEC PGM=B\n//  IF RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n", {}},
+      {"an unnamed step between",
+       "//  IF RC = 0 THEN\n//  EXEC PGM=B\n//  IF RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n", {}},
+      {"any abend, a step between",
+       "//  IF ABEND THEN\n//S2 EXEC PGM=B\n//  IF ABEND THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n", {}},
+      {"names only a step that ran before the outer test",
+       "//  IF S1.RC = 0 THEN\n//S2 EXEC PGM=B\n//  IF S1.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {5}},
+      {"names a step that runs between",
+       "//  IF (S1.RC = 0 | S2.RC = 0) THEN\n//S2 EXEC PGM=B\n//  IF (S1.RC = 0 | S2.RC = 0) THEN\n"
+       "//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {}},
+      {"a step between inside a finished block",
+       "//  IF RC = 0 THEN\n//  IF S1.RC = 4 THEN\n//S2 EXEC PGM=B\n//  ENDIF\n"
+       "//  IF RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {}},
+      {"a step between in the enclosing ELSE",
+       "//  IF RC = 0 THEN\n//T0 EXEC PGM=T\n//  ELSE\n//S2 EXEC PGM=B\n"
+       "//  IF NOT(RC = 0) THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {}},
+      {"a step of the THEN branch does not run before the ELSE's blocks",
+       "//  IF S1.RC = 0 THEN\n//S1 EXEC PGM=B\n//  ELSE\n"
+       "//  IF NOT(S1.RC = 0) THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {6}},
+      {"a procedure step's result comes from its calling step",
+       "//  IF C.PS.RC = 0 THEN\n//C EXEC PROC=P\n//  IF C.PS.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {}},
+      {"a step of a similar name changes nothing",
+       "//  IF C.PS.RC = 0 THEN\n//CP EXEC PGM=B\n//  IF C.PS.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n//  ENDIF\n",
+       {5}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> lines;
+    for (const auto& [line, text] : analyse(std::string("//J JOB\n//S1 EXEC PGM=A\n") + c.text).duplicate_if_branches) {
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.label;
+  }
+}
+
 TEST(FeasibilityReport, BlocksInsideAnUnparsedConditionAreStillAnalysed) {
   const auto job = parse(
       "//J JOB\n//S1 EXEC PGM=A\n"
       "//  IF S1.RC = 0 THEN\n"
       "//  IF S1.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n"
-      "//  IF S1.RC > 16 THEN\n//T2 EXEC PGM=T\n//  ENDIF\n"
+      "//  IF S1.RC > 4095 THEN\n//T2 EXEC PGM=T\n//  ENDIF\n"
       "//  ENDIF\n");
   // The outer block as if its text had not parsed: it is neither judged nor a
   // duplicate, yet its text still guards the blocks inside it.
   auto outer = std::get<std::shared_ptr<ConditionalBlock>>(job->steps.back());
   outer->condition_ast = nullptr;
   EXPECT_EQ(compute_feasible_paths(*job),
-            (FeasibilityReport{{"T2"}, {}, {{"S1.RC > 16", "never true over RC domain"}}, {{4, "S1.RC = 0"}}}));
+            (FeasibilityReport{{"T2"}, {}, {{"S1.RC > 4095", "never true over RC domain"}}, {{4, "S1.RC = 0"}}}));
 }
 
 TEST(FeasibilityReport, NestedNeverTrueBlocksListTheirStepsAgain) {
   const std::string jcl =
       "//J JOB\n//S1 EXEC PGM=A\n"
-      "//  IF S1.RC > 16 THEN\n//T1 EXEC PGM=T\n"
-      "//  IF S1.RC > 20 THEN\n//t2 EXEC PGM=T\n//  ENDIF\n"
+      "//  IF S1.RC > 4095 THEN\n//T1 EXEC PGM=T\n"
+      "//  IF S1.RC < 0 THEN\n//t2 EXEC PGM=T\n//  ENDIF\n"
       "//  ENDIF\n";
   EXPECT_EQ(analyse(jcl), (FeasibilityReport{{"T1", "t2", "t2"},
                                             {},
-                                            {{"S1.RC > 16", "never true over RC domain"},
-                                             {"S1.RC > 20", "never true over RC domain"}},
+                                            {{"S1.RC > 4095", "never true over RC domain"},
+                                             {"S1.RC < 0", "never true over RC domain"}},
                                             {}}));
 }
 
@@ -383,9 +468,9 @@ TEST(FeasibilityReport, DeepConditionsStayWithinTheStack) {
   const auto job = parse("//J JOB\n//S1 EXEC PGM=A\n//  IF S1.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n");
   auto block = std::get<std::shared_ptr<ConditionalBlock>>(job->steps.back());
   // Right-deep, as no parse builds it: every level waits for the one below.
-  ConditionPtr right_deep = std::make_shared<ReturnCodeCondition>("S1", "GT", 16);
+  ConditionPtr right_deep = std::make_shared<ReturnCodeCondition>("S1", "GT", 4095);
   for (int i = 0; i < 200'000; ++i) {
-    right_deep = std::make_shared<OrCondition>(std::make_shared<ReturnCodeCondition>("S1", "GT", 16 + i % 3),
+    right_deep = std::make_shared<OrCondition>(std::make_shared<ReturnCodeCondition>("S1", "GT", 4095 + i % 3),
                                                std::move(right_deep));
   }
   block->condition_ast = right_deep;

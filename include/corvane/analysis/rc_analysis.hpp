@@ -41,10 +41,15 @@ inline constexpr std::array<int, 5> DEFAULT_RC_DOMAIN{0, 4, 8, 12, 16};
 inline constexpr const char* NEVER_TRUE_OVER_RC_DOMAIN = "never true over RC domain";
 
 /// Options of compute_feasible_paths. By default the return codes of
-/// DEFAULT_RC_DOMAIN are tried, with both abend flags, and at most
-/// 100,000,000 combinations per block.
+/// DEFAULT_RC_DOMAIN and those each condition can tell apart are tried (see
+/// `rc_domain`), with both abend flags, and at most 100,000,000 combinations
+/// per block.
 struct FeasibilityOptions {
-  /// The return codes tried for each step. Empty: no block is judged.
+  /// The return codes tried for each step. Left at DEFAULT_RC_DOMAIN (these
+  /// five values in this order), each block also tries c - 1, c and c + 1 for
+  /// every number c its condition compares a return code with, kept within
+  /// 0..4095, so that every outcome of the condition is tried. Any other
+  /// domain is used as given; empty: no block is judged.
   std::vector<int> rc_domain{DEFAULT_RC_DOMAIN.begin(), DEFAULT_RC_DOMAIN.end()};
   /// Try both abend flags (false, true) for each step; false tries only false.
   bool include_abends = true;
@@ -68,7 +73,11 @@ struct FeasibilityReport {
   std::vector<std::pair<std::string, std::string>> contradictory_conditions{};
   /// (line of the IF, condition text) for each IF whose text equals the
   /// condition of an enclosing THEN branch, or "NOT(" + it + ")" of an
-  /// enclosing ELSE branch (exact comparison).
+  /// enclosing ELSE branch (exact comparison), when nothing the condition
+  /// reads can have changed since that test: no step ran in between, or the
+  /// condition names steps only and none of them (nor, for "STEP.PROCSTEP",
+  /// their calling step) ran in between. RC, ABEND and RUN without a step
+  /// name read every step.
   std::vector<std::pair<int, std::string>> duplicate_if_branches{};
   /// (line of the IF, condition text) for each block left unjudged because
   /// its answer needed more than `max_combinations` combinations. Not a finding.
