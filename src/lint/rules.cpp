@@ -72,8 +72,15 @@ LintFindings HardcodedHLQRule::check(const Job& job, const LintConfig& config) c
     for (const auto& dd : step->dd_statements) {
       if (!dd || !dd->dataset_name || dd->dataset_name->empty()) continue;
       const std::string& dsn = *dd->dataset_name;
-      // "&&" (temporary) and any "&" (symbolic) are not literal qualifiers.
-      if (dsn.find('&') != std::string::npos || dsn.find('.') == std::string::npos) continue;
+      // Judged as written: a name the parse or an expansion built from
+      // symbols was symbolic where its author wrote it.
+      const std::string& written = dd->written_dataset_name ? *dd->written_dataset_name : dsn;
+      // "&&" (temporary) and any "&" (symbolic) are not literal qualifiers;
+      // a backward reference ("*.STEP.DD") names no dataset of its own.
+      if (written.find('&') != std::string::npos || written.find('.') == std::string::npos ||
+          written.starts_with("*.")) {
+        continue;
+      }
       co_yield _err(fmt::format("DD '{}' in step '{}' uses literal HLQ in dataset '{}' \u2014 consider &HLQ", dd->name,
                                 step->name, dsn),
                     dd->line_number, config, known(step->name), known(dd->name));

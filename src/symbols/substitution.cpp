@@ -267,7 +267,11 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   std::string source;
   std::optional<DoneText> done;
   if (dd.dataset_name && !dd.dataset_name->empty()) {
+    // Checks that ask how the author wrote the name (symbolic or literal)
+    // need it once the symbols are gone; the first form is the written one.
+    std::optional<std::string> written;
     if (const std::size_t first = dd.dataset_name->find('&'); first != std::string::npos) {
+      if (!dd.written_dataset_name) written = *dd.dataset_name;
       const std::size_t used = options.budget ? options.budget->used() : 0;
       std::string result = substitute_from(*dd.dataset_name, first, scope, keeping_double_amp(field_options));
       if (!options.budget || !options.budget->exhausted()) {
@@ -278,6 +282,7 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
       }
     }
     strip_empty_member(*dd.dataset_name);
+    if (written && *written != *dd.dataset_name) dd.written_dataset_name = std::move(written);
   }
   if (dd.disposition && holds_ampersand(*dd.disposition)) {
     dd.disposition = substitute_value(*dd.disposition, scope, field_options);

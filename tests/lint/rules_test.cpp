@@ -82,8 +82,9 @@ TEST(HardcodedHLQRule, LiteralQualifiedNamesOnly) {
        "DD 'DD1' in step 'STEP1' uses literal HLQ in dataset 'SYS1.PROCLIB' \u2014 consider &HLQ"},
       {"SYS1.MACLIB(IEFBR14)",
        "DD 'DD1' in step 'STEP1' uses literal HLQ in dataset 'SYS1.MACLIB(IEFBR14)' \u2014 consider &HLQ"},
-      {"*.STEP1.SYSUT2",
-       "DD 'DD1' in step 'STEP1' uses literal HLQ in dataset '*.STEP1.SYSUT2' \u2014 consider &HLQ"},
+      {"*.STEP1.SYSUT2", std::nullopt},  // backward references name no dataset
+      {"*.SYSUT1", std::nullopt},
+      {"*.STEP1.PSTEP.SYSUT2", std::nullopt},
       {"prod.data", "DD 'DD1' in step 'STEP1' uses literal HLQ in dataset 'prod.data' \u2014 consider &HLQ"},
       {"&HLQ..LOAD", std::nullopt},
       {"PROD.&ENV..X", std::nullopt},
@@ -98,6 +99,27 @@ TEST(HardcodedHLQRule, LiteralQualifiedNamesOnly) {
     if (c.message) expected.push_back(finding(rule, *c.message, 5, "STEP1", "DD1"));
     EXPECT_EQ(collect(rule, *job), expected) << c.dsn.value_or("(none)");
   }
+}
+
+TEST(HardcodedHLQRule, JudgesTheNameAsWrittenBeforeSymbolsAreSubstituted) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "// SET HLQ=PROD,ENV=T\n"
+      "//S1 EXEC PGM=A\n"
+      "//LOAD DD DSN=&HLQ..LOAD,DISP=SHR\n"        // 4
+      "//MID DD DSN=SYS1.&ENV..LIB,DISP=SHR\n"     // 5
+      "//LIT DD DSN=PROD.LIT,DISP=SHR\n"           // 6
+      "//UNDEF DD DSN=&NOSUCH..X,DISP=SHR\n");     // 7
+  const auto dd = [&](const char* name) { return std::get<std::shared_ptr<Step>>(job->steps[0])->get_dd(name); };
+  EXPECT_EQ(dd("LOAD")->dataset_name, "PROD.LOAD");
+  EXPECT_EQ(dd("LOAD")->written_dataset_name, "&HLQ..LOAD");
+  EXPECT_EQ(dd("MID")->written_dataset_name, "SYS1.&ENV..LIB");
+  EXPECT_EQ(dd("LIT")->written_dataset_name, std::nullopt);    // nothing substituted
+  EXPECT_EQ(dd("UNDEF")->written_dataset_name, std::nullopt);  // left as written
+  const HardcodedHLQRule rule;
+  EXPECT_EQ(collect(rule, *job),
+            (Findings{finding(rule, "DD 'LIT' in step 'S1' uses literal HLQ in dataset 'PROD.LIT' \u2014 consider &HLQ",
+                              6, "S1", "LIT")}));
 }
 
 TEST(LiteralSysdaUnitRule, TheWholeUnitValueMustBeSysda) {

@@ -86,6 +86,9 @@ struct DDStatement {
   std::vector<std::string> comments;
   int line_number = 0;
   std::vector<std::shared_ptr<OutputStatement>> output_refs;  ///< OUTPUT=*.name targets
+  /// The dataset name as written, when symbol substitution changed it
+  /// ("&HLQ..LOAD" for a `dataset_name` of "PROD.LOAD"); nothing otherwise.
+  std::optional<std::string> written_dataset_name;
 
   /// DISP sub-parameters upper-cased in position order (status, normal,
   /// abnormal); an omitted position is "", and an absent DISP gives no tokens.
