@@ -43,11 +43,18 @@ std::set<std::string> SQLDetectionResult::sql_categories() const {
   return out;
 }
 
-bool is_db2_program(std::string_view program_name) noexcept {
+namespace {
+
+template <std::size_t N>
+bool is_one_of(const std::array<std::string_view, N>& programs, std::string_view program_name) noexcept {
   if (program_name.empty()) return false;
-  return std::any_of(DB2_PROGRAMS.begin(), DB2_PROGRAMS.end(),
+  return std::any_of(programs.begin(), programs.end(),
                      [&](std::string_view p) { return text::iequals(program_name, p); });
 }
+
+}  // namespace
+
+bool is_db2_program(std::string_view program_name) noexcept { return is_one_of(DB2_PROGRAMS, program_name); }
 
 std::vector<SQLFinding> detect_sql_in_text(std::string_view text) {
   std::vector<SQLFinding> findings;
@@ -71,6 +78,7 @@ SQLDetectionResult detect_sql_in_step(const Step& step) {
                             .program = step.program,
                             .is_db2_program = step.program && is_db2_program(*step.program),
                             .sql_statements = {}};
+  if (step.program && is_one_of(NON_SQL_PROGRAMS, *step.program)) return result;
   for (const auto& dd : step.dd_statements) {
     if (!dd) continue;
     for (auto& f : detect_sql_in_dd(*dd)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,37 @@ TEST(DetectSqlInJob, StepsWithSqlInExecutionOrder) {
 
   // A procedure call is no DB2 program, whatever it calls; its DDs are read.
   EXPECT_EQ(results[2], (SQLDetectionResult{"CALL", std::nullopt, false, {{"GRANT", "DCL", "SYSIN"}}}));
+}
+
+TEST(DetectSqlInStep, ProgramsThatTakeNoSqlHaveTheirDataLeftUnread) {
+  struct Case {
+    const char* program;
+    const char* data;
+    std::vector<SQLStatement> found;
+  };
+  const Case cases[] = {
+      {"IDCAMS", "  DELETE PROD.DATA PURGE\n", {}},
+      {"idcams", "  DELETE PROD.DATA PURGE\n", {}},
+      {"DFHCSDUP", "DELETE GROUP(MYGRP)\n", {}},
+      {"IEBCOPY", "  COPY OUTDD=OUT,INDD=IN\n  SELECT MEMBER=(A,B)\n", {}},
+      {"SORT", " SORT FIELDS=COPY\n INCLUDE COND=(1,3,CH,EQ,C'ABC')\n", {}},
+      {"ICETOOL", "  SELECT FROM(IN) TO(OUT) ON(1,8,CH) FIRST\n", {}},
+      {"FTP", "DELETE 'PROD.OLD'\n", {}},
+      {"IEHPROGM", "  SCRATCH DSNAME=PROD.X,VOL=3390=VOL001\n", {}},
+      // DB2 programs, TSO batch and programs the library does not know are read.
+      {"DSNTEP2", "  DELETE FROM T;\n", {{"DELETE", "DML", "SYSIN"}}},
+      {"IKJEFT01", "  DSN SYSTEM(DB2P)\n  BIND PLAN(P)\n", {{"BIND", "UTILITY", "SYSIN"}}},
+      {"MYPGM", "  SELECT A FROM T;\n", {{"SELECT", "DML", "SYSIN"}}},
+      {"IDCAMSX", "  DELETE PROD.DATA\n", {{"DELETE", "DML", "SYSIN"}}},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(std::string("//J JOB\n//S EXEC PGM=") + c.program + "\n//SYSIN DD *\n" + c.data +
+                               "/*\n");
+    const SQLDetectionResult result = detect_sql_in_step(*std::get<std::shared_ptr<Step>>(job->steps[0]));
+    EXPECT_EQ(result.sql_statements, c.found) << c.program;
+  }
+  EXPECT_TRUE(std::is_sorted(NON_SQL_PROGRAMS.begin(), NON_SQL_PROGRAMS.end()));
+  EXPECT_EQ(std::adjacent_find(NON_SQL_PROGRAMS.begin(), NON_SQL_PROGRAMS.end()), NON_SQL_PROGRAMS.end());
 }
 
 TEST(DetectSqlInJob, JobWithoutStepsGivesNothing) {

@@ -9,7 +9,8 @@
 //
 // The detection is lexical and line-based: a line counts when, after leading
 // white space, it begins with one of 17 keywords (any case, followed by a word
-// boundary). Nothing parses SQL, so an IDCAMS DELETE or a TSO BIND counts too.
+// boundary). Nothing parses SQL, so a TSO BIND counts too; the steps of
+// programs that take no SQL (an IDCAMS DELETE) are left unread.
 #pragma once
 
 #include <array>
@@ -28,6 +29,15 @@ namespace corvane {
 inline constexpr std::array<std::string_view, 9> DB2_PROGRAMS{
     "DSNTEP",   "DSNTEP2",  "DSNTEP4",  "DSNTIAD",  "DSNUPROC",
     "DSNUTILB", "IKJEFT01", "IKJEFT1A", "IKJEFT1B"};
+
+/// Programs known to read no SQL: the dataset utilities, sort and ICETOOL,
+/// FTP, the binder and CICS's DFHCSDUP. Their control statements (an IDCAMS
+/// or DFHCSDUP DELETE, an IEBCOPY SELECT MEMBER=) are not SQL, so the
+/// in-stream data of their steps is not scanned. Sorted.
+inline constexpr std::array<std::string_view, 23> NON_SQL_PROGRAMS{
+    "ADRDSSU",  "DFHCSDUP", "DFSORT",   "FTP",      "HEWL",     "ICEGENER", "ICEMAN",   "ICETOOL",
+    "IDCAMS",   "IEBCOMPR", "IEBCOPY",  "IEBDG",    "IEBEDIT",  "IEBGENER", "IEBPTPCH", "IEBUPDTE",
+    "IEFBR14",  "IEHLIST",  "IEHPROGM", "IEWL",     "SORT",     "SORTD",    "SYNCSORT"};
 
 /// One SQL statement found in a text: the keyword that begins its line,
 /// upper-cased ("SELECT", "EXEC SQL"), and its category ("DML", "DDL", "DCL",
@@ -79,8 +89,9 @@ std::vector<SQLFinding> detect_sql_in_text(std::string_view text);
 std::vector<SQLFinding> detect_sql_in_dd(const DDStatement& dd);
 
 /// The detection of one step: its own DD statements' in-stream data, in order,
-/// and whether its program is a DB2 program. A procedure call is never a DB2
-/// program; its override DDs are still read.
+/// and whether its program is a DB2 program. The data of a step whose program
+/// (upper-cased, a-z) is one of NON_SQL_PROGRAMS is not read. A procedure call
+/// is never a DB2 program; its override DDs are still read.
 SQLDetectionResult detect_sql_in_step(const Step& step);
 
 /// The detections of the job's steps that have SQL (`has_sql`), in execution
