@@ -274,6 +274,22 @@ bool Jes3RouteXeqStatement::fields_equal(const JESControlStatement& other) const
 }
 void Jes3RouteXeqStatement::append_own_fields(std::string& out) const { append_field(out, "node", node); }
 
+Jes3DatasetStatement::Jes3DatasetStatement(std::string name_, std::string raw_, int line_number_,
+                                           std::optional<std::string> ddname_)
+    : JESControlStatement(std::move(name_), std::move(raw_), line_number_), ddname(std::move(ddname_)) {}
+std::string_view Jes3DatasetStatement::record_type() const noexcept { return "Jes3DatasetStatement"; }
+std::shared_ptr<JESControlStatement> Jes3DatasetStatement::clone() const {
+  return std::make_shared<Jes3DatasetStatement>(*this);
+}
+bool Jes3DatasetStatement::fields_equal(const JESControlStatement& other) const {
+  const auto& o = static_cast<const Jes3DatasetStatement&>(other);
+  return ddname == o.ddname && data == o.data;
+}
+void Jes3DatasetStatement::append_own_fields(std::string& out) const {
+  append_field(out, "ddname", ddname);
+  if (data) append_field(out, "data", *data);
+}
+
 // ---- parsing ---------------------------------------------------------------
 
 std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
@@ -329,6 +345,18 @@ std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comme
   if (second.empty() || !text::iequals(first, "ROUTE") || !text::iequals(second, "XEQ")) return nullptr;
   const auto [third, ignored] = text::split_once_ws(after_second);
   return std::make_shared<Jes3RouteXeqStatement>("ROUTE", std::string(body), line_number, text_or_nothing(third));
+}
+
+std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number) {
+  const std::string_view line = text::strip(comment_line);
+  if (line.substr(0, 3) != "//*") return nullptr;
+  // The word stands right after "//*": "//* DATASET" is a comment.
+  const std::string_view body = line.substr(3);
+  if (!text::istarts_with(body, "DATASET") || (body.size() > 7 && text::space_len_at(body, 7) == 0)) return nullptr;
+  const OrderedMap<std::string> keywords = _split_keyword_params(text::strip(body.substr(7)));
+  std::optional<std::string> ddname;
+  if (const std::string* value = keywords.find("DDNAME")) ddname = *value;
+  return std::make_shared<Jes3DatasetStatement>("DATASET", std::string(body), line_number, std::move(ddname));
 }
 
 }  // namespace corvane

@@ -96,6 +96,7 @@ struct JobBuilder::State {
   bool in_cntl = false;            // between CNTL and ENDCNTL: program control statements
   std::shared_ptr<ConditionalBlock> pending_if;  // IF still waiting for its THEN
   std::shared_ptr<XmitStatement> xmit;  // the last XMIT statement: the records it transmits follow it
+  std::shared_ptr<Jes3DatasetStatement> jes3_dataset;  // the last JES3 DATASET statement: its records follow it
   bool ended = false;              // a null statement ended the job
   bool warned_after_end = false;
 
@@ -159,6 +160,14 @@ struct JobBuilder::State {
       xmit->data = std::move(block.text);
       return;
     }
+    if (jes3_dataset && jes3_dataset->line_number == block.statement_line) {
+      jes3_dataset->data = std::move(block.text);
+      if (!block.terminated) {
+        warn(jes3_dataset->line_number,
+             fmt::format("JES3 DATASET statement without {}: its data runs to the end of the text", JES3_END_DATASET));
+      }
+      return;
+    }
     if (last_dd && last_dd->line_number == block.statement_line) {
       last_dd->inline_data = std::move(block.text);
     } else {
@@ -168,10 +177,18 @@ struct JobBuilder::State {
 
   void on_comment(std::string_view text, int line) {
     job->comments.push_back(Comment{std::string(text), line});
-    // Only "//*ROUTE XEQ" is a JES3 statement: a comment whose first word
-    // cannot be ROUTE is not looked at again.
+    // Only "//*ROUTE XEQ" and "//*DATASET" are JES3 statements: a comment
+    // whose first word can be neither is not looked at again.
     const std::string_view body = text::lstrip(text::lstrip(text).substr(3));
-    if (body.empty() || (body[0] != 'R' && body[0] != 'r')) return;
+    if (body.empty()) return;
+    if (body[0] == 'D' || body[0] == 'd') {
+      if (auto dataset = parse_jes3_dataset(text, line)) {
+        jes3_dataset = dataset;
+        job->jes_typed_statements.push_back(std::move(dataset));
+      }
+      return;
+    }
+    if (body[0] != 'R' && body[0] != 'r') return;
     if (auto route = parse_jes3_route_xeq(text, line)) job->jes_typed_statements.push_back(std::move(route));
   }
 

@@ -91,7 +91,8 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
   const ContinuationLineHandler handler;
   JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode});
   auto consume = [&builder](std::string_view text, int line_number) { builder.consume(text, line_number); };
-  detail::StatementMerger merger(handler, consume);
+  std::vector<std::string> merge_warnings;
+  detail::StatementMerger merger(handler, consume, &merge_warnings, options.strict_mode);
   std::map<int, DataBlock>& blocks = prepared.data_blocks;
   for (std::string_view record; reader.next(record);) {
     merger.push(record, reader.line());
@@ -101,6 +102,7 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
   }
   merger.finish();
   std::shared_ptr<Job> job = builder.finish();
+  job->warnings.insert(job->warnings.end(), merge_warnings.begin(), merge_warnings.end());
   job->warnings.insert(job->warnings.end(), include_warnings.begin(), include_warnings.end());
 
   load_external_procedures(*job, options.strict_mode, options.proc_base_path, options.enable_external_procs);

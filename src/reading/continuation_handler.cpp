@@ -7,6 +7,8 @@
 #include "reading/record_views.hpp"
 #include "reading/statement_kind.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -14,6 +16,7 @@
 
 #include "base/byte_scan.hpp"
 #include "base/logging.hpp"
+#include "corvane/base/errors.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/base/text.hpp"
 
@@ -117,6 +120,30 @@ inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsi
 
 void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
 
+// The text after a statement's operation ("//", the name field, the
+// operation and the blanks after it skipped); empty when it has no operands.
+std::string_view after_operation(std::string_view statement) noexcept {
+  std::string_view rest = statement.substr(std::min<std::size_t>(2, statement.size()));
+  if (!rest.empty() && text::space_len_at(rest, 0) == 0) rest = text::split_once_ws(rest).second;  // the name
+  return text::lstrip(text::split_once_ws(text::lstrip(rest)).second);
+}
+
+// True when the operand text that `piece` begins with ends with a comma: the
+// operand field ends at the first blank outside apostrophes, and what follows
+// it is a comment ("DSN=X,   NEXT RECORD GOES ON").
+bool operand_field_ends_with_comma(std::string_view piece) noexcept {
+  bool in_quotes = false;
+  std::size_t i = 0;
+  for (; i < piece.size(); ++i) {
+    if (piece[i] == '\'') {
+      in_quotes = !in_quotes;
+    } else if (!in_quotes && text::space_len_at(piece, i) != 0) {
+      break;
+    }
+  }
+  return i > 0 && piece[i - 1] == ',';
+}
+
 }  // namespace
 
 namespace detail {
@@ -160,6 +187,23 @@ void StatementMerger::push(std::string_view line, int line_number) {
       close();
     } else {
       const auto [cont_content, had_leading_comma] = continuation_content(line, lead);
+      // z/OS ends the operand field at the first blank that no comma comes
+      // before, and rejects what follows: the record's operands are read as
+      // further operands, never glued onto the last value.
+      const Piece& previous = pieces_.back();
+      const std::string_view previous_text = merged_.substr(previous.begin, previous.end - previous.begin);
+      const bool missing_comma =
+          !had_leading_comma && !ends_with_comma_ && !unclosed() &&
+          !operand_field_ends_with_comma(pieces_.size() == 1 ? after_operation(previous_text) : previous_text);
+      if (missing_comma) {
+        const std::string message = fmt::format(
+            "operands continue the statement of line {} though its operand field does not end with a comma; read "
+            "as further operands",
+            first_line_);
+        if (strict_) throw JCLSyntaxError(message, line_number);
+        if (warnings_) warnings_->push_back(fmt::format("Line {}: {}", line_number, message));
+      }
+      const bool separate = missing_comma && (pieces_.size() > 1 || !after_operation(merged_).empty());
       if (!is_joined_) {
         joined_.assign(merged_);
         is_joined_ = true;
@@ -170,7 +214,11 @@ void StatementMerger::push(std::string_view line, int line_number) {
         last.end = joined_.size();
         last.stripped = true;
       }
-      if (had_leading_comma && !joined_.ends_with(',')) joined_ += ',';
+      if ((had_leading_comma || separate) && !joined_.ends_with(',')) {
+        joined_ += ',';
+      } else if (missing_comma && !separate) {
+        joined_ += ' ';  // the statement had no operands yet: these are its first
+      }
       const std::size_t begin = joined_.size();
       joined_ += cont_content;
       pieces_.push_back({begin, joined_.size(), false});
@@ -224,8 +272,8 @@ void StatementMerger::finish() {
 }
 
 void for_each_merged(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
-                     MergedSink sink) {
-  StatementMerger merger(handler, sink);
+                     MergedSink sink, std::vector<std::string>* warnings) {
+  StatementMerger merger(handler, sink, warnings);
   for (std::size_t i = 0; i < lines.size(); ++i) merger.push(lines[i], static_cast<int>(i + 1));
   merger.finish();
 }
@@ -234,13 +282,14 @@ void for_each_merged(const ContinuationLineHandler& handler, const std::vector<s
 
 namespace {
 
-std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines) {
+std::vector<MergedStatement> merge(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
+                                   std::vector<std::string>* warnings) {
   std::vector<MergedStatement> merged;
   merged.reserve(lines.size());
   auto keep = [&merged](std::string_view text, int line_number) {
     merged.push_back({std::string(text), line_number});
   };
-  detail::for_each_merged(handler, lines, keep);
+  detail::for_each_merged(handler, lines, keep, warnings);
   return merged;
 }
 
@@ -372,13 +421,13 @@ bool ContinuationLineHandler::is_continuation_line(std::string_view line, std::s
 
 
 std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
-    const std::vector<std::string_view>& lines) const {
-  return merge(*this, lines);
+    const std::vector<std::string_view>& lines, std::vector<std::string>* warnings) const {
+  return merge(*this, lines, warnings);
 }
 
 std::vector<MergedStatement> ContinuationLineHandler::merge_continuation_lines(
-    const std::vector<std::string>& lines) const {
-  return merge(*this, std::vector<std::string_view>(lines.begin(), lines.end()));
+    const std::vector<std::string>& lines, std::vector<std::string>* warnings) const {
+  return merge(*this, std::vector<std::string_view>(lines.begin(), lines.end()), warnings);
 }
 
 }  // namespace corvane

@@ -34,6 +34,7 @@ class RecordCursor {
   // carriage returns is not searched to its end for every record.
   std::size_t lf_;
   bool any_cr_;
+  bool cr_only_;  // carriage returns and no line feed: each ends a record
 };
 
 /// What a statement record leaves open for the next one.
@@ -100,8 +101,13 @@ class MergedSink {
 /// a record or of a buffer reused for joins.
 class StatementMerger {
  public:
-  StatementMerger(const ContinuationLineHandler& handler, MergedSink sink) noexcept
-      : handler_(handler), sink_(sink) {}
+  /// A record that goes on with operands after a statement whose operand
+  /// field ended without a comma is read as further operands: the message
+  /// goes to `warnings` (when given), or is thrown as JCLSyntaxError when
+  /// `strict`.
+  StatementMerger(const ContinuationLineHandler& handler, MergedSink sink,
+                  std::vector<std::string>* warnings = nullptr, bool strict = false) noexcept
+      : handler_(handler), sink_(sink), warnings_(warnings), strict_(strict) {}
   void push(std::string_view record, int line_number);
   /// Passes on the statement still open, if any.
   void finish();
@@ -113,6 +119,8 @@ class StatementMerger {
 
   const ContinuationLineHandler& handler_;
   MergedSink sink_;
+  std::vector<std::string>* warnings_;
+  bool strict_;
   bool open_ = false;  // a statement is being merged
   int first_line_ = 0;
   std::size_t absorbed_ = 0;  // records after the first taken into the statement
@@ -139,6 +147,6 @@ class StatementMerger {
 /// Calls `sink(text, line_number)` for each merged statement of `lines` in the
 /// order merge_continuation_lines returns them; see StatementMerger.
 void for_each_merged(const ContinuationLineHandler& handler, const std::vector<std::string_view>& lines,
-                     MergedSink sink);
+                     MergedSink sink, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace corvane::detail

@@ -211,6 +211,14 @@ bool is_jes_command(std::string_view rec, std::string_view command) noexcept {
   return rec.size() == end || text::space_len_at(rec, end) != 0;
 }
 
+// True for the JES3 statement "//*DATASET" (any case), alone or followed by
+// white space: the records after it, up to "//*ENDDATASET", are its data.
+bool is_jes3_dataset(std::string_view rec) noexcept {
+  constexpr std::string_view kWord = "//*DATASET";
+  if (!text::istarts_with(rec, kWord)) return false;
+  return rec.size() == kWord.size() || text::space_len_at(rec, kWord.size()) != 0;
+}
+
 }  // namespace
 
 std::string_view input_text(std::string_view text) noexcept {
@@ -245,21 +253,27 @@ namespace detail {
 RecordCursor::RecordCursor(std::string_view text) noexcept
     : text_(text),
       lf_(text.find('\n')),
-      any_cr_(!text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr) {}
+      any_cr_(!text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr),
+      cr_only_(any_cr_ && lf_ == std::string_view::npos) {}
 
-// Records end at a line feed, a carriage return and line feed, or a carriage
-// return alone: a file written with carriage returns only would otherwise be
-// read as one record and lose every statement after the first.
+// Records end at a line feed or a carriage return and line feed. A file
+// written with carriage returns only has them end at each one (it would
+// otherwise be read as one record); in a file with line feeds, a carriage
+// return before none is a byte of its record (a code-page leftover), and
+// splitting there would shift every later line number.
 bool RecordCursor::next(std::string_view& record) noexcept {
   if (start_ >= text_.size()) return false;
   if (lf_ != std::string_view::npos && lf_ < start_) lf_ = text_.find('\n', start_);
   std::size_t end = lf_ == std::string_view::npos ? text_.size() : lf_;
   std::size_t next = end + 1;
-  // memchr over the record, not find_first_of, which tests one byte at a time.
-  if (const void* cr = any_cr_ ? std::memchr(text_.data() + start_, '\r', end - start_) : nullptr) {
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
-    if (at + 1 != end) next = at + 1;  // a lone carriage return ends the record
-    end = at;
+  if (cr_only_) {
+    // memchr over the record, not find_first_of, which tests one byte at a time.
+    if (const void* cr = std::memchr(text_.data() + start_, '\r', end - start_)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
+      next = end + 1;
+    }
+  } else if (any_cr_ && end > start_ && text_[end - 1] == '\r') {
+    --end;
   }
   record = text_.substr(start_, end - start_);
   start_ = next;
@@ -383,6 +397,10 @@ bool RecordReader::next(std::string_view& record) {
       // statement: a quoted string or an IF condition stays open across it.
       ++line_;
       record = raw;
+      if (is_jes3_dataset(raw)) {
+        pending_line_ = line_;
+        start_data(cursor_, DataKind::Data, std::string(JES3_END_DATASET), false);
+      }
       return true;
     }
     carry_ = Carry{};

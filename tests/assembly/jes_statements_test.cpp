@@ -166,6 +166,35 @@ TEST(ParseJes3RouteXeq, RecognisesOnlyTheRouteXeqForm) {
   }
 }
 
+TEST(ParseJes3Dataset, RecognisesTheDatasetStatement) {
+  using Dataset = std::shared_ptr<Jes3DatasetStatement>;
+  struct Case {
+    std::string line;
+    Dataset expected;
+  };
+  const Case cases[] = {
+      {"//*DATASET DDNAME=SYSIN", std::make_shared<Jes3DatasetStatement>("DATASET", "DATASET DDNAME=SYSIN", 7, "SYSIN")},
+      {"//*DATASET MODE=C,DDNAME=IN1  ",
+       std::make_shared<Jes3DatasetStatement>("DATASET", "DATASET MODE=C,DDNAME=IN1", 7, "IN1")},
+      {"//*dataset ddname=in", std::make_shared<Jes3DatasetStatement>("DATASET", "dataset ddname=in", 7, "in")},
+      {"//*DATASET", std::make_shared<Jes3DatasetStatement>("DATASET", "DATASET", 7, std::nullopt)},
+      {"//*DATASETS X", nullptr},
+      {"//* DATASET DDNAME=X", nullptr},
+      {"//*ENDDATASET", nullptr},
+      {"//DATASET DDNAME=X", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) expect_same(parse_jes3_dataset(c.line, 7), c.expected, "line '" + c.line + "'");
+  auto with_data = std::make_shared<Jes3DatasetStatement>("DATASET", "DATASET DDNAME=X", 1, "X");
+  with_data->data = "A\nB";
+  EXPECT_EQ(with_data->repr(),
+            "Jes3DatasetStatement(name='DATASET', raw='DATASET DDNAME=X', line_number=1, ddname='X', data='A\\nB')");
+  const Ptr copy = with_data->clone();
+  EXPECT_EQ(*copy, *with_data);
+  with_data->data.reset();
+  EXPECT_NE(*copy, *with_data);
+}
+
 TEST(JesRecords, TextForm) {
   struct Case {
     Ptr record;

@@ -475,6 +475,81 @@ TEST(ParseJcl, XmitKeepsTheRecordsItTransmits) {
   EXPECT_EQ(jes_xmit->data, "//J3 JOB\n//S4 EXEC PGM=W");
 }
 
+TEST(ParseJcl, OperandsAfterAFieldWithoutACommaAreReadAsFurtherOperands) {
+  const char* jcl =
+      "//J JOB\n"
+      "//S EXEC PGM=GIMSMP\n"           // 2
+      "//         PARM=X\n"             // 3
+      "//D DD DSN=A.B\n"                // 4
+      "//   DCB=(RECFM=FB)\n";          // 5
+  const auto job = parse_jcl(jcl);
+  const auto& step = std::get<std::shared_ptr<Step>>(job->steps.at(0));
+  EXPECT_EQ(step->program, "GIMSMP");
+  ASSERT_NE(step->parameters.find("PARM"), nullptr);
+  EXPECT_EQ(to_jcl_text(*step->parameters.find("PARM")), "X");
+  ASSERT_EQ(step->dd_statements.size(), 1u);
+  EXPECT_EQ(step->dd_statements[0]->dataset_name, "A.B");
+  EXPECT_NE(step->dd_statements[0]->parameters.find("DCB"), nullptr);
+  const std::string tail =
+      " though its operand field does not end with a comma; read as further operands";
+  EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 3: operands continue the statement of line 2" + tail,
+                                                     "Line 5: operands continue the statement of line 4" + tail}));
+  try {
+    parse_jcl(jcl, {.strict_mode = true});
+    FAIL();
+  } catch (const JCLSyntaxError& e) {
+    EXPECT_EQ(e.line_number(), 3);
+    EXPECT_EQ(e.message(), "operands continue the statement of line 2" + tail);
+  }
+}
+
+TEST(ParseJcl, AStrayCarriageReturnInALineFeedTextStaysInItsRecord) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "//S1 EXEC PGM=X\n"
+      "//IN DD *\n"
+      "AB\rCD\n"           // 4
+      "/*\n"
+      "//S2 EXEC PGM=Y\r\n"  // 6
+      "//OUT DD DSN=A.B,DISP=SHR\n");
+  const auto steps = iter_execution_steps(job->steps);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0]->dd_statements.at(0)->inline_data, "AB\rCD");
+  EXPECT_EQ(steps[1]->line_number, 6);
+  EXPECT_EQ(steps[1]->dd_statements.at(0)->line_number, 7);
+  EXPECT_TRUE(job->warnings.empty());
+}
+
+TEST(ParseJcl, Jes3DatasetKeepsItsRecords) {
+  const char* jcl =
+      "//J JOB\n"                          // 1
+      "//*DATASET DDNAME=SYSIN,MODE=C\n"   // 2
+      "ANY RECORD\n"                       // 3
+      "//S0 EXEC PGM=NOTRUN\n"             // 4
+      "//*ENDDATASET\n"                    // 5
+      "//S1 EXEC PGM=X\n";                 // 6
+  const auto job = parse_jcl(jcl);
+  const auto steps = iter_execution_steps(job->steps);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0]->name, "S1");
+  EXPECT_EQ(steps[0]->line_number, 6);
+  EXPECT_TRUE(job->warnings.empty());
+  ASSERT_EQ(job->jes_typed_statements.size(), 1u);
+  const auto* dataset = dynamic_cast<const Jes3DatasetStatement*>(job->jes_typed_statements[0].get());
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_EQ(dataset->line_number, 2);
+  EXPECT_EQ(dataset->ddname, "SYSIN");
+  EXPECT_EQ(dataset->data, "ANY RECORD\n//S0 EXEC PGM=NOTRUN");
+
+  // Without its end the data runs to the end of the text, with a warning.
+  const auto open = parse_jcl("//J JOB\n//S1 EXEC PGM=X\n//*DATASET DDNAME=IN\nA\nB\n");
+  ASSERT_EQ(open->jes_typed_statements.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const Jes3DatasetStatement&>(*open->jes_typed_statements[0]).data, "A\nB");
+  EXPECT_EQ(open->warnings, (std::vector<std::string>{
+                                "Line 3: JES3 DATASET statement without //*ENDDATASET: its data runs to the end of "
+                                "the text"}));
+}
+
 TEST(ParseJcl, WhatIsNotInput) {
   struct Case { const char* label; std::string jcl; };
   const Case cases[] = {

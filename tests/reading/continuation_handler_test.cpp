@@ -206,6 +206,48 @@ TEST(ContinuationHandler, MergesRecordsIntoStatements) {
   }
 }
 
+TEST(ContinuationHandler, OperandsAfterAFieldWithoutACommaAreFurtherOperands) {
+  // z/OS does not continue such a statement: the record's operands are read
+  // as further operands (never glued onto the last value) with a warning.
+  const auto warning = [](int line, int first) {
+    return "Line " + std::to_string(line) + ": operands continue the statement of line " + std::to_string(first) +
+           " though its operand field does not end with a comma; read as further operands";
+  };
+  struct Case {
+    Records records;
+    Merged expected;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"//S EXEC PGM=GIMSMP", "//" + blanks(9) + "PARM=X"}, {{"//S EXEC PGM=GIMSMP,PARM=X", 1}}, {warning(2, 1)}},
+      {{"//D DD DSN=A.B", "//   DCB=(RECFM=FB)"}, {{"//D DD DSN=A.B,DCB=(RECFM=FB)", 1}}, {warning(2, 1)}},
+      {{"//D DD DSN=A.B,", "//   DISP=SHR", "//   UNIT=SYSDA"},
+       {{"//D DD DSN=A.B,DISP=SHR,UNIT=SYSDA", 1}},
+       {warning(3, 1)}},
+      {{"//S EXEC PGM=X,PARM='A", "//" + blanks(13) + "B'", "//   REGION=0M"},
+       {{"//S EXEC PGM=X,PARM='AB',REGION=0M", 1}},
+       {warning(3, 1)}},
+      // No operand field yet: the record's operands are the statement's first.
+      {{"//S EXEC", "//   PGM=X"}, {{"//S EXEC PGM=X", 1}}, {warning(2, 1)}},
+      // A comma, a leading comma, an open quote or parenthesis continue it.
+      {{"//D DD DSN=A.B,", "//   DISP=SHR"}, {{"//D DD DSN=A.B,DISP=SHR", 1}}, {}},
+      {{"//D DD DSN=A.B", "//   ,DISP=SHR"}, {{"//D DD DSN=A.B,DISP=SHR", 1}}, {}},
+      {{"//S EXEC PGM=X,PARM='A", "//" + blanks(13) + "B'"}, {{"//S EXEC PGM=X,PARM='AB'", 1}}, {}},
+      {{"//D DD DCB=(RECFM=FB", "//   ,LRECL=80)"}, {{"//D DD DCB=(RECFM=FB,LRECL=80)", 1}}, {}},
+      // The operand field ends at its first blank: a comment may follow the comma.
+      {{"//S EXEC PGM=X,   FIRST", "//" + blanks(9) + "PARM=Y"}, {{"//S EXEC PGM=X,   FIRSTPARM=Y", 1}}, {}},
+      // A statement word starts a new statement.
+      {{"//S EXEC PGM=X", "//   DD DSN=A.B"}, {{"//S EXEC PGM=X", 1}, {"//   DD DSN=A.B", 2}}, {}},
+  };
+  const ContinuationLineHandler h;
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(h.merge_continuation_lines(c.records, &warnings), c.expected) << c.records[0];
+    EXPECT_EQ(warnings, c.warnings) << c.records[0];
+    EXPECT_EQ(h.merge_continuation_lines(c.records), c.expected) << c.records[0];  // warnings dropped
+  }
+}
+
 TEST(ContinuationHandler, IndentedContinuationReadsAsItsKeyword) {
   const ContinuationLineHandler h;
   const auto merged = h.merge_continuation_lines(Records{"//A DD DSN=X,", "  //  DISP=SHR"});

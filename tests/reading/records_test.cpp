@@ -93,7 +93,9 @@ TEST(Records, InStreamDataBlockBoundaries) {
   const Case cases[] = {
       {"line feeds", "//IN DD *\nA\n\nB\n/*\n//S EXEC PGM=X\n", "A\n\nB", 3, true, 4},
       {"CR LF pairs", "//IN DD *\r\nA\r\n\r\nB\r\n/*\r\n//S EXEC PGM=X\r\n", "A\n\nB", 3, true, 4},
-      {"mixed ends", "//IN DD *\nA\r\nB\rC\n/*\n", "A\nB\nC", 3, true, 4},
+      {"mixed ends", "//IN DD *\nA\r\nB\n/*\n", "A\nB", 2, true, 3},
+      // Line feeds end the records: a carriage return before none is data.
+      {"a stray carriage return", "//IN DD *\nA\r\nB\rC\n/*\n", "A\nB\rC", 2, true, 3},
       {"ends at end of text", "//IN DD *\nA\nB", "A\nB", 2, false, 2},
       {"ends at a statement", "//IN DD *\nA\n//S EXEC PGM=X\n", "A", 1, false, 1},
       {"DATA reads statements", "//IN DD DATA\n//A\n/*\n", "//A", 1, true, 2},
@@ -142,8 +144,9 @@ TEST(Records, EndAtLineFeedsAndCarriageReturns) {
       {"CR LF pairs", "//A JOB\r\n//S EXEC PGM=X\r\n", {"//A JOB", "//S EXEC PGM=X"}},
       {"carriage returns alone", "//A JOB\r//S EXEC PGM=X\r", {"//A JOB", "//S EXEC PGM=X"}},
       {"no final break", "//A JOB\r//S EXEC PGM=X", {"//A JOB", "//S EXEC PGM=X"}},
-      {"mixed", "//A JOB\r//B JOB\n//C JOB\r\n//D JOB", {"//A JOB", "//B JOB", "//C JOB", "//D JOB"}},
-      {"CR CR LF is two breaks", "//A JOB\r\r\n//B JOB", {"//A JOB", "", "//B JOB"}},
+      // With any line feed in the text, only line feeds end records.
+      {"mixed", "//* A\r//* B\n//C JOB\r\n//D JOB", {"//* A\r//* B", "//C JOB", "//D JOB"}},
+      {"CR CR LF is one break", "//* A\r\r\n//B JOB", {"//* A\r", "//B JOB"}},
       {"empty records kept", "\r\n\n\r", {"", "", ""}},
       {"empty text", "", {}},
   };

@@ -26,7 +26,7 @@ namespace corvane {
 
 /// Base of every typed JES control statement record.
 struct JESControlStatement {
-  std::string name;         ///< JES2: the command word as written; JES3: always "ROUTE"
+  std::string name;         ///< JES2: the command word as written; JES3: "ROUTE" or "DATASET"
   std::string raw;          ///< the text after the command, stripped at both ends
   int line_number = 0;      ///< source line, as the caller passed it
   std::string type = "JES"; ///< fixed tag, so a typed record reads like the generic JES statement
@@ -191,6 +191,24 @@ struct Jes3RouteXeqStatement : JESControlStatement {
   void append_own_fields(std::string& out) const override;
 };
 
+/// JES3 "//*DATASET DDNAME=ddname,...": an in-stream dataset whose records
+/// (which need not start with "//") follow up to "//*ENDDATASET".
+struct Jes3DatasetStatement : JESControlStatement {
+  std::optional<std::string> ddname;  ///< DDNAME= as written
+  /// The records of the dataset, joined by line feeds; parse_jcl sets it.
+  /// Nothing when no record follows. The text form shows it only when set.
+  std::optional<std::string> data;
+
+  explicit Jes3DatasetStatement(std::string name, std::string raw = {}, int line_number = 0,
+                                std::optional<std::string> ddname = std::nullopt);
+  std::string_view record_type() const noexcept override;
+  std::shared_ptr<JESControlStatement> clone() const override;
+
+ protected:
+  bool fields_equal(const JESControlStatement& other) const override;
+  void append_own_fields(std::string& out) const override;
+};
+
 /// The typed record of a JES2 command (JOBPARM, ROUTE, XMIT, SIGNON, MESSAGE,
 /// NETACCT, NOTIFY or PRIORITY, compared upper-cased and unstripped), with
 /// `name` = `command` as written, `raw` = `params` stripped and `line_number`;
@@ -202,5 +220,10 @@ std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command,
 /// any case, blanks anywhere between them), with `raw` the text after "//*"
 /// stripped; null for every other record.
 std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number = 0);
+
+/// A Jes3DatasetStatement for a record "//*DATASET" followed by a blank or
+/// nothing (the word in any case), with `raw` the text after "//*" stripped
+/// and `ddname` its DDNAME= operand; null for every other record.
+std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number = 0);
 
 }  // namespace corvane

@@ -64,9 +64,16 @@ class ContinuationLineHandler {
 
   /// The logical statements of `lines` (records without line terminators) with
   /// the 1-based number of their first record; comment records met inside an
-  /// open statement follow it. Every record lands in exactly one result.
-  std::vector<MergedStatement> merge_continuation_lines(const std::vector<std::string_view>& lines) const;
-  std::vector<MergedStatement> merge_continuation_lines(const std::vector<std::string>& lines) const;
+  /// open statement follow it. Every record lands in exactly one result. A
+  /// record taken into a statement whose operand field so far ends without a
+  /// comma (and with no quote or parenthesis open) is read as further
+  /// operands: a comma is put before them, and "Line N: operands continue the
+  /// statement of line M though its operand field does not end with a comma;
+  /// read as further operands" goes to `warnings` when given.
+  std::vector<MergedStatement> merge_continuation_lines(const std::vector<std::string_view>& lines,
+                                                        std::vector<std::string>* warnings = nullptr) const;
+  std::vector<MergedStatement> merge_continuation_lines(const std::vector<std::string>& lines,
+                                                        std::vector<std::string>* warnings = nullptr) const;
 
   /// The scan state after `line`, continuing from `starting_ctx` when given
   /// (which is not changed).

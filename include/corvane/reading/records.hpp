@@ -7,7 +7,8 @@
 // Before statements are merged, each record is read the way the system reads
 // it: the sequence field (columns 73-80) of statement and JES2 records and the
 // comments field of statement records are dropped, and in-stream data (and
-// the records an XMIT statement transmits) is taken out so that neither the
+// the records an XMIT statement transmits, and those of a JES3 "//*DATASET"
+// statement up to "//*ENDDATASET") is taken out so that neither the
 // merge nor the statement parser ever sees it. A byte-order mark before the
 // first record, an end-of-file byte after the last and every record after a
 // "/*EOF" statement are no input.
@@ -20,11 +21,14 @@
 
 namespace corvane {
 
+/// The JES3 statement that ends the records of a "//*DATASET" statement.
+inline constexpr std::string_view JES3_END_DATASET = "//*ENDDATASET";
+
 /// One run of in-stream data records.
 struct DataBlock {
   std::string text;            ///< the data records joined by line feeds
   std::size_t record_count = 0;
-  int statement_line = 0;      ///< first line of the DD or XMIT statement the data follows; 0 for implicit data
+  int statement_line = 0;      ///< first line of the DD, XMIT or JES3 DATASET statement the data follows; 0 for implicit data
   bool implicit = false;       ///< data with no DD * before it (the system reads it as SYSIN DD *)
   bool terminated = false;     ///< ended by its delimiter rather than by a statement or the end of text
   std::string delimiter;       ///< "/*" or the DLM= value that ends it
@@ -41,8 +45,10 @@ struct PreparedText {
   std::map<int, DataBlock> data_blocks;
 };
 
-/// The records of `text`: they end at a line feed, a carriage return and line
-/// feed, or a lone carriage return, none of which belongs to a record.
+/// The records of `text`: they end at a line feed or a carriage return and
+/// line feed, neither of which belongs to a record. In a text without any line
+/// feed they end at each carriage return instead; in one with line feeds a
+/// carriage return before no line feed is a byte of its record.
 std::vector<std::string_view> split_records(std::string_view text);
 
 /// The part of `text` that holds records: without a UTF-8 byte-order mark
@@ -50,9 +56,8 @@ std::vector<std::string_view> split_records(std::string_view text);
 /// it, line ends after them included. Any other text comes back unchanged.
 std::string_view input_text(std::string_view text) noexcept;
 
-/// Splits the input_text() of `text` into records at line feeds, carriage
-/// return + line feed pairs and lone carriage returns, and prepares them; see
-/// the file comment. Never fails.
+/// Splits the input_text() of `text` into records as split_records does, and
+/// prepares them; see the file comment. Never fails.
 PreparedText prepare_records(std::string_view text);
 
 /// The operand text of one statement record with its comments field removed:
