@@ -221,6 +221,7 @@ TEST(ContinuationHandler, OperandsAfterAFieldWithoutACommaAreFurtherOperands) {
   const Case cases[] = {
       {{"//S EXEC PGM=GIMSMP", "//" + blanks(9) + "PARM=X"}, {{"//S EXEC PGM=GIMSMP,PARM=X", 1}}, {warning(2, 1)}},
       {{"//D DD DSN=A.B", "//   DCB=(RECFM=FB)"}, {{"//D DD DSN=A.B,DCB=(RECFM=FB)", 1}}, {warning(2, 1)}},
+      {{"//D DD DSN=", "//   DCB=(RECFM=FB)"}, {{"//D DD DSN=,DCB=(RECFM=FB)", 1}}, {warning(2, 1)}},
       {{"//D DD DSN=A.B,", "//   DISP=SHR", "//   UNIT=SYSDA"},
        {{"//D DD DSN=A.B,DISP=SHR,UNIT=SYSDA", 1}},
        {warning(3, 1)}},
