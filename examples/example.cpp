@@ -4,10 +4,16 @@
 //
 // The file is handed to the library as a std::filesystem::path: a std::string
 // (or a string literal) given to parse_jcl is JCL text itself, not a file name.
+// Procedure libraries are looked for beside the file: one directory per
+// library (PROD.PROCLIB/, SYS1.PROCLIB/), one file per member.
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <corvane/corvane.hpp>
 
@@ -15,6 +21,59 @@
 #include "job_checks.hpp"
 #include "program_analyses.hpp"
 #include "value_checks.hpp"
+
+namespace {
+
+// A JES statement as it is written in the job stream.
+std::string jes_text(const corvane::JESControlStatement& jes) {
+  if (dynamic_cast<const corvane::Jes3RouteXeqStatement*>(&jes)) return "//*" + jes.raw;
+  return "/*" + jes.name + (jes.raw.empty() ? "" : " " + jes.raw);
+}
+
+// The JES statements of a job in line order: those the library types and those it keeps generic.
+void print_jes_statements(std::ostream& os, const corvane::Job& job) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const auto& jes : job.jes_typed_statements) {
+    if (!jes) continue;
+    lines.emplace_back(jes->line_number, jes_text(*jes));
+    const auto* xmit = dynamic_cast<const corvane::XmitStatement*>(jes.get());
+    if (xmit && xmit->data) lines.emplace_back(jes->line_number, *xmit->data);
+  }
+  for (const auto& stmt : job.jes_statements) {
+    const auto* raw = stmt.parameters.find("_raw");
+    lines.emplace_back(stmt.line_number, "/*" + stmt.name + (raw ? " " + corvane::to_jcl_text(*raw) : ""));
+  }
+  if (lines.empty()) return;
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  os << "\n== JES control statements\n";
+  for (const auto& [line, text] : lines) os << "  line " << line << ": " << text << "\n";
+}
+
+// Each step of an exploded job with the datasets its DD statements name.
+void print_exploded_steps(std::ostream& os, const corvane::Job& exploded) {
+  for (const auto& step : corvane::iter_execution_steps(exploded.steps)) {
+    os << "  " << step->name << " PGM=" << step->program.value_or("") << " (line " << step->line_number;
+    if (step->is_exploded) os << ", called by " << step->original_proc_call.value_or("");
+    os << ")\n";
+    for (const auto& dd : step->dd_statements) {
+      if (!dd || !dd->dataset_name) continue;
+      os << "    " << dd->name << " DSN=" << *dd->dataset_name;
+      if (dd->disposition) os << " DISP=" << corvane::to_jcl_text(*dd->disposition);
+      os << "\n";
+    }
+  }
+}
+
+// The checks of one job: its DD values, IF branches, datasets, SQL, lint and programs.
+void print_checks(std::ostream& os, const corvane::Job& job) {
+  os << "\n== value checks of the DD statements (DSN, DISP, SPACE, DCB)\n";
+  print_value_checks(os, job);
+  print_feasibility(os, job);      // branches no return code of the steps before them can take
+  print_job_checks(os, job);       // dataset lifecycle, SQL detection and lint
+  print_program_analyses(os, job); // what each utility or driver step does
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,7 +83,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path path = argv[1];
   try {
     // The sample's libraries sit beside it: PROD.PROCLIB holds PAYDEFS (an
-    // INCLUDE member, spliced in) and PAYPOST (the procedure that step POST calls).
+    // INCLUDE member, spliced in) and PAYPOST (the procedure that step POST
+    // calls). SYS1.PROCLIB there, when it exists, is searched after the
+    // JCLLIB order, as z/OS searches its system procedure library.
     const auto job = corvane::parse_jcl(path, {.proc_base_path = path.parent_path()});
 
     const corvane::FileType type = corvane::detect_file_type(path);
@@ -44,7 +105,8 @@ int main(int argc, char** argv) {
     if (!job->procedures.empty()) {
       std::cout << "\n== procedures\n";
       for (const auto& proc : job->procedures) {
-        std::cout << "  " << proc->name << (proc->is_external ? " (from a procedure library)" : " (inline)") << ", "
+        std::cout << "  " << proc->name
+                  << (proc->is_external ? " (from a procedure library or a built-in template)" : " (inline)") << ", "
                   << proc->steps.size() << " step(s)\n";
       }
     }
@@ -52,10 +114,7 @@ int main(int argc, char** argv) {
     // One line per statement, indented by nesting, SET symbols substituted.
     std::cout << "\n== job structure\n" << corvane::dump_job(*job);
 
-    if (!job->jes_typed_statements.empty()) {
-      std::cout << "\n== JES control statements\n";
-      for (const auto& jes : job->jes_typed_statements) std::cout << "  " << jes->repr() << "\n";
-    }
+    print_jes_statements(std::cout, *job);
     for (const auto& step : corvane::iter_execution_steps(job->steps)) {
       for (const auto& dd : step->dd_statements) {
         if (!dd->inline_data) continue;
@@ -68,28 +127,22 @@ int main(int argc, char** argv) {
       for (const auto& w : job->warnings) std::cout << "  " << w << "\n";
     }
 
-    std::cout << "\n== value checks of the DD statements (DSN, DISP, SPACE, DCB)\n";
-    print_value_checks(std::cout, *job);
-
-    // Procedure calls expanded through the sample's own procedure library.
-    const auto loader = corvane::create_default_loader(job->procedures, {.base_path = path.parent_path()});
-    const auto exploded = corvane::explode_job(*job, {.proc_loader = loader});
-    std::cout << "\n== exploded job\n";
-    for (const auto& step : corvane::iter_execution_steps(exploded->steps)) {
-      std::cout << "  " << step->name << " PGM=" << step->program.value_or("") << " (line " << step->line_number;
-      if (step->is_exploded) std::cout << ", called by " << step->original_proc_call.value_or("");
-      std::cout << ")\n";
-    }
+    // Procedure calls expanded through the libraries the parse used.
+    const auto exploded = corvane::explode_job(*job);
+    std::cout << "\n== exploded job (procedure steps in place of their calls)\n";
+    print_exploded_steps(std::cout, *exploded);
     for (const auto& record : exploded->explosion_audit) std::cout << "  audit " << record->to_dict().dump() << "\n";
+    // The exploded job keeps the parse's warnings and adds those of the substitution.
+    for (std::size_t i = job->warnings.size(); i < exploded->warnings.size(); ++i) {
+      std::cout << "  warning: " << exploded->warnings[i] << "\n";
+    }
 
-    // Branches that no return code of the steps before them can take.
-    print_feasibility(std::cout, *job);
-
-    // Dataset lifecycle, SQL detection and lint over the parsed job.
-    print_job_checks(std::cout, *job);
-
-    // What each utility or driver step does, read from its control statements and DDs.
-    print_program_analyses(std::cout, *job);
+    // The checks twice: on the job as written (procedure calls as calls), then
+    // on the exploded job, where they see the steps inside the procedures.
+    std::cout << "\n\n######## checks of the job as written\n";
+    print_checks(std::cout, *job);
+    std::cout << "\n\n######## checks of the exploded job\n";
+    print_checks(std::cout, *exploded);
   } catch (const corvane::JCLError& e) {
     std::cerr << path.string() << ": " << e.what() << "\n";
     return EXIT_FAILURE;

@@ -7,7 +7,7 @@
 
 inline void print_feasibility(std::ostream& out, const corvane::Job& job) {
   const corvane::FeasibilityReport report = corvane::compute_feasible_paths(job);
-  out << "\n== IF/THEN/ELSE feasibility over return codes 0, 4, 8, 12, 16 and abends\n";
+  out << "\n== IF/THEN/ELSE feasibility over the default return codes and abends\n";
   if (report.is_empty() && report.undecided_conditions.empty()) out << "  every branch can be taken\n";
   for (const auto& name : report.unreachable_steps) out << "  never runs: " << name << "\n";
   for (const auto& name : report.always_skipped) out << "  always skipped: " << name << "\n";

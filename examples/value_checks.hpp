@@ -25,11 +25,22 @@ inline void print_messages(std::ostream& os, std::string_view label, const std::
   for (const auto& message : messages) os << "        " << message << '\n';
 }
 
-inline void print_result(std::ostream& os, std::string_view label, const corvane::ValidationResult& result) {
+// `keep` tells which warnings apply to this DD statement.
+template <typename Keep>
+void print_result(std::ostream& os, std::string_view label, const corvane::ValidationResult& result, Keep keep) {
   os << "    " << label << ": " << (result.is_valid ? "valid" : "invalid") << '\n';
   for (const auto& error : result.errors) os << "        error: " << error << '\n';
-  for (const auto& warning : result.warnings) os << "        warning: " << warning << '\n';
+  for (const auto& warning : result.warnings) {
+    if (keep(warning)) os << "        warning: " << warning << '\n';
+  }
 }
+
+inline void print_result(std::ostream& os, std::string_view label, const corvane::ValidationResult& result) {
+  print_result(os, label, result, [](const std::string&) { return true; });
+}
+
+// A dataset that lives only for the job: a "&&" name, or no name at all.
+inline bool is_temporary(const corvane::DDStatement& dd) { return !dd.dataset_name || dd.is_temporary(); }
 
 // The checks of one DD statement; `where` names it ("STEP.DDNAME").
 inline void print_dd_checks(std::ostream& os, const std::string& where, const corvane::DDStatement& dd) {
@@ -42,7 +53,13 @@ inline void print_dd_checks(std::ostream& os, const std::string& where, const co
   }
   if (dd.disposition) {
     const std::string disp = corvane::to_jcl_text(*dd.disposition);
-    print_result(os, "DISP=" + disp, corvane::DISPValidator::validate(disp));
+    // The DISP check sees the value alone: its advice to catalogue or keep a
+    // passed dataset is for permanent datasets, and a temporary one is passed
+    // from step to step by design.
+    const bool temporary = is_temporary(dd);
+    print_result(os, "DISP=" + disp, corvane::DISPValidator::validate(disp), [temporary](const std::string& w) {
+      return !(temporary && w.find("consider using CATLG or KEEP") != std::string::npos);
+    });
   }
   const corvane::ParameterParser parser;
   if (space) {

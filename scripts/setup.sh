@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages corvane needs to build, test and benchmark.
+# Installs the Debian packages corvane needs to build, test and benchmark;
+# with --library, only those that building the library and its example needs
+# (no clang, test or benchmark frameworks).
 # Idempotent: packages already present are skipped, so a second run is quick.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm
+  build-essential cmake ninja-build pkg-config
   libre2-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libicu-dev libgmp-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" != "--library" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev llvm libgtest-dev libgmock-dev libbenchmark-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

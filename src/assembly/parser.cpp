@@ -69,7 +69,8 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
     std::vector<std::string> order = _extract_jcllib_order(content);
     const LibraryList libraries = order.empty() ? LibraryList() : LibraryList(std::move(order));
     const std::shared_ptr<IncludeMemberLoader> members =
-        options.include_loader ? options.include_loader : std::make_shared<JCLLIBMemberLoader>(options.proc_base_path);
+        options.include_loader ? options.include_loader
+                               : std::make_shared<JCLLIBMemberLoader>(options.proc_base_path, options.system_libraries);
     std::size_t splices = 0;
     std::size_t bytes = 0;
     read = resolve_includes(content, *members, libraries,
@@ -105,7 +106,8 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
   job->warnings.insert(job->warnings.end(), merge_warnings.begin(), merge_warnings.end());
   job->warnings.insert(job->warnings.end(), include_warnings.begin(), include_warnings.end());
 
-  load_external_procedures(*job, options.strict_mode, options.proc_base_path, options.enable_external_procs);
+  load_external_procedures(*job, options.strict_mode, options.proc_base_path, options.enable_external_procs,
+                           options.system_libraries);
 
   detail::resolve_references(*job);
   // The DDs of procedures belong to their steps, and the builder reports any

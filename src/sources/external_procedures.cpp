@@ -10,6 +10,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "sources/library_paths.hpp"
 
 namespace corvane {
 namespace {
@@ -32,9 +33,9 @@ void for_each_unresolved_call(Job& job, Visit&& visit) {
 }  // namespace
 
 void load_external_procedures(Job& job, bool strict_mode, const std::optional<std::filesystem::path>& proc_base_path,
-                              bool enable_external_procs) {
+                              bool enable_external_procs, const std::vector<std::string>& system_libraries) {
   const bool has_order = job.jcllib_order && !job.jcllib_order->empty();
-  if (!enable_external_procs || !has_order) {
+  if (!enable_external_procs || (!has_order && system_libraries.empty())) {
     if (!strict_mode) return;
     const char* reason = enable_external_procs ? "no JCLLIB ORDER specified" : "external PROC loading is disabled";
     for_each_unresolved_call(job, [&](const Step& step) {
@@ -45,8 +46,12 @@ void load_external_procedures(Job& job, bool strict_mode, const std::optional<st
     return;
   }
 
-  logger()->debug("loading external PROCs via JCLLIB order: {}", text::repr(*job.jcllib_order));
-  const auto loader = create_default_loader(job.procedures, {.base_path = proc_base_path, .include_jcllib = true});
+  const LibraryList order = has_order ? job.jcllib_order : std::nullopt;
+  const std::vector<std::string> searched = detail::search_order(order, system_libraries);
+  logger()->debug("loading external PROCs via libraries: {}", text::repr(searched));
+  const auto loader = create_default_loader(
+      job.procedures,
+      {.base_path = proc_base_path, .include_jcllib = true, .system_libraries = system_libraries});
   job._proc_loader = loader;
   // A name not found once is not found again in this pass (the loaders and the
   // order stay as they are): a job that calls it from many steps, as INCLUDE
@@ -55,13 +60,13 @@ void load_external_procedures(Job& job, bool strict_mode, const std::optional<st
   for_each_unresolved_call(job, [&](const Step& step) {
     const std::string key = text::upper_ascii(*step.procedure);
     if (!strict_mode && missing.contains(key)) return;
-    if (auto proc = loader->load_procedure(*step.procedure, *job.jcllib_order)) {
+    if (auto proc = loader->load_procedure(*step.procedure, order)) {
       job.add_procedure(std::move(proc));
     } else if (!strict_mode) {
       missing.insert(key);
     } else {
       throw JCLSyntaxError(fmt::format("Procedure '{}' not found. Searched in: inline={} procedures, libraries={}",
-                                       *step.procedure, job.procedures.size(), text::repr(*job.jcllib_order)),
+                                       *step.procedure, job.procedures.size(), text::repr(searched)),
                            step.line_number);
     }
   });

@@ -2,6 +2,7 @@
 #include "corvane/sources/include_loader.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -129,8 +130,12 @@ std::optional<std::string> DictMemberLoader::load_member(std::string_view member
 
 // --- JCLLIBMemberLoader ---
 
-JCLLIBMemberLoader::JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path)
-    : base_(detail::library_base(base_path)) {}
+JCLLIBMemberLoader::JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path,
+                                       std::vector<std::string> system_libraries)
+    : base_(detail::library_base(base_path)) {
+  std::copy_if(system_libraries.begin(), system_libraries.end(), std::back_inserter(system_libraries_),
+               detail::is_usable_name);
+}
 
 std::vector<std::filesystem::path> JCLLIBMemberLoader::_candidate_paths(std::string_view member_name,
                                                                         const LibraryList& libraries) const {
@@ -140,13 +145,11 @@ std::vector<std::filesystem::path> JCLLIBMemberLoader::_candidate_paths(std::str
   const auto add_directory = [&](const std::filesystem::path& dir) {
     for (const std::string& file_name : file_names) out.push_back(dir / file_name);
   };
-  if (libraries) {
-    for (const std::string& library : *libraries) {
-      std::string nested = library;
-      std::replace(nested.begin(), nested.end(), '.', '/');
-      add_directory(base_ / nested);
-      add_directory(base_ / library);
-    }
+  for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
+    std::string nested = library;
+    std::replace(nested.begin(), nested.end(), '.', '/');
+    add_directory(base_ / nested);
+    add_directory(base_ / library);
   }
   add_directory(base_);
   return out;

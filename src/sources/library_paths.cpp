@@ -1,6 +1,7 @@
 // Library locations and the containment of the files the loaders read.
 #include "sources/library_paths.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -12,6 +13,14 @@ std::filesystem::path library_base(const std::optional<std::filesystem::path>& g
   if (given) return given->empty() ? std::filesystem::path(".") : *given;
   if (const char* env = std::getenv("JCL_PROCLIB_PATH"); env && *env) return env;
   return std::filesystem::current_path();
+}
+
+std::vector<std::string> search_order(const LibraryList& libraries, const std::vector<std::string>& system_libraries) {
+  std::vector<std::string> order = libraries ? *libraries : std::vector<std::string>{};
+  for (const std::string& library : system_libraries) {
+    if (std::find(order.begin(), order.end(), library) == order.end()) order.push_back(library);
+  }
+  return order;
 }
 
 bool is_usable_name(std::string_view name) noexcept {

@@ -4,7 +4,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "corvane/model/procedure_loader.hpp"
 
 namespace corvane::detail {
 
@@ -12,6 +16,10 @@ namespace corvane::detail {
 /// without one: JCL_PROCLIB_PATH when set and not empty, else the current
 /// directory as an absolute path. An empty `given` path is the current directory.
 std::filesystem::path library_base(const std::optional<std::filesystem::path>& given);
+
+/// The libraries a lookup searches, in order: `libraries` (the JCLLIB order),
+/// then each of `system_libraries` not named before it.
+std::vector<std::string> search_order(const LibraryList& libraries, const std::vector<std::string>& system_libraries);
 
 /// False for a name that must not reach the file system: empty, or holding a
 /// NUL or another control character (C0, DEL, C1).

@@ -100,22 +100,46 @@ class LoadGuard {
   bool entered_ = false;
 };
 
+// Where a procedure text comes from, and so what names it.
+struct TextSource {
+  // The text's own JCLLIB ORDER and INCLUDE statements read the libraries under
+  // `base` (nothing: the default base), so that a member from one base never
+  // leads to files of another, and then `system_libraries`.
+  std::optional<std::filesystem::path> base;
+  std::vector<std::string> system_libraries;
+  // A library member is the procedure its member name names: z/OS looks a
+  // procedure up by member, and the name on the member's PROC statement is
+  // only a label. Other texts are searched for a definition of the name.
+  bool named_by_member = false;
+};
+
 // The procedure `proc_name` of a procedure text: the definition of that name,
-// or, for text of bare EXEC and DD statements, a procedure of those steps; null
-// for a whole job or text that defines only other procedures. The text's own
-// JCLLIB ORDER and INCLUDE statements read the libraries under `base` (nothing:
-// the default base), so that a member from one base never leads to files of
-// another. Errors of the file-type test and of the parse reach the caller.
+// for a library member its (first) definition whatever it is called, or, for
+// text of bare EXEC and DD statements, a procedure of those steps; null for a
+// whole job or text that defines only other procedures. Errors of the
+// file-type test and of the parse reach the caller.
 std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content, std::string_view proc_name,
-                                                        const std::optional<std::filesystem::path>& base) {
+                                                        const TextSource& source) {
   const FileType verdict = detect_file_type_from_content(content);
   if (verdict == FileType::JCL) return nullptr;
   std::string text;
   if (verdict == FileType::PROC) text = "//DUMMYJOB JOB\n";
   text += content;
-  const std::shared_ptr<Job> job = parse_jcl(text, ParseOptions{.strict_mode = false, .proc_base_path = base});
+  const std::shared_ptr<Job> job = parse_jcl(text, ParseOptions{.strict_mode = false,
+                                                                .proc_base_path = source.base,
+                                                                .system_libraries = source.system_libraries});
   for (const auto& proc : job->procedures) {
     if (proc && text::iequals(proc->name, proc_name)) {
+      proc->is_external = true;
+      return proc;
+    }
+  }
+  if (source.named_by_member) {
+    // Only a definition the text holds: the procedures its own calls loaded
+    // are other members.
+    for (const auto& proc : job->procedures) {
+      if (!proc || proc->is_external) continue;
+      proc->name = std::string(proc_name);
       proc->is_external = true;
       return proc;
     }
@@ -198,7 +222,7 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
   };
   std::shared_ptr<Procedure> proc;
   try {
-    proc = build_procedure_from_content(*entry->second, key, std::nullopt);
+    proc = build_procedure_from_content(*entry->second, key, TextSource{});
   } catch (const JCLSyntaxError& e) {
     warn("JCLSyntaxError", e.what());
   } catch (const JCLValidationError& e) {
@@ -212,16 +236,17 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
 
 // --- JCLLIBProcedureLoader ---
 
-JCLLIBProcedureLoader::JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path)
-    : base_path_(detail::library_base(base_path)) {}
+JCLLIBProcedureLoader::JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path,
+                                             std::vector<std::string> system_libraries)
+    : base_path_(detail::library_base(base_path)), system_libraries_(std::move(system_libraries)) {}
 
 std::shared_ptr<Procedure> JCLLIBProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
   auto key = std::make_pair(text::upper_ascii(name), library_key(libraries));
   if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
 
   std::shared_ptr<Procedure> found;
-  if (libraries && detail::is_usable_name(name)) {
-    for (const std::string& library : *libraries) {
+  if (detail::is_usable_name(name)) {
+    for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
       if ((found = _load_from_library(name, library))) break;
     }
   }
@@ -269,7 +294,8 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const st
   const LoadGuard guard("file " + file_path.string(), proc_name, shown_path.string());
   if (!guard.entered()) return nullptr;
   try {
-    return build_procedure_from_content(_read_file_with_fallback(file_path), proc_name, base_path_);
+    return build_procedure_from_content(_read_file_with_fallback(file_path), proc_name,
+                                        TextSource{base_path_, system_libraries_, /*named_by_member=*/true});
   } catch (const JCLSyntaxError& e) {
     warn("JCLSyntaxError", e.what());
   } catch (const JCLValidationError& e) {
@@ -323,7 +349,9 @@ std::shared_ptr<CompositeProcedureLoader> create_default_loader(
     const std::vector<std::shared_ptr<Procedure>>& inline_procedures, const DefaultLoaderOptions& options) {
   std::vector<std::shared_ptr<ProcedureLoader>> chain;
   chain.push_back(std::make_shared<InlineProcedureLoader>(inline_procedures));
-  if (options.include_jcllib) chain.push_back(std::make_shared<JCLLIBProcedureLoader>(options.base_path));
+  if (options.include_jcllib) {
+    chain.push_back(std::make_shared<JCLLIBProcedureLoader>(options.base_path, options.system_libraries));
+  }
   if (options.include_builtins) chain.push_back(create_builtin_proc_loader());
   return std::make_shared<CompositeProcedureLoader>(std::move(chain));
 }

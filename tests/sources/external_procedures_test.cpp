@@ -6,6 +6,8 @@
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/base/errors.hpp"
+#include "corvane/base/text.hpp"
+#include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/sources/include_loader.hpp"
 #include "corvane/sources/proc_loader.hpp"
@@ -44,6 +46,9 @@ class ExternalProceduresTest : public ::testing::Test {
     dir.write("A/PAYPROC.jcl", "//PAYPROC PROC\n//P1 EXEC PGM=PAY\n// PEND\n");
     dir.write("B/OTHER.jcl", "//OTHER PROC\n//O1 EXEC PGM=OTHER\n// PEND\n");
   }
+  void write_files(const std::vector<std::pair<std::string, std::string>>& files) const {
+    for (const auto& [path, text] : files) dir.write(path, text);
+  }
   TempDir dir;
 };
 
@@ -69,10 +74,12 @@ TEST_F(ExternalProceduresTest, LoadsEveryCalledProcedureOnceFromTheLibraries) {
   // Strict mode: the first call that nothing resolves is an error at its line.
   const auto strict = parse_only("//J JOB\n//  JCLLIB ORDER=(A,B)\n//S1 EXEC PAYPROC\n//S6 EXEC NOWHERE\n");
   EXPECT_EQ(error_of([&] { load_external_procedures(*strict, true, dir.path().string(), true); }),
-            "line 4: Procedure 'NOWHERE' not found. Searched in: inline=1 procedures, libraries=['A', 'B']");
+            "line 4: Procedure 'NOWHERE' not found. Searched in: inline=1 procedures, libraries=['A', 'B', "
+            "'SYS1.PROCLIB']");
   EXPECT_EQ(procedure_names(*strict), std::vector<std::string>{"PAYPROC"});
 }
 
+// Without loading, or with no JCLLIB ORDER and no system library to search.
 TEST_F(ExternalProceduresTest, WithoutLoadingOnlyTheJobsOwnProceduresCount) {
   const std::string inline_proc = "//MINE PROC\n//M1 EXEC PGM=M\n// PEND\n";
   const std::string no_order = "//J JOB\n" + inline_proc + "//S1 EXEC MINE\n//S2 EXEC PGM=X\n//S3 EXEC PAYPROC\n";
@@ -94,11 +101,11 @@ TEST_F(ExternalProceduresTest, WithoutLoadingOnlyTheJobsOwnProceduresCount) {
   };
   for (const auto& c : cases) {
     const auto job = parse_only(c.jcl);
-    EXPECT_EQ(error_of([&] { load_external_procedures(*job, true, dir.path(), c.enable); }), c.expected);
+    EXPECT_EQ(error_of([&] { load_external_procedures(*job, true, dir.path(), c.enable, {}); }), c.expected);
     EXPECT_EQ(job->_proc_loader, nullptr);
     // Not strict: nothing happens.
     const auto lenient = parse_only(c.jcl);
-    load_external_procedures(*lenient, false, dir.path(), c.enable);
+    load_external_procedures(*lenient, false, dir.path(), c.enable, {});
     EXPECT_EQ(lenient->_proc_loader, nullptr);
     EXPECT_EQ(lenient->procedures.size(), job->procedures.size());
   }
@@ -182,6 +189,120 @@ TEST_F(ExternalProceduresTest, ProceduresLoadedByAParseShareItsIncludeBudget) {
   EXPECT_EQ(spliced_steps(*bounded), 40u);
   const auto whole = parse_jcl(jcl, {.proc_base_path = dir.path()});
   EXPECT_EQ(spliced_steps(*whole), 7u * 255u);
+}
+
+// The steps of an exploded job, "NAME=PROGRAM" in execution order, or the
+// explosion's error.
+std::string exploded_programs(const Job& job) {
+  try {
+    std::string out;
+    for (const auto& step : iter_execution_steps(explode_job(job)->steps)) {
+      out += fmt::format("{}{}={}", out.empty() ? "" : " ", step->name, step->program.value_or("?"));
+    }
+    return out;
+  } catch (const JCLError& e) {
+    return e.what();
+  }
+}
+
+TEST_F(ExternalProceduresTest, TheSystemLibraryIsSearchedAfterTheJcllibOrder) {
+  write_files({
+      {"SYS1.PROCLIB/SYSPROC.jcl", "//SYSPROC PROC\n//S1 EXEC PGM=FROMSYS\n// PEND\n"},
+      {"SYS1.PROCLIB/PAYPROC.jcl", "//PAYPROC PROC\n//P1 EXEC PGM=SYSPAY\n// PEND\n"},
+      {"SYS1.PROCLIB/DSNUPROC.jcl", "//DSNUPROC PROC\n//U1 EXEC PGM=SITEUTIL\n// PEND\n"},
+      {"SYS1.PROCLIB/OUTER.jcl", "//OUTER PROC\n//O1 EXEC SYSPROC\n// PEND\n"},
+      {"SYS1.PROCLIB/SYSDEFS.jcl", "//INC EXEC PGM=FROMINC\n"},
+      {"SITE.PROCLIB/SYSPROC.jcl", "//SYSPROC PROC\n//S1 EXEC PGM=FROMSITE\n// PEND\n"},
+  });
+  // explode_job's own default chain, for a job parsed without one, looks
+  // under the environment's base: an empty one here.
+  TempDir empty;
+  testing::ScopedEnv env("JCL_PROCLIB_PATH", empty.path().string());
+  const std::vector<std::string> sys1{"SYS1.PROCLIB"};
+  struct Case {
+    std::string jcl;
+    std::vector<std::string> system_libraries;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // A job without JCLLIB searches the system library alone.
+      {"//J JOB\n//S EXEC SYSPROC\n", sys1, "S.S1=FROMSYS"},
+      {"//J JOB\n//S EXEC PROC=sysproc\n", sys1, "S.S1=FROMSYS"},
+      // The JCLLIB order comes first, the system library after it.
+      {"//J JOB\n//  JCLLIB ORDER=A\n//S EXEC PAYPROC\n", sys1, "S.P1=PAY"},
+      {"//J JOB\n//  JCLLIB ORDER=A\n//S EXEC SYSPROC\n", sys1, "S.S1=FROMSYS"},
+      {"//J JOB\n//  JCLLIB ORDER=(A,SYS1.PROCLIB)\n//S EXEC SYSPROC\n", sys1, "S.S1=FROMSYS"},
+      // Inline procedures before it, the built-in templates after it.
+      {"//J JOB\n//SYSPROC PROC\n//S1 EXEC PGM=INLINE\n// PEND\n//S EXEC SYSPROC\n", sys1, "S.S1=INLINE"},
+      {"//J JOB\n//S EXEC DSNUPROC\n", sys1, "S.U1=SITEUTIL"},
+      // A procedure of the system library calling another one.
+      {"//J JOB\n//S EXEC OUTER\n", sys1, "S.O1.S1=FROMSYS"},
+      // INCLUDE members come from it too.
+      {"//J JOB\n//  INCLUDE MEMBER=SYSDEFS\n//S EXEC SYSPROC\n", sys1, "INC=FROMINC S.S1=FROMSYS"},
+      // The list is the caller's: libraries in its order, or none at all.
+      {"//J JOB\n//S EXEC SYSPROC\n", {"SITE.PROCLIB", "SYS1.PROCLIB"}, "S.S1=FROMSITE"},
+      {"//J JOB\n//S EXEC PAYPROC\n", {"SITE.PROCLIB", "SYS1.PROCLIB"}, "S.P1=SYSPAY"},
+      {"//J JOB\n//S EXEC SYSPROC\n", {}, "line 2: Procedure not found: SYSPROC"},
+      {"//J JOB\n//  INCLUDE MEMBER=SYSDEFS\n", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(c.jcl, {.proc_base_path = dir.path(), .system_libraries = c.system_libraries});
+    EXPECT_EQ(exploded_programs(*job), c.expected) << c.jcl << " with " << text::repr(c.system_libraries);
+  }
+  // The default is SYS1.PROCLIB.
+  EXPECT_EQ(ParseOptions{}.system_libraries, sys1);
+  EXPECT_EQ(exploded_programs(*parse_jcl("//J JOB\n//S EXEC OUTER\n", {.proc_base_path = dir.path()})),
+            "S.O1.S1=FROMSYS");
+  // Strict mode names every library it searched.
+  EXPECT_EQ(error_of([&] {
+              (void)parse_jcl("//J JOB\n//  JCLLIB ORDER=A\n//S EXEC NOWHERE\n",
+                              {.strict_mode = true, .proc_base_path = dir.path()});
+            }),
+            "line 3: Procedure 'NOWHERE' not found. Searched in: inline=0 procedures, libraries=['A', "
+            "'SYS1.PROCLIB']");
+  EXPECT_EQ(error_of([&] {
+              (void)parse_jcl("//J JOB\n//S EXEC NOWHERE\n", {.strict_mode = true, .proc_base_path = dir.path()});
+            }),
+            "line 2: Procedure 'NOWHERE' not found. Searched in: inline=0 procedures, libraries=['SYS1.PROCLIB']");
+}
+
+TEST_F(ExternalProceduresTest, ALibraryMemberIsTheProcedureItsMemberNameNames) {
+  // The name on a member's PROC statement is a label: the member is the
+  // procedure its file is named after.
+  write_files({
+      {"L/PAYPOST.jcl", "//OTHER PROC ENV=TEST\n//P1 EXEC PGM=&ENV.POST\n// PEND\n"},
+      {"L/NOPEND.jcl", "//XYZ PROC\n//N1 EXEC PGM=NOPEND\n"},
+      {"L/TWO.jcl", "//FIRST PROC\n//F1 EXEC PGM=FIRST\n// PEND\n//TWO PROC\n//T1 EXEC PGM=SECOND\n// PEND\n"},
+      {"L/MANY.jcl", "//FIRST PROC\n//F1 EXEC PGM=FIRST\n// PEND\n//SECOND PROC\n//T1 EXEC PGM=SECOND\n// PEND\n"},
+      {"L/BARE.jcl", "//B1 EXEC PGM=BARE\n"},
+      // Its own call loads PAYPOST beside it while it is read: that is not its definition.
+      {"L/CALLS.jcl", "//  JCLLIB ORDER=L\n//C1 EXEC PAYPOST\n"},
+      {"L/AJOB.jcl", "//AJOB JOB\n//J1 EXEC PGM=JOBSTEP\n"},
+  });
+  struct Case {
+    std::string call;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"PAYPOST,ENV=PROD", "S.P1=PRODPOST"},
+      {"paypost", "S.P1=TESTPOST"},
+      {"NOPEND", "S.N1=NOPEND"},
+      {"TWO", "S.T1=SECOND"},    // a definition of the name asked for comes first
+      {"MANY", "S.F1=FIRST"},    // else the member's first definition
+      {"BARE", "S.B1=BARE"},     // bare steps are the procedure
+      {"CALLS", "S.C1.P1=TESTPOST"},
+      {"AJOB", "line 3: Procedure not found: AJOB"},  // a whole job is no procedure
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl("//J JOB\n//  JCLLIB ORDER=L\n//S EXEC " + c.call + "\n",
+                               {.proc_base_path = dir.path(), .system_libraries = {}});
+    EXPECT_EQ(exploded_programs(*job), c.expected) << c.call;
+  }
+  // The procedure carries the name it was looked up by, and its defaults.
+  const auto job = parse_jcl("//J JOB\n//  JCLLIB ORDER=L\n//S EXEC PAYPOST\n", {.proc_base_path = dir.path()});
+  EXPECT_EQ(procedure_names(*job), std::vector<std::string>{"PAYPOST"});
+  EXPECT_EQ(job->procedures[0]->parameters.size(), 1u);
+  EXPECT_TRUE(job->procedures[0]->is_external);
 }
 
 TEST_F(ExternalProceduresTest, TheSampleJobFindsItsProcedureAndMember) {

@@ -54,6 +54,29 @@ TEST(JCLLIBMemberLoader, CandidatePathsPerLibraryThenTheBase) {
   EXPECT_EQ(loader._candidate_paths("x", Libs{}).size(), 3u);
 }
 
+TEST(JCLLIBMemberLoader, SystemLibrariesComeAfterTheLookupsLibraries) {
+  const JCLLIBMemberLoader loader(std::filesystem::path("B"), {"SYS1.PROCLIB", std::string("BAD\0", 4)});
+  EXPECT_EQ(loader.system_libraries(), Libs{"SYS1.PROCLIB"});
+  const auto directories = [&](const LibraryList& libraries) {
+    std::vector<std::string> out;
+    for (const auto& p : loader._candidate_paths("inc", libraries)) {
+      if (p.filename() == "INC.jcl") out.push_back(p.parent_path().string());
+    }
+    return out;
+  };
+  EXPECT_EQ(directories(Libs{"MYLIB"}), (Libs{"B/MYLIB", "B/MYLIB", "B/SYS1/PROCLIB", "B/SYS1.PROCLIB", "B"}));
+  EXPECT_EQ(directories(Libs{"SYS1.PROCLIB", "MYLIB"}),
+            (Libs{"B/SYS1/PROCLIB", "B/SYS1.PROCLIB", "B/MYLIB", "B/MYLIB", "B"}));
+  EXPECT_EQ(directories(std::nullopt), (Libs{"B/SYS1/PROCLIB", "B/SYS1.PROCLIB", "B"}));
+
+  TempDir dir;
+  dir.write("SYS1.PROCLIB/INC.jcl", "from the system library");
+  dir.write("MYLIB/INC.jcl", "from MYLIB");
+  EXPECT_EQ(JCLLIBMemberLoader(dir.path(), {"SYS1.PROCLIB"}).load_member("INC"), "from the system library");
+  EXPECT_EQ(JCLLIBMemberLoader(dir.path(), {"SYS1.PROCLIB"}).load_member("INC", Libs{"MYLIB"}), "from MYLIB");
+  EXPECT_EQ(JCLLIBMemberLoader(dir.path()).load_member("INC"), std::nullopt);
+}
+
 TEST(JCLLIBMemberLoader, ReadsTheFirstCandidateThatIsAReadableFile) {
   TempDir dir;
   dir.write("SYS1/JCLLIB/COMMON.jcl", "nested");

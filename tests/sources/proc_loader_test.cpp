@@ -265,6 +265,30 @@ TEST_F(JCLLIBLoaderTest, SearchesLibrariesInOrderAndCachesEachList) {
   EXPECT_EQ(loader.load_procedure("FOO", Libs{}), nullptr);
 }
 
+TEST_F(JCLLIBLoaderTest, SystemLibrariesFollowTheLibrariesOfEachLookup) {
+  dir.write("A/FOO.jcl", proc_text("FOO", "FROM_A"));
+  dir.write("SYS1.PROCLIB/FOO.jcl", proc_text("FOO", "FROM_SYS1"));
+  dir.write("SYS1.PROCLIB/BAR.jcl", proc_text("BAR", "FROM_SYS1"));
+  dir.write("SITE/BAR.jcl", proc_text("BAR", "FROM_SITE"));
+  dir.write("SYS1.PROCLIB/BAD.jcl", "//BAD PROC\n//S1 EXEC PGM=X,PARM='OPEN\n// PEND\n");
+  JCLLIBProcedureLoader loader(dir.path(), {"SITE", "SYS1.PROCLIB"});
+  EXPECT_EQ(loader.system_libraries(), (Libs{"SITE", "SYS1.PROCLIB"}));
+  EXPECT_EQ(program_of(loader.load_procedure("FOO")), "FROM_SYS1");
+  EXPECT_EQ(program_of(loader.load_procedure("FOO", Libs{})), "FROM_SYS1");
+  EXPECT_EQ(program_of(loader.load_procedure("FOO", Libs{"A"})), "FROM_A");
+  EXPECT_EQ(program_of(loader.load_procedure("BAR", Libs{"A"})), "FROM_SITE");
+  EXPECT_EQ(program_of(loader.load_procedure("BAR", Libs{"SYS1.PROCLIB"})), "FROM_SYS1");
+  EXPECT_EQ(loader.load_procedure("NONE", Libs{"A"}), nullptr);
+  // A library the lookup names is not searched again as a system library: one warning.
+  test::LogCapture log("corvane.proc_loader");
+  EXPECT_EQ(loader.load_procedure("BAD", Libs{"SYS1.PROCLIB", "A"}), nullptr);
+  const std::string text = log.text();
+  EXPECT_TRUE(text.starts_with("warning Failed to load procedure 'BAD'")) << text;
+  EXPECT_EQ(text.find("\nwarning"), std::string::npos) << "one warning only: " << text;
+  // Without system libraries a lookup without libraries searches nothing.
+  EXPECT_EQ(JCLLIBProcedureLoader(dir.path()).load_procedure("FOO"), nullptr);
+}
+
 TEST_F(JCLLIBLoaderTest, AMemberThatCannotServeEndsItsLibrary) {
   dir.write("A/FOO.jcl", "//FOO JOB\n//S1 EXEC PGM=X\n");  // a whole job
   dir.write("B/FOO.jcl", proc_text("FOO", "FROM_B"));
@@ -391,6 +415,18 @@ TEST(CreateDefaultLoader, ChainsInlineLibrariesAndTemplatesInThatOrder) {
   const auto builtin = chain->load_procedure("DSNUPROC");
   ASSERT_NE(builtin, nullptr);
   EXPECT_EQ(std::get<std::shared_ptr<Step>>(builtin->steps.front())->program, "DSNUTILB");
+
+  // The system library comes after the JCLLIB order and before the templates.
+  dir.write("SYS1.PROCLIB/DSNUPROC.jcl", "//DSNUPROC PROC\n//S1 EXEC PGM=FROMSYS\n// PEND\n");
+  const auto with_system = create_default_loader(procs, {.base_path = dir.path()});
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(with_system->load_procedure("DSNUPROC")->steps.front())->program,
+            "FROMSYS");
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(with_system->load_procedure("DSNUPROC", Libs{"LIB"})->steps.front())
+                ->program,
+            "FROMLIB");
+  const auto no_system = create_default_loader(procs, {.base_path = dir.path(), .system_libraries = {}});
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(no_system->load_procedure("DSNUPROC")->steps.front())->program,
+            "DSNUTILB");
 
   const auto inline_only = create_default_loader(procs, {.include_jcllib = false, .include_builtins = false});
   EXPECT_EQ(inline_only->loaders.size(), 1u);

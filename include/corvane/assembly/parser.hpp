@@ -7,12 +7,13 @@
 //
 // The text may be a job stream or procedure text, given as a string, a path
 // or an open stream. INCLUDE members are spliced in first (from the JCLLIB
-// ORDER libraries under the library base directory); records are read as z/OS
-// reads card images (sequence field and comments fields dropped, in-stream
-// data taken out), continuation records are merged, each statement is parsed
-// and the job is assembled; then the procedures the job calls are loaded from
-// its JCLLIB ORDER libraries, OUTPUT references are linked and SET symbols
-// substituted.
+// ORDER libraries, then the system library SYS1.PROCLIB, under the library
+// base directory); records are read as z/OS reads card images (sequence field
+// and comments fields dropped, in-stream data taken out), continuation records
+// are merged, each statement is parsed and the job is assembled; then the
+// procedures the job calls are loaded from the same libraries (after the job's
+// own procedures, before the built-in templates), OUTPUT references are linked
+// and SET symbols substituted.
 //
 //   auto job = corvane::parse_jcl(std::filesystem::path("PAYROLL.jcl"),
 //                                 {.proc_base_path = "examples/sample"});
@@ -26,8 +27,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corvane/model/model.hpp"
+#include "corvane/model/procedure_loader.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/base/utils.hpp"
 
@@ -42,8 +45,13 @@ struct ParseOptions {
   /// of adding a warning to the job or leaving the call unresolved.
   bool strict_mode = false;
   /// Base directory of the procedure and INCLUDE libraries (one directory per
-  /// JCLLIB ORDER library); nothing for JCL_PROCLIB_PATH, else the current directory.
+  /// library); nothing for JCL_PROCLIB_PATH, else the current directory.
   std::optional<std::filesystem::path> proc_base_path = std::nullopt;
+  /// The system procedure libraries, directories under `proc_base_path` like
+  /// any other library, searched for procedures and INCLUDE members after the
+  /// job's JCLLIB ORDER libraries, and alone for a job without JCLLIB, as z/OS
+  /// searches its system procedure library. Empty: the JCLLIB order only.
+  std::vector<std::string> system_libraries{std::string(SYSTEM_PROCEDURE_LIBRARY)};
   /// Load the procedures the job calls from its JCLLIB ORDER libraries (and the
   /// built-in templates) into `Job::procedures`.
   bool enable_external_procs = true;

@@ -30,6 +30,12 @@ struct Procedure;
 /// that changes its copy changes nothing of its caller's.
 using LibraryList = std::optional<std::vector<std::string>>;
 
+/// The system procedure library z/OS searches after a job's JCLLIB ORDER
+/// libraries (and alone for a job without JCLLIB), for procedures and INCLUDE
+/// members alike: the default system library list of the parse and of the
+/// default loader chain.
+inline constexpr std::string_view SYSTEM_PROCEDURE_LIBRARY = "SYS1.PROCLIB";
+
 /// Abstract base of every procedure loader. Procedure names compare
 /// upper-cased; library names compare exactly.
 class ProcedureLoader {

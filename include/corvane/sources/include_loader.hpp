@@ -61,8 +61,9 @@ class DictMemberLoader : public IncludeMemberLoader {
   std::map<std::string, std::string, std::less<>> members_;
 };
 
-/// Finds member files under a base directory. For each library in order it
-/// tries the library name with each "." as a directory level (SYS1.JCLLIB ->
+/// Finds member files under a base directory. For each library in order (the
+/// libraries of the lookup, then the loader's system libraries) it tries the
+/// library name with each "." as a directory level (SYS1.JCLLIB ->
 /// SYS1/JCLLIB), then the library name as one directory, and after all
 /// libraries the base directory itself; in each directory the files NAME.jcl,
 /// NAME.JCL and NAME (upper-cased member name). Only files inside the base
@@ -72,21 +73,29 @@ class DictMemberLoader : public IncludeMemberLoader {
 class JCLLIBMemberLoader : public IncludeMemberLoader {
  public:
   /// `base_path` nothing: JCL_PROCLIB_PATH when set and not empty, else the
-  /// current directory (made absolute now). An empty path is the current directory.
-  explicit JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path = std::nullopt);
+  /// current directory (made absolute now). An empty path is the current
+  /// directory. `system_libraries` are searched after the libraries of every
+  /// lookup (those a lookup already names are not searched twice); none by
+  /// default, and a name holding a control character is left out.
+  explicit JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path = std::nullopt,
+                              std::vector<std::string> system_libraries = {});
 
   std::optional<std::string> load_member(std::string_view member_name,
                                          const LibraryList& libraries = std::nullopt) override;
 
-  /// The files `load_member` tries, in order: 6 for each library, then 3.
+  /// The files `load_member` tries, in order: 6 for each library (those of the
+  /// lookup, then the system libraries), then 3.
   std::vector<std::filesystem::path> _candidate_paths(std::string_view member_name,
                                                       const LibraryList& libraries) const;
 
   /// The base directory of the libraries.
   const std::filesystem::path& base_path() const noexcept { return base_; }
+  /// The libraries searched after those of each lookup.
+  const std::vector<std::string>& system_libraries() const noexcept { return system_libraries_; }
 
  private:
   std::filesystem::path base_;
+  std::vector<std::string> system_libraries_;
 };
 
 /// INCLUDE nesting deeper than this is never expanded, whatever the caller asks

@@ -3,7 +3,8 @@
 //
 //   auto chain = corvane::create_default_loader(job->procedures, {.base_path = "/proclibs"});
 //   auto proc = chain->load_procedure("PAYPOST", std::vector<std::string>{"PROD.PROCLIB"});
-//   // inline PAYPOST first, then /proclibs/PROD.PROCLIB/PAYPOST.jcl, then the built-in templates
+//   // inline PAYPOST first, then /proclibs/PROD.PROCLIB/PAYPOST.jcl, then the system
+//   // library /proclibs/SYS1.PROCLIB/PAYPOST.jcl, then the built-in templates
 //
 //   corvane::DictProcedureLoader mem({{"MYPROC", "//MYPROC PROC\n//S1 EXEC PGM=X\n// PEND\n"}});
 //   mem.load_procedure("myproc");        // parsed on first lookup, the same object afterwards
@@ -107,11 +108,16 @@ class DictProcedureLoader : public ProcedureLoader {
 };
 
 /// Finds procedures in directory libraries on disk: under `base_path`, one
-/// directory per JCLLIB ORDER library, named by the library name unchanged
-/// (SYS1.PROCLIB is one directory), holding one file per procedure member named
-/// NAME.jcl, NAME.JCL, name.jcl, name.JCL, name or NAME (tried in the order
-/// upper, as given, lower case with ".jcl" and ".JCL", then lower and upper
-/// case without an extension). Every file read lies inside the base directory
+/// directory per library, named by the library name unchanged (SYS1.PROCLIB is
+/// one directory), holding one file per procedure member named NAME.jcl,
+/// NAME.JCL, name.jcl, name.JCL, name or NAME (tried in the order upper, as
+/// given, lower case with ".jcl" and ".JCL", then lower and upper case without
+/// an extension). The libraries searched are those of the lookup (the job's
+/// JCLLIB ORDER) and then the loader's system libraries, as z/OS searches its
+/// system procedure library after the JCLLIB order. A member is the procedure
+/// named by its file name: the name on its PROC statement is only a label, and
+/// the procedure comes back under the name looked up (a member that holds a
+/// whole job gives none). Every file read lies inside the base directory
 /// once symbolic links and ".." are resolved; names holding a control character
 /// or that would lead outside the base find nothing. A member's own JCLLIB
 /// ORDER and INCLUDE statements read the libraries under the same base (never
@@ -121,14 +127,18 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
  public:
   /// `base_path` nothing: the environment variable JCL_PROCLIB_PATH when set and
   /// not empty, else the current directory (made absolute now). A relative base
-  /// is taken against the current directory of each lookup.
-  explicit JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path = std::nullopt);
+  /// is taken against the current directory of each lookup. `system_libraries`
+  /// are searched after the libraries of every lookup (those a lookup already
+  /// names are not searched twice); none by default.
+  explicit JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path = std::nullopt,
+                                 std::vector<std::string> system_libraries = {});
 
   using ProcedureLoader::load_procedure;
-  /// The procedure from the first library of `libraries` whose directory holds a
-  /// member file for `name`, or null. The search of a library ends at its first
-  /// member file: one that cannot be read or parsed is logged at WARNING and
-  /// gives nothing from that library. No libraries: null, without touching disk.
+  /// The procedure from the first library of `libraries`, then of the system
+  /// libraries, whose directory holds a member file for `name`, or null. The
+  /// search of a library ends at its first member file: one that cannot be read
+  /// or parsed is logged at WARNING and gives nothing from that library. No
+  /// libraries and no system libraries: null, without touching disk.
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
 
   /// Library directory name -> sorted upper-cased member names (file name
@@ -139,6 +149,8 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
 
   /// The base directory of the libraries.
   const std::filesystem::path& base_path() const noexcept { return base_path_; }
+  /// The libraries searched after those of each lookup.
+  const std::vector<std::string>& system_libraries() const noexcept { return system_libraries_; }
 
  private:
   std::shared_ptr<Procedure> _load_from_library(std::string_view name, const std::string& library);
@@ -147,20 +159,25 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
                                                    std::string_view proc_name);
 
   std::filesystem::path base_path_;
+  std::vector<std::string> system_libraries_;
   std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Procedure>> cache_;
 };
 
 /// Options of create_default_loader.
 struct DefaultLoaderOptions {
-  /// Base directory of the JCLLIB libraries; nothing for JCL_PROCLIB_PATH or the current directory.
+  /// Base directory of the libraries; nothing for JCL_PROCLIB_PATH or the current directory.
   std::optional<std::filesystem::path> base_path = std::nullopt;
-  bool include_jcllib = true;    ///< ask the JCLLIB directory libraries
+  bool include_jcllib = true;    ///< ask the directory libraries (JCLLIB order, then system libraries)
   bool include_builtins = true;  ///< ask the built-in IBM procedure templates last
+  /// Directory libraries under `base_path` searched after the JCLLIB order of
+  /// each lookup, and alone when a lookup has none; empty: the JCLLIB order only.
+  std::vector<std::string> system_libraries{std::string(SYSTEM_PROCEDURE_LIBRARY)};
 };
 
 /// The standard chain behind one new cache: the inline procedures, then the
-/// JCLLIB directory libraries, then the built-in templates. An inline procedure
-/// hides a library member of the same name, and a member hides a template.
+/// directory libraries (the JCLLIB order of the lookup, then the system
+/// libraries), then the built-in templates. An inline procedure hides a library
+/// member of the same name, and a member hides a template.
 std::shared_ptr<CompositeProcedureLoader> create_default_loader(
     const std::vector<std::shared_ptr<Procedure>>& inline_procedures, const DefaultLoaderOptions& options = {});
 
