@@ -55,7 +55,7 @@ TEST(IEBUPDTEProfile, SysutEventsWithoutNotes) {
   add_dd(*step, {.name = "SYSUT2", .dsn = "SRC.LIB", .disp = ParamValue{"MOD"}, .line = 21});
   const auto a = IEBUPDTEProfile{}.analyze(*step);
   EXPECT_EQ(a.dataset_events, (std::vector<DatasetEvent>{event("", "SYSUT1", "OPEN_SHARED", "OLD", "", 20),
-                                                         event("", "SYSUT2", "ALLOCATE", "NEW", "", 21)}));
+                                                         event("", "SYSUT2", "EXTEND", "MOD", "", 21)}));
   EXPECT_EQ(a.notes, (std::vector<std::string>{"REPL NAME=M"}));
   EXPECT_EQ(a.step_name, "");
 }
