@@ -11,6 +11,7 @@ namespace corvane {
 namespace {
 
 using testing::sysin_step;
+using namespace std::string_literals;
 
 TEST(FTPProfile, Subcommands) {
   const struct {
@@ -78,6 +79,23 @@ const LoginCase kLogins[] = {
     {"a bare host before USER", "host\nUSER bob pw16\n", "host\nUSER bob ********\n", {"pw16"}},
     {"CRLF line ends stay", "USER bob pw17\r\nQUIT\r\n", "USER bob ********\r\nQUIT\r\n", {"pw17"}},
     {"no login", "CD /tmp\nQUIT\n", "CD /tmp\nQUIT\n", {}},
+    {"a bare password that is a subcommand word", "ftp.example.com\nbob\nsystem\nPUT a\n",
+     "ftp.example.com\n********\n********\nPUT a\n", {"system"}},
+    {"a bare password that begins with a subcommand word", "ftp.example.com\nbob\nopen Sesame23\nPUT a\n",
+     "ftp.example.com\n********\n********\nPUT a\n", {"Sesame23"}},
+    {"a bare password after OPEN that is a subcommand word", "OPEN h\n  bob\nstatus\nQUIT\n",
+     "OPEN h\n  bob\n********\nQUIT\n", {"status"}},
+    {"a host with its port, then a user id alone", "h.example.com 21\nbob\nSTATUS\nBINARY\n",
+     "h.example.com ********\n********\n********\nBINARY\n", {"STATUS"}},
+    {"QUOTE PASS", "USER bob\nQUOTE PASS pw20\nquote pass pw21\n",
+     "USER bob\n********\nquote pass ********\n", {"pw20", "pw21"}},
+    {"QUOTE USER with a password", "OPEN h\nQUOTE USER bob pw22\nquote  user ann\npw23\nQUIT\n",
+     "OPEN h\nQUOTE USER bob ********\nquote  user ann\n********\nQUIT\n", {"pw22", "pw23"}},
+    {"a user id that begins with a byte that is not UTF-8", "USER \xe9" "bob pw24\nQUIT\n",
+     "USER \xe9" "bob ********\nQUIT\n", {"pw24"}},
+    {"lone CR line ends", "OPEN h\rUSER bob pw25\rPASS pw26\rQUIT\r",
+     "OPEN h\rUSER bob ********\rPASS ********\rQUIT\r", {"pw25", "pw26"}},
+    {"a NUL inside the user id", "USER b\0b pw27\nQUIT\n"s, "USER b\0b ********\nQUIT\n"s, {"pw27"}},
 };
 
 TEST(FTPProfile, PasswordsAreMasked) {
@@ -99,6 +117,37 @@ TEST(FTPProfile, NoPasswordAppearsInTheAnalysis) {
       for (const auto& name : a.invoked_programs) EXPECT_EQ(name.find(secret), std::string::npos) << secret;
     }
   }
+}
+
+TEST(FTPProfile, HostInTheParmMakesTheFirstRecordTheUserId) {
+  const struct {
+    const char* what;
+    const char* parm;
+    std::string control;
+    std::string masked;
+  } cases[] = {
+      {"host and options", "ftp.example.com (EXIT", "bob\npw12\nPUT a\n", "bob\n********\nPUT a\n"},
+      {"host alone, password a subcommand word", "h 21", "bob\nsystem\nQUIT\n", "bob\n********\nQUIT\n"},
+      {"options only: the host is the first record", "(EXIT", "h\nbob\nsystem\nPUT a\n",
+       "h\n********\n********\nPUT a\n"},
+      {"a flag first: the host cannot be told", "-v h", "bob\npw\nPUT a\n", "bob\n********\n********\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto step = sysin_step(c.control);
+    step->parameters.set("PARM", ParamValue{std::string(c.parm)});
+    const auto a = FTPProfile{}.analyze(*step);
+    EXPECT_EQ(a.raw_control, c.masked);
+  }
+}
+
+TEST(FTPProfile, NotesQuoteBytesThatAreNotUtf8) {
+  const auto a = FTPProfile{}.analyze(*sysin_step("OPEN h\xe9te.com\nUSER \xe9mile pw\nPUT caf\xe9.txt\n"));
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"OPEN h\\xe9te.com", "USER \\xe9mile", "PUT caf\\xe9.txt"}));
+  EXPECT_EQ(a.raw_control, "OPEN h\xe9te.com\nUSER \xe9mile ********\nPUT caf\xe9.txt\n");
+  // Valid UTF-8 stays as written.
+  EXPECT_EQ(FTPProfile{}.analyze(*sysin_step("OPEN h\u00e9te.com\n")).notes,
+            (std::vector<std::string>{"OPEN h\u00e9te.com"}));
 }
 
 TEST(FTPProfile, OverlappingMasksBecomeOneRun) {
