@@ -73,6 +73,10 @@ TEST(ADRDSSUProfile, CommandsAndTheirIncludeLists) {
        "/* BACKUP */\n\n DUMP DATASET(INCLUDE(A))\n",
        {"DUMP DATASET(INCLUDE(A))"},
        "ADRDSSU: 1 command(s)"},
+      {"bytes that are not UTF-8: white space, and escaped in the note",
+       "\xa0" "DUMP DATASET(INCLUDE(PAY.\xe9 A.B))\xa0-\n COMPRESS\n",
+       {"DUMP DATASET(INCLUDE(PAY.\\xe9 A.B))"},
+       "ADRDSSU: 1 command(s)"},
   };
   testing::expect_control_cases(ADRDSSUProfile{}, "ADRDSSU", cases);
 }

@@ -45,6 +45,10 @@ TEST(IEBUPDTEProfile, NotesOfChangeControlStatements) {
        "./ ADD NAME=A\nDATA RECORD ONE\n./ ADD NAME=A\nDATA RECORD TWO\n./ ENDUP\n./ REPL NAME=B\n",
        {"ADD NAME=A", "ADD NAME=A", "REPL NAME=B"},
        "IEBUPDTE: 3 member operation(s)"},
+      {"a byte that is not UTF-8 before NAME=",
+       "./ ADD LIST=ALL,\xa7,NAME=PAYA\nDATA \xe9\n./ REPL NAME=B\n",
+       {"ADD NAME=PAYA", "REPL NAME=B"},
+       "IEBUPDTE: 2 member operation(s)"},
   };
   testing::expect_control_cases(IEBUPDTEProfile{}, "IEBUPDTE", cases);
 }
