@@ -3,7 +3,8 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
+#include <set>
+#include <utility>
 
 #include "corvane/base/text.hpp"
 #include "program_profiles/profile_support.hpp"
@@ -82,9 +83,10 @@ std::vector<std::string> value_names(std::string_view text, std::size_t pos) {
       ++pos;
       skip_blanks();
       if (std::string first = name(); !first.empty()) names.push_back(text::upper_ascii(first));
-      const std::size_t close = text.find(')', pos);
-      if (close == std::string_view::npos) break;
-      pos = close + 1;
+      // The rest of the item (a new name, R) up to its parenthesis.
+      while (pos < text.size() && (is_name_char(text[pos]) || text[pos] == ',' || text[pos] == ' ')) ++pos;
+      if (pos >= text.size() || text[pos] != ')') break;
+      ++pos;
       continue;
     }
     std::string one = name();
@@ -107,10 +109,11 @@ ProgramAnalysis IEBCOPYProfile::analyze(const Step& step) const {
   const std::string control = without_columns_72_on(_sysin_text(step));
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
+  std::set<std::pair<bool, std::string>> seen;  // each DD once on each side
   re.DD_OPERAND.for_each(control, [&](const Hit& hit) {
-    auto& into = text::upper_ascii(hit.text(1)).front() == 'O' ? outputs : inputs;
+    const bool output = text::upper_ascii(hit.text(1)).front() == 'O';
     for (auto& name : value_names(control, hit.end())) {
-      if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(std::move(name));
+      if (seen.emplace(output, name).second) (output ? outputs : inputs).push_back(std::move(name));
     }
   });
   if (inputs.empty() && outputs.empty()) return _copy_utility_analysis(step, PROGRAM_NAMES[0]);
