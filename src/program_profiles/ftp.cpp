@@ -154,7 +154,9 @@ class Masker {
   }
   // The first word of record `r` and what follows the white space after it.
   std::pair<std::string_view, std::string_view> split_record(std::size_t r) const {
-    const auto [first, end] = records_[r];
+    // Plain variables, not a structured binding: clang 14 cannot capture bindings in a lambda.
+    const std::size_t first = records_[r].first;
+    const std::size_t end = records_[r].second;
     const auto skip = [&](std::size_t p, bool space) {
       while (p < end) {
         const std::size_t n = profiles::space_len_at(text_, p, encoding_);
