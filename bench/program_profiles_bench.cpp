@@ -3,8 +3,12 @@
 // be slow, in bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
+
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/program_profiles/dispatch.hpp"
@@ -104,6 +108,49 @@ void BM_IcetoolLongLines(benchmark::State& state) {
   analyze_repeatedly(state, corvane::ICETOOLProfile{}, std::move(control));
 }
 
+// Every profile over one control text of hostile records, in SYSIN, SYSTSIN
+// and TOOLIN at once: records continued without end, lists never closed, FTP
+// logins of bare records and bytes that are not UTF-8, so that every scan runs
+// in its Latin-1 reading. 1 MB and 4 MB show whether a profile stays linear.
+constexpr std::array<std::string_view, 19> PROFILED_PROGRAMS{
+    "ADRDSSU",  "DFSRRC00", "DSNTEP2",  "FTP",      "ICEGENER", "ICETOOL", "IDCAMS",   "IEBCOPY", "IEBDG", "IEBGENER",
+    "IEBPTPCH", "IEBUPDTE", "IEHLIST",  "IEHPROGM", "IEWL",     "IGYCRCTL", "IKJEFT01", "IRXJCL",  "SORT"};
+
+std::string hostile_control(std::size_t bytes) {
+  std::string out;
+  for (std::size_t i = 0; out.size() < bytes; ++i) {
+    out += fmt::format(
+        " DEFINE GDG (LIMIT(5) -\n DELETE (A.B(M{0} C.D -\n DEF -\n ALTER -\n"
+        " DUMP DATASET(INCLUDE(A.\xe9 -\n COMPRESS -\n IF LASTCC=0 THEN -\n"
+        " COPY OUTDD=(O{0},(I=((X{0}, INDD=((A{0},B\n SELECT MEMBER=((M{0},N,R\n"
+        "FTP h\xe9{0}\nbob\nopen x{0}\n USER \xe9u{0}\n QUOTE PASS\n"
+        " SCRATCH VOL=3390=\xa7,DSNAME=\n LISTVTOC VOL=\n CALL '\xe9\n./ ADD NAME=\n",
+        i);
+  }
+  return out;
+}
+
+void BM_EveryProfileHostile(benchmark::State& state) {
+  const std::string_view program = PROFILED_PROGRAMS.at(static_cast<std::size_t>(state.range(0)));
+  const std::string control = hostile_control(static_cast<std::size_t>(state.range(1)));
+  auto step = std::make_shared<corvane::Step>();
+  step->program = std::string(program);
+  step->parameters.set("PARM", corvane::ParamValue{control.substr(0, 100)});
+  for (const char* ddname : {"SYSIN", "SYSTSIN", "TOOLIN", "SYSLIN", "SYSUT1", "SYSUT2"}) {
+    auto dd = std::make_shared<corvane::DDStatement>();
+    dd->name = ddname;
+    dd->inline_data = control;
+    step->dd_statements.push_back(dd);
+  }
+  const corvane::ProgramProfile* profile = corvane::builtin_profiles().profile_for(program);
+  for (auto _ : state) {
+    auto analysis = profile->analyze(*step);
+    benchmark::DoNotOptimize(analysis);
+  }
+  state.SetLabel(std::string(program));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(control.size()));
+}
+
 BENCHMARK(BM_AnalyzeJob)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeJobTools)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdcamsDefinesWithoutNames)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
@@ -112,5 +159,9 @@ BENCHMARK(BM_IehprogmUnfinishedStatements)->RangeMultiplier(4)->Range(1 << 10, 1
 BENCHMARK(BM_TsoCalls)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtpLogins)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcetoolLongLines)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryProfileHostile)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(PROFILED_PROGRAMS.size()) - 1, 1),
+                   {1 << 20, 4 << 20}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

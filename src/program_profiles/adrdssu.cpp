@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "corvane/base/text.hpp"
@@ -12,14 +13,16 @@ namespace corvane {
 
 namespace {
 
-using profiles::Hit;
 using profiles::Pattern;
 
 constexpr std::array<std::string_view, 8> COMMANDS{"DUMP",     "RESTORE", "COPY",     "RELEASE",
                                                    "COMPRESS", "DEFRAG",  "CONVERTV", "PRINT"};
 
+bool is_command(std::string_view upper) {
+  return std::find(COMMANDS.begin(), COMMANDS.end(), upper) != COMMANDS.end();
+}
+
 struct Patterns {
-  Pattern COMMAND{fmt::format(R"(^\s*({})\b)", fmt::join(COMMANDS, "|")), profiles::kStatementFlags};
   Pattern DATASET_INCLUDE{R"(DATASET\s*\(\s*INCLUDE\s*\(\s*([^)]*)\))", profiles::kIgnoreCase};
 };
 
@@ -28,14 +31,15 @@ struct Patterns {
 ProgramAnalysis ADRDSSUProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
   const std::string_view text = _sysin_text(step);
-  const std::vector<Hit> commands = re.COMMAND.find_all(text);
+  const profiles::Encoding encoding = profiles::encoding_of(text);
+  // A record that continues a command is never a command of its own, whatever
+  // its first word (COMPRESS is also an operand of DUMP).
+  const std::vector<profiles::Command> commands = profiles::commands_of(text, encoding, is_command);
   std::vector<std::string> notes;
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    // A command's operands run to the start of the next command.
-    const std::size_t segment_end = i + 1 < commands.size() ? commands[i + 1].start() : text.size();
-    std::string note = text::upper_ascii(commands[i].text(1));
-    if (const auto list = re.DATASET_INCLUDE.search(text, commands[i].end(), segment_end)) {
-      note += fmt::format(" DATASET(INCLUDE({}))", fmt::join(text::split_ws(list->text(1)), " "));
+  for (const auto& command : commands) {
+    std::string note = text::upper_ascii(command.word);
+    if (const auto list = re.DATASET_INCLUDE.search(text, encoding, command.operands, command.end)) {
+      note += fmt::format(" DATASET(INCLUDE({}))", profiles::shown(profiles::join_words(list->text(1), encoding)));
     }
     notes.push_back(std::move(note));
   }

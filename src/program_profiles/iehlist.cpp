@@ -13,7 +13,7 @@ using profiles::Hit;
 using profiles::Pattern;
 
 struct Patterns {
-  Pattern LISTVTOC{R"(^\s*LISTVTOC\b[^\n]*VOL=([A-Za-z0-9,=]+))", profiles::kStatementFlags};
+  Pattern LISTVTOC{R"(^\s*LISTVTOC\b[^\n]*VOL=([A-Za-z0-9]+(?:=[A-Za-z0-9]+)?))", profiles::kStatementFlags};
   Pattern LISTPDS{R"(^\s*LISTPDS\b[^\n]*DSNAME=([A-Za-z0-9.$#@]+))", profiles::kStatementFlags};
   Pattern LISTDG{R"(^\s*LIST(?:I)?DG\b)", profiles::kStatementFlags};
 };

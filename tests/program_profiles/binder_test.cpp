@@ -30,6 +30,8 @@ TEST(BinderProfile, ControlStatements) {
        "IEWL with no recognised control statements"},
       {"a keyword at a line end takes the next line's first word", " ENTRY\n NAME PAYROLL\n",
        {"ENTRY NAME", "NAME PAYROLL"}, "IEWL: link-edits 0 object module(s)"},
+      {"a byte that is not UTF-8 as white space", "\xa0INCLUDE\xa0OBJ1\n ENTRY PAY \xe9\n",
+       {"INCLUDE OBJ1", "ENTRY PAY"}, "IEWL: link-edits 1 object module(s)"},
   };
   testing::expect_control_cases(BinderProfile{}, "IEWL", cases);
 }

@@ -11,6 +11,8 @@
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/explosion/explosion.hpp"
+#include "corvane/base/text.hpp"
+#include "program_profiles/ftp_logins.hpp"
 #include "support/profile_steps.hpp"
 
 namespace corvane {
@@ -160,6 +162,57 @@ TEST(AnalyzeJob, ReachesTheStepsOfTheProceduresAnExplodedJobCalls) {
                       "RUN.DB2 IKJEFT01: 2 TSO/DSN commands",
                       "  runs PAYROLL",
                   }));
+}
+
+// Every string an analysis carries, for a search for secrets.
+std::vector<std::string> strings_of(const ProgramAnalysis& a) {
+  std::vector<std::string> out{a.program, a.step_name, a.summary, a.raw_control.value_or("")};
+  out.insert(out.end(), a.notes.begin(), a.notes.end());
+  out.insert(out.end(), a.invoked_programs.begin(), a.invoked_programs.end());
+  for (const auto& e : a.dataset_events) {
+    out.insert(out.end(), {e.step_name, e.dd_name, e.action, e.disp_status, e.disp_normal, e.disp_abnormal});
+  }
+  return out;
+}
+
+TEST(AnalyzeJob, NoFtpPasswordReachesAnyAnalysis) {
+  for (const auto& c : testing::ftp_logins()) {
+    // The JCL reader splits records at line ends and keeps no NUL: those forms
+    // are covered on the text itself.
+    if (c.control.find_first_of(std::string("\r\0", 2)) != std::string::npos) continue;
+    SCOPED_TRACE(c.what);
+    const std::string records = c.control.empty() || c.control.back() == '\n' ? c.control : c.control + "\n";
+    const auto job = parse_jcl("//J        JOB\n"
+                               "//XFER     PROC\n"
+                               "//FTP      EXEC PGM=FTP\n"
+                               "//TSO      EXEC PGM=IKJEFT01\n"
+                               "//         PEND\n"
+                               "//RUN      EXEC XFER\n"
+                               "//FTP.SYSIN DD *\n" +
+                               records +
+                               "/*\n"
+                               "//TSO.SYSTSIN DD *\n"
+                               "FTP (EXIT\n" +
+                               records +
+                               "/*\n"
+                               "//DIRECT   EXEC PGM=FTP\n"
+                               "//SYSIN    DD *\n" +
+                               records + "/*\n");
+    const auto results = analyze_job(*explode_job(*job));
+    ASSERT_EQ(results.size(), 3u);
+    // In-stream data keeps no line end after its last record.
+    const std::string masked = c.masked.ends_with('\n') ? c.masked.substr(0, c.masked.size() - 1) : c.masked;
+    EXPECT_EQ(results[0].analysis.raw_control, masked);
+    EXPECT_EQ(results[1].analysis.raw_control, "FTP (EXIT\n" + masked);
+    for (const auto& [step, analysis] : results) {
+      for (const auto& field : strings_of(analysis)) {
+        for (const auto& secret : c.secrets) {
+          EXPECT_EQ(text::upper_ascii(field).find(text::upper_ascii(secret)), std::string::npos)
+              << step->name << " carries " << secret << " in " << field;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "program_profiles/ftp_logins.hpp"
 #include "support/profile_steps.hpp"
 
 namespace corvane {
@@ -45,42 +46,8 @@ TEST(FTPProfile, Subcommands) {
             (ProgramAnalysis{.program = "FTP", .summary = "FTP with no recognised SYSIN subcommands"}));
 }
 
-// Every login form: the masked control text, and the passwords that must not
-// appear anywhere in the analysis.
-struct LoginCase {
-  const char* what;
-  std::string control;
-  std::string masked;
-  std::vector<std::string> secrets;
-};
-
-const LoginCase kLogins[] = {
-    {"USER with a password", "OPEN host\nUSER bob pw1\nPUT a\n", "OPEN host\nUSER bob ********\nPUT a\n", {"pw1"}},
-    {"USER with a password and an account", "USER bob  pw2 acct9  \nQUIT", "USER bob  ********\nQUIT",
-     {"pw2", "acct9"}},
-    {"USER alone on its record, blank records before the password", "USER bob\n\n   \n pw3\nQUIT\n",
-     "USER bob\n\n   \n********\nQUIT\n", {"pw3"}},
-    {"USER with its user id on the next record", "USER\n\nbob\npw4\n", "USER\n\nbob\n********\n", {"pw4"}},
-    {"two logins", "USER a pw5\nCLOSE\nOPEN h2\nUSER b\npw6\n", "USER a ********\nCLOSE\nOPEN h2\nUSER b\n********\n",
-     {"pw5", "pw6"}},
-    {"USER at the end of the text", "USER bob", "USER bob", {}},
-    {"PASS with an operand", "OPEN h\nUSER bob\nPASS pw7\nPUT x\n", "OPEN h\nUSER bob\n********\nPUT x\n", {"pw7"}},
-    {"PASS after a USER with a password", "USER bob pw8\npass pw9\n", "USER bob ********\npass ********\n",
-     {"pw8", "pw9"}},
-    {"PASS alone", "PASS\npw10\nQUIT\n", "PASS\n********\nQUIT\n", {"pw10"}},
-    {"bare login after the host", "ftp.example.com\nbob\npw11\nPUT a\nQUIT\n",
-     "ftp.example.com\n********\n********\nPUT a\nQUIT\n", {"pw11"}},
-    {"bare login, host in PARM", "bob\npw12\nPUT a\n", "bob\n********\nPUT a\n", {"pw12"}},
-    {"bare user id and password on one record", "  bob pw13\nascii\n", "  bob ********\nascii\n", {"pw13"}},
-    {"bare login after OPEN", "OPEN host 21\n\nbob\n  pw14\nBINARY\nOPEN h2\nann pw15\nQUIT\n",
-     "OPEN host 21\n\nbob\n********\nBINARY\nOPEN h2\nann ********\nQUIT\n", {"pw14", "pw15"}},
-    {"a bare host before USER", "host\nUSER bob pw16\n", "host\nUSER bob ********\n", {"pw16"}},
-    {"CRLF line ends stay", "USER bob pw17\r\nQUIT\r\n", "USER bob ********\r\nQUIT\r\n", {"pw17"}},
-    {"no login", "CD /tmp\nQUIT\n", "CD /tmp\nQUIT\n", {}},
-};
-
 TEST(FTPProfile, PasswordsAreMasked) {
-  for (const auto& c : kLogins) {
+  for (const auto& c : testing::ftp_logins()) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(mask_ftp_passwords(c.control), c.masked);
     EXPECT_EQ(FTPProfile{}.analyze(*sysin_step(c.control)).raw_control, c.masked);
@@ -88,7 +55,7 @@ TEST(FTPProfile, PasswordsAreMasked) {
 }
 
 TEST(FTPProfile, NoPasswordAppearsInTheAnalysis) {
-  for (const auto& c : kLogins) {
+  for (const auto& c : testing::ftp_logins()) {
     SCOPED_TRACE(c.what);
     const auto a = FTPProfile{}.analyze(*sysin_step(c.control));
     for (const auto& secret : c.secrets) {
@@ -98,6 +65,37 @@ TEST(FTPProfile, NoPasswordAppearsInTheAnalysis) {
       for (const auto& name : a.invoked_programs) EXPECT_EQ(name.find(secret), std::string::npos) << secret;
     }
   }
+}
+
+TEST(FTPProfile, HostInTheParmMakesTheFirstRecordTheUserId) {
+  const struct {
+    const char* what;
+    const char* parm;
+    std::string control;
+    std::string masked;
+  } cases[] = {
+      {"host and options", "ftp.example.com (EXIT", "bob\npw12\nPUT a\n", "bob\n********\nPUT a\n"},
+      {"host alone, password a subcommand word", "h 21", "bob\nsystem\nQUIT\n", "bob\n********\nQUIT\n"},
+      {"options only: the host is the first record", "(EXIT", "h\nbob\nsystem\nPUT a\n",
+       "h\n********\n********\nPUT a\n"},
+      {"a flag first: the host cannot be told", "-v h", "bob\npw\nPUT a\n", "bob\n********\n********\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto step = sysin_step(c.control);
+    step->parameters.set("PARM", ParamValue{std::string(c.parm)});
+    const auto a = FTPProfile{}.analyze(*step);
+    EXPECT_EQ(a.raw_control, c.masked);
+  }
+}
+
+TEST(FTPProfile, NotesQuoteBytesThatAreNotUtf8) {
+  const auto a = FTPProfile{}.analyze(*sysin_step("OPEN h\xe9te.com\nUSER \xe9mile pw\nPUT caf\xe9.txt\n"));
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"OPEN h\\xe9te.com", "USER \\xe9mile", "PUT caf\\xe9.txt"}));
+  EXPECT_EQ(a.raw_control, "OPEN h\xe9te.com\nUSER \xe9mile ********\nPUT caf\xe9.txt\n");
+  // Valid UTF-8 stays as written.
+  EXPECT_EQ(FTPProfile{}.analyze(*sysin_step("OPEN h\u00e9te.com\n")).notes,
+            (std::vector<std::string>{"OPEN h\u00e9te.com"}));
 }
 
 TEST(FTPProfile, OverlappingMasksBecomeOneRun) {

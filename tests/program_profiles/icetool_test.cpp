@@ -32,6 +32,7 @@ TEST(ICETOOLProfile, OperatorLines) {
       {"* COPY FROM(A)", {}},
       {"  COPY FROM(A) -\n     TO(B)", {"COPY FROM(A)"}},
       {"  COPY FROM(A) -\n  SORT FROM(B)", {"COPY FROM(A)", "SORT FROM(B)"}},
+      {"\xa0" "COPY\xa0" "FROM(IN)\xe9 TO(OUT)", {"COPY FROM(IN) TO(OUT)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

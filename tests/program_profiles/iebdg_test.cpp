@@ -47,6 +47,10 @@ TEST(IEBDGProfile, NotesAndFieldCount) {
        " FD NAME=AB.CD\n DSD DDNAME=X-Y\n",
        {"DSD DDNAME=X", "FD fields: AB"},
        "IEBDG: generates test data (1 field(s))"},
+      {"a byte that is not UTF-8 on the line",
+       " DSD OUTPUT=(OUT),\xa7" "DDNAME=OUT\n FD NAME=F1,PICTURE=4,'\xe9\xe9\xe9\xe9'\n CREATE\xa0REPEAT=5\n",
+       {"DSD DDNAME=OUT", "FD fields: F1", "CREATE REPEAT=5"},
+       "IEBDG: generates test data (1 field(s))"},
   };
   testing::expect_control_cases(IEBDGProfile{}, "IEBDG", cases);
 }

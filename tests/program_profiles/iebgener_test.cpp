@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/utils.hpp"
 #include "support/profile_steps.hpp"
 
 namespace corvane {
@@ -51,13 +52,27 @@ TEST(CopyUtilityProfiles, InputStatusFromItsDisp) {
   }
 }
 
-TEST(CopyUtilityProfiles, OutputAlwaysAllocatedNew) {
-  for (const char* disp : {"MOD", "OLD", "SHR"}) {
-    SCOPED_TRACE(disp);
+TEST(CopyUtilityProfiles, OutputEventFollowsItsDisp) {
+  struct Case {
+    std::optional<ParamValue> disp;
+    const char* action;
+    const char* status;
+  };
+  const Case cases[] = {
+      {ParamValue{"MOD"}, "EXTEND", "MOD"},
+      {ParamValue{"OLD"}, "OPEN_EXCLUSIVE", "OLD"},
+      {ParamValue{"SHR"}, "OPEN_SHARED", "SHR"},
+      {ParamValue{"(NEW,PASS)"}, "ALLOCATE", "NEW"},
+      {ParamValue{"(,CATLG)"}, "ALLOCATE", "NEW"},
+      {std::nullopt, "ALLOCATE", "NEW"},
+      {ParamValue{std::vector<std::string>{"mod", "KEEP"}}, "EXTEND", "MOD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
     auto step = make_step("S");
-    add_dd(*step, {.name = "SYSUT2", .dsn = "&&TEMP", .disp = ParamValue{disp}, .line = 5});
+    add_dd(*step, {.name = "SYSUT2", .dsn = "&&TEMP", .disp = c.disp, .line = 5});
     const auto a = ICEGENERProfile{}.analyze(*step);
-    EXPECT_EQ(a.dataset_events, (std::vector<DatasetEvent>{event("S", "SYSUT2", "ALLOCATE", "NEW", "", 5)}));
+    EXPECT_EQ(a.dataset_events, (std::vector<DatasetEvent>{event("S", "SYSUT2", c.action, c.status, "", 5)}));
     EXPECT_EQ(a.notes, (std::vector<std::string>{"writes &&TEMP"}));
     EXPECT_EQ(a.summary, "ICEGENER: copy SYSUT1 -> SYSUT2");
   }
@@ -68,8 +83,47 @@ TEST(CopyUtilityProfiles, NoDatasetOnEitherSide) {
   add_dd(*step, {.name = "SYSUT1", .data = "IN-STREAM RECORD\n"});
   add_dd(*step, {.name = "SYSUT2"});
   add_dd(*step, {.name = "INDD", .dsn = "PDS.IN"});
-  const ProgramAnalysis expected{.program = "IEBCOPY", .step_name = "", .summary = "IEBCOPY (no SYSUT1/SYSUT2)"};
+  const ProgramAnalysis expected{.program = "IEBCOPY",
+                                 .step_name = "",
+                                 .summary = "IEBCOPY: copy SYSUT1 -> SYSUT2",
+                                 .notes = {"reads in-stream data", "writes SYSUT2 DD without a dataset"}};
   EXPECT_EQ(IEBCOPYProfile{}.analyze(*step), expected);
+  EXPECT_EQ(IEBCOPYProfile{}.analyze(*make_step("", "IEBCOPY")),
+            (ProgramAnalysis{.program = "IEBCOPY", .summary = "IEBCOPY (no SYSUT1/SYSUT2)"}));
+}
+
+TEST(CopyUtilityProfiles, DDsWithoutADatasetSayWhatTheyAre) {
+  auto step = make_step("S", "IEBGENER");
+  add_dd(*step, {.name = "SYSUT1"})->parameters.set("PATH", ParamValue{"/u/pay/in.txt"});
+  add_dd(*step, {.name = "SYSUT2"})->parameters.set("SYSOUT", ParamValue{"*"});
+  auto a = IEBGENERProfile{}.analyze(*step);
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"reads PATH=/u/pay/in.txt", "writes SYSOUT=*"}));
+  EXPECT_EQ(a.summary, "IEBGENER: copy SYSUT1 -> SYSUT2");
+  EXPECT_TRUE(a.dataset_events.empty());
+
+  auto dummy = make_step("S", "IEBGENER");
+  add_dd(*dummy, {.name = "SYSUT1"})->parameters.set(positional_key(0), ParamValue{"DUMMY"});
+  add_dd(*dummy, {.name = "SYSUT2"})->parameters.set("SYSOUT", ParamValue{std::vector<std::string>{"A", "INTRDR"}});
+  EXPECT_EQ(IEBGENERProfile{}.analyze(*dummy).notes,
+            (std::vector<std::string>{"reads DUMMY", "writes SYSOUT=(A,INTRDR)"}));
+}
+
+TEST(CopyUtilityProfiles, IebcopyReadsTheDDsItsStatementsName) {
+  auto step = testing::sysin_step(
+      "  COPY OUTDD=OUT,INDD=(IN1,(IN2,R))\n  SELECT MEMBER=(PAYA,(PAYB,NEWB,R))\n"
+      "  C O=OUT2,I=IN1\n  EXCLUDE MEMBER=OLDX\n",
+      "CP");
+  add_dd(*step, {.name = "IN1", .dsn = "LIB.ONE", .disp = ParamValue{"SHR"}, .line = 20});
+  add_dd(*step, {.name = "IN2", .dsn = "LIB.TWO", .line = 21});
+  add_dd(*step, {.name = "OUT", .dsn = "LIB.OUT", .disp = ParamValue{"OLD"}, .line = 22});
+  add_dd(*step, {.name = "SYSUT1", .dsn = "NOT.READ", .line = 23});
+  const auto a = IEBCOPYProfile{}.analyze(*step);
+  EXPECT_EQ(a.summary, "IEBCOPY: copy IN1,IN2 -> OUT,OUT2");
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"reads LIB.ONE", "reads LIB.TWO", "writes LIB.OUT", "writes no OUT2 DD",
+                                               "selects PAYA, PAYB", "excludes OLDX"}));
+  EXPECT_EQ(a.dataset_events, (std::vector<DatasetEvent>{event("CP", "IN1", "OPEN_SHARED", "SHR", "", 20),
+                                                         event("CP", "IN2", "OPEN_SHARED", "SHR", "", 21),
+                                                         event("CP", "OUT", "OPEN_EXCLUSIVE", "OLD", "", 22)}));
 }
 
 TEST(CopyUtilityProfiles, ProgramIsTheProfilesOwn) {

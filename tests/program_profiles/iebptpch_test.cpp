@@ -37,6 +37,10 @@ TEST(IEBPTPCHProfile, ControlClauses) {
        {"MEMBER AB"},
        "IEBPTPCH: 1 control clause(s)"},
       {"MEMBER and NAME= across a line end", " MEMBER\n NAME=LATE\n", {"MEMBER LATE"}, "IEBPTPCH: 1 control clause(s)"},
+      {"bytes that are not UTF-8 as white space and in a title",
+       " PRINT\xa0TYPORG=PO\n TITLE ITEM=('R\xc9SUM\xc9',10)\n MEMBER\xa0NAME=PAYA\n",
+       {"PRINT", "MEMBER PAYA", "TITLE"},
+       "IEBPTPCH: 3 control clause(s)"},
   };
   testing::expect_control_cases(IEBPTPCHProfile{}, "IEBPTPCH", cases);
 }

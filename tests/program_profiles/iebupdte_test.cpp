@@ -45,6 +45,10 @@ TEST(IEBUPDTEProfile, NotesOfChangeControlStatements) {
        "./ ADD NAME=A\nDATA RECORD ONE\n./ ADD NAME=A\nDATA RECORD TWO\n./ ENDUP\n./ REPL NAME=B\n",
        {"ADD NAME=A", "ADD NAME=A", "REPL NAME=B"},
        "IEBUPDTE: 3 member operation(s)"},
+      {"a byte that is not UTF-8 before NAME=",
+       "./ ADD LIST=ALL,\xa7,NAME=PAYA\nDATA \xe9\n./ REPL NAME=B\n",
+       {"ADD NAME=PAYA", "REPL NAME=B"},
+       "IEBUPDTE: 2 member operation(s)"},
   };
   testing::expect_control_cases(IEBUPDTEProfile{}, "IEBUPDTE", cases);
 }
@@ -55,7 +59,7 @@ TEST(IEBUPDTEProfile, SysutEventsWithoutNotes) {
   add_dd(*step, {.name = "SYSUT2", .dsn = "SRC.LIB", .disp = ParamValue{"MOD"}, .line = 21});
   const auto a = IEBUPDTEProfile{}.analyze(*step);
   EXPECT_EQ(a.dataset_events, (std::vector<DatasetEvent>{event("", "SYSUT1", "OPEN_SHARED", "OLD", "", 20),
-                                                         event("", "SYSUT2", "ALLOCATE", "NEW", "", 21)}));
+                                                         event("", "SYSUT2", "EXTEND", "MOD", "", 21)}));
   EXPECT_EQ(a.notes, (std::vector<std::string>{"REPL NAME=M"}));
   EXPECT_EQ(a.step_name, "");
 }

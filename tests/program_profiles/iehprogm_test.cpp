@@ -61,6 +61,10 @@ TEST(IEHPROGMProfile, NotesAndSummaryOfControlText) {
        {"SCRATCH X.X", "RENAME R.R", "CATLG C.C", "BLDG (build generation data group index)"},
        "IEHPROGM: 2 dataset mutations, 4 commands"},
       {"SCRATCHX is another word", " SCRATCHX DSNAME=A.B\n", {}, "IEHPROGM with no recognised commands"},
+      {"a byte that is not UTF-8 before the dataset name",
+       " SCRATCH VOL=3390=\xa7,DSNAME=A.B\n UNCATLG DSNAME=C.D \xe9\n",
+       {"SCRATCH A.B", "UNCATLG C.D"},
+       "IEHPROGM: 2 dataset mutations, 2 commands"},
   };
   testing::expect_control_cases(IEHPROGMProfile{}, "IEHPROGM", cases);
 }

@@ -89,5 +89,45 @@ TEST(IKJEFT01Profile, ReadsSystsinThenSysin) {
   EXPECT_EQ(a.summary, "IKJEFT1A: 3 TSO/DSN commands");
 }
 
+TEST(IKJEFT01Profile, FtpRunFromTsoKeepsItsPasswordsMasked) {
+  const struct {
+    const char* what;
+    std::string systsin;
+    std::string sysin;
+    std::string raw_control;
+    std::vector<std::string> notes;
+    std::vector<std::string> secrets;
+  } cases[] = {
+      {"login on the records after FTP host",
+       "PROFILE NOPREFIX\nFTP ftp.example.com\nbob\nsystem\nPUT 'PAY.X' x.dat\nQUIT\nDSN SYSTEM(DB2P)\n", "",
+       "PROFILE NOPREFIX\nFTP ftp.example.com\nbob\n********\nPUT 'PAY.X' x.dat\nQUIT\nDSN SYSTEM(DB2P)\n",
+       {"DSN SYSTEM(DB2P)"}, {"system"}},
+      {"a password that looks like a CALL", "ftp h\nbob\ncall Sesame23\nQUIT\n", "",
+       "ftp h\nbob\n********\nQUIT\n", {}, {"Sesame23"}},
+      {"user id and password on one record, then USER and PASS", "FTP h 21\nbob pw1\nUSER ann\nPASS pw2\nQUIT\n", "",
+       "FTP h 21\nbob ********\nUSER ann\n********\nQUIT\n", {}, {"pw1", "pw2"}},
+      {"FTP without a host: the first record is the host", "FTP (EXIT\nh.example.com\nbob\nstatus\n", "",
+       "FTP (EXIT\nh.example.com\n********\n********\n", {}, {"status"}},
+      {"login in SYSIN", "FTP h\n", "bob\npw3\nGET a b\n", "FTP h\n\nbob\n********\nGET a b\n", {}, {"pw3"}},
+      {"two FTP sessions", "FTP h1\nbob pw4\nQUIT\nFTP h2\nann\nopen pw5\nQUIT\n", "",
+       "FTP h1\nbob ********\nQUIT\nFTP h2\nann\n********\nQUIT\n", {}, {"pw4", "pw5"}},
+      {"no FTP: nothing masked", "  PROFILE NOPREFIX\n  USER X Y\n", "", "  PROFILE NOPREFIX\n  USER X Y\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto step = make_step("XFER", "IKJEFT1B");
+    add_dd(*step, {.name = "SYSTSIN", .data = c.systsin});
+    if (!c.sysin.empty()) add_dd(*step, {.name = "SYSIN", .data = c.sysin});
+    const auto a = IKJEFT01Profile{}.analyze(*step);
+    EXPECT_EQ(a.raw_control, c.raw_control);
+    EXPECT_EQ(a.notes, c.notes);
+    for (const auto& secret : c.secrets) {
+      EXPECT_EQ(a.summary.find(secret), std::string::npos) << secret;
+      for (const auto& note : a.notes) EXPECT_EQ(note.find(secret), std::string::npos) << secret;
+      for (const auto& name : a.invoked_programs) EXPECT_EQ(name.find(secret), std::string::npos) << secret;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

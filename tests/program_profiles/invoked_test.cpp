@@ -41,6 +41,8 @@ TEST(ExtractInvokedPrograms, CallOperands) {
       {"CALL ''", {}},
       {"CALL '''", {}},
       {"RECALL PGMX", {}},
+      {"CALL PGM\xe9X", {}},
+      {"CALL\xa0PAYX\n\xe9", {"PAYX"}},
       {"CALL", {}},
       {"CALL   \n  ", {}},
       {"CALL 'UNCLOSED(PGM)", {"UNCLOSED"}},

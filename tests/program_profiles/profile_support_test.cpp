@@ -29,6 +29,37 @@ TEST(Pattern, WhiteSpaceIsTheLibrarysAndCrossesLineEnds) {
                             "7"));  // an Arabic-Indic digit, then 7
 }
 
+TEST(Pattern, TextThatIsNotUtf8IsReadByteByByte) {
+  const Pattern p{R"(^\s*KEY\s+(\S+))", kMultiLine};
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> groups;
+  } cases[] = {
+      {"a Latin-1 letter inside a word", "KEY h\xe9te.com\n", {"h\xe9te.com"}},
+      {"a Latin-1 letter first", "KEY \xe9X\nKEY B", {"\xe9X", "B"}},
+      {"a Latin-1 no-break space and NEL separate", "KEY\xa0" "A\x85" "B\nKEY\x85" "C", {"A", "C"}},
+      {"a stray byte between words", "\xa7 KEY A\n KEY\tB\xff\n", {"B\xff"}},
+      {"valid UTF-8 reads as UTF-8", "KEY \u00e9\u00a0X", {"\u00e9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(group_one(p, c.text), c.groups);
+  }
+  EXPECT_EQ(encoding_of("A\xe9"), Encoding::kLatin1);
+  EXPECT_EQ(encoding_of("A\u00e9"), Encoding::kUtf8);
+  EXPECT_TRUE(Pattern(R"(^A\s+B$)", kNoFlags).found_in("A\xa0" "B"));
+  EXPECT_TRUE(Pattern(R"(^\d\S$)", kIgnoreCase).found_in("7\xe9"));
+}
+
+TEST(Pattern, NotesShowBytesThatAreNotUtf8Escaped) {
+  EXPECT_EQ(shown("h\xe9te"), "h\\xe9te");
+  EXPECT_EQ(shown("h\u00e9te"), "h\u00e9te");
+  EXPECT_EQ(shown("A\tB"), "A\tB");  // valid text keeps even a tab
+  EXPECT_EQ(join_words(" A\xa0\xe9  B\x85", Encoding::kLatin1), "A \xe9 B");
+  EXPECT_EQ(join_words(" A\u00a0B ", Encoding::kUtf8), "A B");
+}
+
 TEST(Pattern, CaseAndLineFlags) {
   EXPECT_TRUE(Pattern("^[A-Z]+$", kIgnoreCase).found_in("abc"));
   EXPECT_FALSE(Pattern("^[A-Z]+$", kNoFlags).found_in("abc"));

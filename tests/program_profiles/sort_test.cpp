@@ -25,6 +25,8 @@ TEST(SortProfile, ControlStatements) {
       {"whole words only", "  SORTFIELDS=(1,4)\n  SORT FIELDS (1,4)\n  OUTRECS XOMIT INCLUDED\n", {},
        "SORT with no recognised control statements"},
       {"anywhere, comments too", "* OMIT NOTHING HERE\n", {"OMIT filter"}, "SORT: sort/merge with 1 control clauses"},
+      {"a byte that is not UTF-8 between the words", " SORT\xa0" "FIELDS=(1,4,CH,A)\n* \xe9T\xe9\n",
+       {"SORT FIELDS"}, "SORT: sort/merge with 1 control clauses"},
   };
   testing::expect_control_cases(SortProfile{}, "SORT", cases);
 }

@@ -6,8 +6,9 @@
 //   // a.notes:   "DUMP DATASET(INCLUDE(PAY.MASTER PAY.HIST))"
 //   // a.summary: "ADRDSSU: 1 command(s)"
 //
-// A command counts where its keyword is the first word of a line; everything up
-// to the next command belongs to it, continuation lines included.
+// A command counts where its keyword is the first word of a record that does
+// not continue the record before (one ending in "-" or "+"); everything up to
+// the next command belongs to it, continuation records included.
 #pragma once
 
 #include <array>

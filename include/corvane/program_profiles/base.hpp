@@ -10,6 +10,10 @@
 // calls and changes nothing in the step, so one profile object serves any
 // number of steps, from any number of threads. analyze_step and analyze_job
 // (program_profiles/dispatch.hpp) pick the profile by the step's program name.
+//
+// Control text that is not valid UTF-8 (Latin-1 or code-page leftovers in old
+// members) is read byte by byte, as Latin-1, so every byte is white space or
+// not; a note shows such bytes escaped ("\xe9").
 #pragma once
 
 #include <optional>

@@ -8,8 +8,13 @@
 //   // a.summary: "IDCAMS: 2 dataset mutations, 2 commands"
 //   // a.dataset_events: a DELETE and an ALLOCATE event on the SYSIN DD
 //
-// A command counts only where its keyword is the first word of a line of the
-// SYSIN in-stream data; continuation records are not joined.
+// A command counts where its keyword, or an abbreviation IDCAMS accepts (DEL,
+// DEF, ALT, LISTC; CL, GENERATIONDATAGROUP, ALTERNATEINDEX, NVSAM, UCAT for
+// the objects), is the first word of a record of the SYSIN in-stream data that
+// does not continue the record before (one ending in "-" or "+", except after
+// THEN, ELSE or DO). Its operands run over its continued records up to the
+// next command: a DEFINE's name comes from its own NAME( operand, and a DELETE
+// names every entry of a parenthesised list.
 #pragma once
 
 #include <array>

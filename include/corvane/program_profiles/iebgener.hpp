@@ -7,7 +7,13 @@
 //   // a.summary: "IEBGENER: copy SYSUT1 -> SYSUT2"
 //   // a.dataset_events: SYSUT1 OPEN_SHARED SHR, SYSUT2 ALLOCATE NEW
 //
-// No control statement is read: the DDs alone tell where the data goes.
+// IEBGENER and ICEGENER read no control statement. IEBCOPY reads the DDs its
+// COPY statements name (OUTDD=/O=, INDD=/I=) and the members of SELECT and
+// EXCLUDE, and copies SYSUT1 to SYSUT2 when no statement names a DD. A DD
+// that is written gives the event of its DISP status (ALLOCATE for NEW or
+// none, OPEN_EXCLUSIVE for OLD, OPEN_SHARED for SHR, EXTEND for MOD); a DD
+// without a dataset is noted for what it is (PATH=, SYSOUT=, DUMMY, in-stream
+// data).
 #pragma once
 
 #include <array>
@@ -26,7 +32,8 @@ class IEBGENERProfile final : public ProgramProfile {
   ProgramAnalysis analyze(const Step& step) const override;
 };
 
-/// IEBCOPY: the copy from SYSUT1 to SYSUT2.
+/// IEBCOPY: the copy between the DDs its COPY statements name, else from
+/// SYSUT1 to SYSUT2.
 class IEBCOPYProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBCOPY"};

@@ -6,7 +6,7 @@
 //   corvane::ProgramAnalysis a = corvane::IEBUPDTEProfile{}.analyze(*step);
 //   // a.notes:   "ADD NAME=PAYROLL"
 //   // a.summary: "IEBUPDTE: 1 member operation(s)"
-//   // a.dataset_events: SYSUT1 read shared, SYSUT2 allocated, where present
+//   // a.dataset_events: SYSUT1 read shared, SYSUT2 as its DISP says, where present
 //
 // A change-control statement counts only where "./" begins its line.
 #pragma once

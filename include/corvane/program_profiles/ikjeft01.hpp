@@ -10,7 +10,10 @@
 //   // a.invoked_programs: "PAYRPT"
 //
 // The control text is the in-stream data of SYSTSIN and then SYSIN; a SYSTSIN
-// that names a dataset is not read.
+// that names a dataset is not read. When SYSTSIN runs FTP, the FTP client's
+// input (the records after the FTP command, and SYSIN) has its passwords
+// masked as the FTP profile masks them, and the notes are read from the masked
+// text.
 #pragma once
 
 #include <array>
