@@ -108,6 +108,10 @@ struct JobBuilder::State {
   // reads a step's DD list while the job is being built.
   std::vector<std::shared_ptr<DDStatement>> step_dds;
   std::shared_ptr<DDStatement> last_dd;
+  // The qualified override whose concatenation an unnamed DD that follows
+  // continues, and how many members that concatenation holds so far.
+  std::string override_key;
+  std::size_t override_members = 0;
   std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
 
   State(PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
@@ -126,6 +130,7 @@ struct JobBuilder::State {
                                        std::make_move_iterator(step_dds.end()));
     step_dds.clear();
     current_step.reset();
+    override_key.clear();
   }
 
   void warn(int line, std::string_view message) { job->warnings.push_back(fmt::format("Line {}: {}", line, message)); }
@@ -289,9 +294,23 @@ struct JobBuilder::State {
       }
       return;
     }
+    if (dd->name.empty() && !override_key.empty()) {
+      // The next member of the qualified override's concatenation: it stays
+      // with that override, not among the call's unqualified DDs.
+      current_step->dd_overrides.set(override_concatenation_key(override_key, ++override_members), std::move(dd));
+      return;
+    }
+    override_key.clear();
     if (dd->name.find('.') != std::string::npos) {
       if (current_step->is_procedure()) {
-        current_step->dd_overrides.set(text::upper_ascii(dd->name), std::move(dd));
+        std::string key = text::upper_ascii(dd->name);
+        // The same override written again starts its concatenation afresh.
+        for (std::size_t member = 2; current_step->dd_overrides.erase(override_concatenation_key(key, member));) {
+          ++member;
+        }
+        current_step->dd_overrides.set(key, std::move(dd));
+        override_key = std::move(key);
+        override_members = 1;
         return;
       }
       warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", in_message(dd->name)));
