@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
       std::cout << "  " << step->name << " PGM=" << step->program.value_or("") << " (line " << step->line_number;
       if (step->is_exploded) std::cout << ", called by " << step->original_proc_call.value_or("");
       std::cout << ")\n";
+      // A procedure's DDs as the call's overrides leave them: what z/OS runs.
+      for (const auto& dd : step->is_exploded ? step->dd_statements : decltype(step->dd_statements){}) {
+        std::cout << "    DD " << (dd->name.empty() ? "(concatenated)" : dd->name) << " "
+                  << corvane::dump_parameters(dd->parameters) << "\n";
+      }
     }
     for (const auto& record : exploded->explosion_audit) std::cout << "  audit " << record->to_dict().dump() << "\n";
 
