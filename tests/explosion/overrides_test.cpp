@@ -224,6 +224,31 @@ TEST(ProcedureOverrides, ConcatenationsStayWithTheirOverrideInTheParsedJob) {
   EXPECT_EQ(job->get_dd_statements().size(), 5u);
 }
 
+TEST(ProcedureOverrides, ANestedCallsOverrideKeepsItsConcatenation) {
+  const auto job = explode_job(*parse_jcl(
+      "//J        JOB\n"
+      "//INNER    PROC\n"
+      "//IS1      EXEC PGM=X\n"
+      "//STEPLIB  DD DSN=IN.LIB1,DISP=SHR\n"
+      "//         DD DSN=IN.LIB2,DISP=SHR\n"
+      "//         PEND\n"
+      "//OUTER    PROC\n"
+      "//OS1      EXEC INNER\n"
+      "//         PEND\n"
+      "//S        EXEC OUTER\n"
+      "//OS1.IS1.STEPLIB DD\n"
+      "//         DD DSN=MY.LIB2\n"
+      "//         DD DSN=MY.LIB3,DISP=SHR\n"
+      "//OS1.IS9.STEPLIB DD DSN=NOWHERE\n"));
+  EXPECT_EQ(step_dds(*job, "S.OS1.IS1"),
+            "    DD STEPLIB line=4 DSN=IN.LIB1 DISP=SHR\n"
+            "    DD (unnamed) line=12 DSN=MY.LIB2 DISP=SHR\n"
+            "    DD (unnamed) line=13 DSN=MY.LIB3 DISP=SHR\n");
+  EXPECT_EQ(job->warnings,
+            (Strings{"Line 14: DD override IS9.STEPLIB names no step of the procedure called by S.OS1; it is not "
+                     "applied"}));
+}
+
 TEST(ProcedureOverrides, AnUnqualifiedDDJoinsTheStepOfTheQualifiedOneBeforeIt) {
   const OverrideCase cases[] = {
       {"after S2's override: added to S2",
