@@ -304,10 +304,7 @@ struct JobBuilder::State {
     if (dd->name.find('.') != std::string::npos) {
       if (current_step->is_procedure()) {
         std::string key = text::upper_ascii(dd->name);
-        // The same override written again starts its concatenation afresh.
-        for (std::size_t member = 2; current_step->dd_overrides.erase(override_concatenation_key(key, member));) {
-          ++member;
-        }
+        drop_concatenation(current_step->dd_overrides, key);
         current_step->dd_overrides.set(key, std::move(dd));
         override_key = std::move(key);
         override_members = 1;
@@ -316,6 +313,19 @@ struct JobBuilder::State {
       warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", in_message(dd->name)));
     }
     step_dds.push_back(std::move(dd));
+  }
+
+  // The same override written again starts its concatenation afresh: the
+  // members of the earlier one go, in one pass over the overrides.
+  static void drop_concatenation(OrderedMap<std::shared_ptr<DDStatement>>& overrides, std::string_view key) {
+    if (!overrides.contains(override_concatenation_key(key, 2))) return;
+    OrderedMap<std::shared_ptr<DDStatement>> kept;
+    kept.reserve(overrides.size());
+    for (auto&& [other, dd] : overrides) {
+      const bool member = other.size() > key.size() && other.starts_with(key) && other[key.size()] == '+';
+      if (!member) kept.set(other, std::move(dd));
+    }
+    overrides = std::move(kept);
   }
 
   void on_set(const Statement& stmt) {
