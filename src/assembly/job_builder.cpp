@@ -109,6 +109,10 @@ struct JobBuilder::State {
   // reads a step's DD list while the job is being built.
   std::vector<std::shared_ptr<DDStatement>> step_dds;
   std::shared_ptr<DDStatement> last_dd;
+  // The qualified override whose concatenation an unnamed DD that follows
+  // continues, and how many members that concatenation holds so far.
+  std::string override_key;
+  std::size_t override_members = 0;
   std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
 
   State(PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
@@ -127,6 +131,7 @@ struct JobBuilder::State {
                                        std::make_move_iterator(step_dds.end()));
     step_dds.clear();
     current_step.reset();
+    override_key.clear();
   }
 
   void warn(int line, std::string_view message) { job->warnings.push_back(fmt::format("Line {}: {}", line, message)); }
@@ -306,14 +311,38 @@ struct JobBuilder::State {
       }
       return;
     }
+    if (dd->name.empty() && !override_key.empty()) {
+      // The next member of the qualified override's concatenation: it stays
+      // with that override, not among the call's unqualified DDs.
+      current_step->dd_overrides.set(override_concatenation_key(override_key, ++override_members), std::move(dd));
+      return;
+    }
+    override_key.clear();
     if (dd->name.find('.') != std::string::npos) {
       if (current_step->is_procedure()) {
-        current_step->dd_overrides.set(text::upper_ascii(dd->name), std::move(dd));
+        std::string key = text::upper_ascii(dd->name);
+        drop_concatenation(current_step->dd_overrides, key);
+        current_step->dd_overrides.set(key, std::move(dd));
+        override_key = std::move(key);
+        override_members = 1;
         return;
       }
       warn(dd->line_number, fmt::format("qualified DD name {} on a step that calls no procedure", in_message(dd->name)));
     }
     step_dds.push_back(std::move(dd));
+  }
+
+  // The same override written again starts its concatenation afresh: the
+  // members of the earlier one go, in one pass over the overrides.
+  static void drop_concatenation(OrderedMap<std::shared_ptr<DDStatement>>& overrides, std::string_view key) {
+    if (!overrides.contains(override_concatenation_key(key, 2))) return;
+    OrderedMap<std::shared_ptr<DDStatement>> kept;
+    kept.reserve(overrides.size());
+    for (auto&& [other, dd] : overrides) {
+      const bool member = other.size() > key.size() && other.starts_with(key) && other[key.size()] == '+';
+      if (!member) kept.set(other, std::move(dd));
+    }
+    overrides = std::move(kept);
   }
 
   void on_set(const Statement& stmt) {

@@ -101,6 +101,12 @@ void for_each_output_ref_name(const ParamValue& value, Visit&& visit) {
   }
 }
 
+// A DD of a step, its own or a qualified override of a procedure it calls:
+// the DDs whose OUTPUT references a parse links.
+bool is_step_dd(JobCursor::Kind kind) noexcept {
+  return kind == JobCursor::Kind::StepDD || kind == JobCursor::Kind::OverrideDD;
+}
+
 // The OUTPUT statements of a job by upper-case name; a later statement of a
 // name wins, and an unnamed one is never referred to.
 class OutputTargets {
@@ -188,7 +194,7 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
   std::vector<Step*> steps;
   JobCursor cursor(job);
   for (JobCursor::Item item; cursor.next(item);) {
-    if (outputs && item.kind == Kind::StepDD) outputs->link(job, *item.step, *item.dd);
+    if (outputs && is_step_dd(item.kind)) outputs->link(job, *item.step, *item.dd);
     const std::size_t bytes = bytes_of(item);
     if (!counted_all) text_bytes += bytes;
     if (item.kind == Kind::Step) {
@@ -226,7 +232,7 @@ void _resolve_output_refs(Job& job) {
   const OutputTargets outputs(job);
   JobCursor cursor(job);
   for (JobCursor::Item item; cursor.next(item);) {
-    if (item.kind == JobCursor::Kind::StepDD) outputs.link(job, *item.step, *item.dd);
+    if (is_step_dd(item.kind)) outputs.link(job, *item.step, *item.dd);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "explosion/overrides.hpp"
 
 namespace corvane {
 namespace {
@@ -318,8 +319,7 @@ class Exploder {
                                             .warnings = &warnings_,
                                             .budget = &budget_});
     count_made(iter_execution_steps(expanded).size());
-    if (!step->dd_overrides.empty()) apply_dd_overrides(expanded, step->dd_overrides, prefix);
-    if (!step->dd_statements.empty()) apply_unqualified_dd_overrides(expanded, step->dd_statements);
+    detail::apply_call_overrides(expanded, step->dd_overrides, step->dd_statements, prefix, &warnings_);
 
     if (options_.audit) {
       audit_.push_back(std::make_shared<ExplosionRecord>(ExplosionRecord{
@@ -334,7 +334,7 @@ class Exploder {
     if (!step->name.empty()) {
       ParamDict resolved = procedure->parameters;
       for (const auto& [key, value] : overrides) resolved.set(key, value);
-      map_.set(step->name, std::make_shared<ProcExpansionInfo>(ProcExpansionInfo{
+      map_.set(unused_map_key(step->name), std::make_shared<ProcExpansionInfo>(ProcExpansionInfo{
                                .original_statement = "EXEC " + proc_name,
                                .proc_definition = procedure->name,
                                .resolved_parameters = std::move(resolved),
@@ -343,6 +343,16 @@ class Exploder {
                            }));
     }
     return explode_nested(expanded, chain.then(proc_name), depth);
+  }
+
+  // `name`, or for a name whose call is in the map already, the name, "+"
+  // and its count: every call keeps its entry.
+  std::string unused_map_key(const std::string& name) {
+    if (!map_.contains(name)) return name;
+    for (std::size_t& count = later_calls_[name];;) {
+      std::string key = fmt::format("{}+{}", name, ++count + 1);
+      if (!map_.contains(key)) return key;
+    }
   }
 
   // Explodes the calls among the steps one expansion produced, in IF blocks too.
@@ -371,6 +381,7 @@ class Exploder {
   SubstitutionBudget budget_;
   std::vector<std::shared_ptr<ExplosionRecord>> audit_;
   OrderedMap<std::shared_ptr<ProcExpansionInfo>> map_;
+  std::unordered_map<std::string, std::size_t> later_calls_;  // calls of a name after its first
   std::vector<std::string> warnings_;
 };
 
@@ -468,6 +479,9 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
     }
     for (const auto& step : iter_execution_steps(out->steps)) {
       for (const auto& dd : step->dd_statements) {
+        if (dd) remap_output_refs(*dd, output_copies);
+      }
+      for (const auto& [key, dd] : step->dd_overrides) {
         if (dd) remap_output_refs(*dd, output_copies);
       }
     }

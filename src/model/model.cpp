@@ -106,6 +106,13 @@ std::shared_ptr<DDStatement> DDStatement::deep_copy() const {
   return copy;
 }
 
+std::string override_concatenation_key(std::string_view key, std::size_t member) {
+  std::string out(key);
+  out += '+';
+  out += std::to_string(member);
+  return out;
+}
+
 std::shared_ptr<DDStatement> Step::get_dd(std::string_view ddname) const {
   for (const auto& dd : dd_statements) {
     if (dd && text::iequals(dd->name, ddname)) return dd;

@@ -84,7 +84,7 @@ TEST(ResolveOutputRefs, LinksEveryExecutedStepsDDs) {
       "//F DD SYSOUT=A,OUTPUT=*.O1\n"                    // 14
       "//  ENDIF\n"                                      // 15
       "//S3 EXEC MYPROC\n"                               // 16
-      "//PS.OV DD SYSOUT=A,OUTPUT=*.NOTVISITED\n";       // 17: qualified overrides are not read
+      "//PS.OV DD SYSOUT=A,OUTPUT=(*.O2,*.NOPE2)\n";    // 17: qualified overrides are read too
   const auto job = parse_jcl(jcl);
   EXPECT_EQ(dump_job(*job),
             "JOB J line=1\n"
@@ -103,10 +103,10 @@ TEST(ResolveOutputRefs, LinksEveryExecutedStepsDDs) {
             "        DD E line=13 SYSOUT=A OUTPUT=*.MISSING\n"
             "        DD F line=14 SYSOUT=A OUTPUT=*.O1 ->OUTPUT(O1)\n"
             "  STEP S3 line=16 PROC=MYPROC\n"
-            "    OVERRIDE PS.OV line=17 SYSOUT=A OUTPUT=*.NOTVISITED\n");
+            "    OVERRIDE PS.OV line=17 SYSOUT=A OUTPUT=(*.O2,*.NOPE2) ->OUTPUT(O2)\n");
   // The triple holds the DD's line, not the step's, and "" for an unnamed step.
   EXPECT_EQ(job->unresolved_output_refs,
-            (std::vector<UnresolvedOutputRef>{{"S1", "NOPE", 8}, {"", "MISSING", 13}}));
+            (std::vector<UnresolvedOutputRef>{{"S1", "NOPE", 8}, {"", "MISSING", 13}, {"S3", "NOPE2", 17}}));
   // The statements themselves are shared, not copied.
   EXPECT_EQ(iter_execution_steps(job->steps)[0]->get_dd("A")->output_refs[1], job->output_statements[0]);
 }

@@ -611,9 +611,11 @@ std::string layout(const std::vector<StepItem>& items) {
 }
 
 std::vector<StepItem> expansion() {
+  auto nest = step_with("JS10.NEST", {});  // a nested procedure call
+  nest->program.reset();
+  nest->procedure = "INNER";
   return {step_with("JS10.STEP1", {dd("SYSUT1", "A"), dd("SYSUT2", "B"), dd("SYSUT1", "C")}),
-          step_with("JS10.STEP2", {}), step_with("JS10.STEP1", {dd("SYSUT1", "D")}),
-          step_with("JS10.NEST", {})};
+          step_with("JS10.STEP2", {}), step_with("JS10.STEP1", {dd("SYSUT1", "D")}), nest};
 }
 
 TEST(ApplyDDOverrides, QualifiedKeys) {

@@ -116,7 +116,12 @@ struct ExplodeOptions {
 /// copies of its lists of warnings, OUTPUT, JES and JOBLIB statements, gets
 /// the substitution warnings appended to `warnings`, one ExplosionRecord per
 /// expansion in `explosion_audit` (when auditing) and one ProcExpansionInfo per
-/// named call in `explosion_map`.
+/// named call in `explosion_map` (a later call of a name already there under
+/// the name, "+" and its count: "S1+2"). The override DDs of a call are
+/// applied as apply_dd_overrides and apply_unqualified_dd_overrides describe,
+/// in the order of their lines; an unqualified one joins the step named by
+/// the latest two-part override before it, else the first step. An override
+/// naming no step of the procedure is left out with a warning in `warnings`.
 ///
 /// Throws ExplosionDepthError past `max_depth`, CircularProcedureError for a
 /// procedure that calls itself, ProcedureNotFoundError (with the calling line)
@@ -156,20 +161,37 @@ std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& 
                                              const InvocationOptions& options = {});
 
 /// Applies the qualified override DDs of a call ("PSTEP.DD" or
-/// "OUTER.INNER.DD") to the top-level steps of one expansion whose names are
-/// `step_name_prefix` + "." + PSTEP (names compared exactly). A two-part key
-/// places a copy named DD in place of the step's first DD of that name, or
-/// after its DDs; a three-part key stores a copy under "INNER.DD" in the
-/// `dd_overrides` of the step OUTER, for its own expansion. Keys of other
-/// shapes and steps not found are ignored.
+/// "OUTER.INNER.DD", each with the unnamed DDs of its concatenation under
+/// override_concatenation_key) to the steps of one expansion, IF branches
+/// included, whose names are `step_name_prefix` + "." + PSTEP (names compared
+/// exactly; the first such step in execution order). A two-part key changes
+/// the step's first DD named DD as z/OS modifies a procedure DD: a coded
+/// keyword replaces the DD's own or is added, one coded with nothing after "="
+/// is removed, DCB changes only in the subparameters coded, coding where the
+/// data is (DSN, SYSOUT, *, DATA, DUMMY, PATH, SUBSYS) removes the DD's own
+/// say on it, DUMMY keeps nothing of the DD but its DCB, and a DSN other than
+/// NULLFILE, a PATH other than /dev/null, SYSOUT with a class, *, DATA or
+/// SUBSYS end its DUMMY; the dataset name, disposition, in-stream data and
+/// OUTPUT references follow the operands that come out. The n-th DD of the
+/// override's concatenation changes the n-th member of the DD's
+/// concatenation in the same way (a DD without operands leaves it
+/// as it is), and DDs beyond its members are added at the end of that
+/// concatenation. Without a DD of that name the override and its
+/// concatenation are added after the step's DDs, named DD. A three-part key
+/// stores copies under "INNER.DD" (and its concatenation keys) in the
+/// `dd_overrides` of the step OUTER, for its own expansion. A key that names
+/// no step is not applied, with a warning naming it in `warnings` when that
+/// is not null.
 void apply_dd_overrides(std::vector<StepItem>& expanded_steps,
                         const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides,
-                        std::string_view step_name_prefix);
+                        std::string_view step_name_prefix, std::vector<std::string>* warnings = nullptr);
 
-/// Applies the unqualified override DDs of a call to the first top-level step
-/// of one expansion: a copy of each replaces the step's last DD of the same
-/// name, or is added after its DDs (and is replaced in turn by a later
-/// override of that name).
+/// Applies the unqualified override DDs of a call to the first step, in
+/// execution order, of one expansion: each named DD and the unnamed DDs that
+/// follow it change the step's last DD of that name and its concatenation as
+/// apply_dd_overrides describes, or are added after its DDs. (explode_job
+/// sends an unqualified DD that follows a two-part override to that
+/// override's step instead.)
 void apply_unqualified_dd_overrides(std::vector<StepItem>& expanded_steps,
                                     const std::vector<std::shared_ptr<DDStatement>>& override_dds);
 

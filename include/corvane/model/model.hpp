@@ -123,7 +123,9 @@ struct Step {
   int line_number = 0;
   bool is_exploded = false;                ///< set on the steps an expansion produced
   std::optional<std::string> original_proc_call;  ///< on expanded steps: the calling step's name
-  /// For a procedure call: qualified override DDs ("PSTEP.DD", "OUTER.INNER.DD").
+  /// For a procedure call: qualified override DDs ("PSTEP.DD", "OUTER.INNER.DD"),
+  /// each followed by the unnamed DDs that continue its concatenation, under
+  /// override_concatenation_key ("PSTEP.DD+2", "PSTEP.DD+3" ...).
   OrderedMap<std::shared_ptr<DDStatement>> dd_overrides;
 
   /// True for a step that calls a procedure.
@@ -131,6 +133,11 @@ struct Step {
   /// The first DD of this name (compared upper-cased), or nullptr.
   std::shared_ptr<DDStatement> get_dd(std::string_view ddname) const;
 };
+
+/// The `dd_overrides` key of the `member`-th DD (2, 3 ...) of the concatenation
+/// that the qualified override under `key` begins: `key`, "+" and the number
+/// ("S1.STEPLIB+2"). A DD name holds no "+", so no override is ever keyed so.
+std::string override_concatenation_key(std::string_view key, std::size_t member);
 
 class ConditionNode;
 
