@@ -149,8 +149,12 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
 }
 
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job) {
+  return validate_dataset_lifecycle(analyze_dataset_lifecycle(job));
+}
+
+std::vector<ValidationError> validate_dataset_lifecycle(const DatasetEventLog& log) {
   std::vector<ValidationError> findings;
-  for (const auto& [dataset, events] : analyze_dataset_lifecycle(job)) {
+  for (const auto& [dataset, events] : log) {
     if (is_temporary_dataset_name(dataset)) continue;
     check_dataset(dataset, events, findings);
   }

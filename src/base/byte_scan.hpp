@@ -10,6 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
+
+#include "corvane/base/text.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,6 +57,17 @@ inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
 #endif
   while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
   return pos;
+}
+
+/// The offset of the first splitlines() boundary at or after `pos` and its
+/// byte length (see line_break_len_at), or the size of `s` and 0 when there
+/// is none. The bytes that may begin a boundary are sought a block at a time.
+inline std::pair<std::size_t, std::size_t> find_line_break(std::string_view s, std::size_t pos) noexcept {
+  for (;; ++pos) {
+    pos = find_any_byte<'\n', '\v', '\f', '\r', '\x1c', '\x1d', '\x1e', '\xc2', '\xe2'>(s, pos);
+    if (pos >= s.size()) return {s.size(), 0};
+    if (const std::size_t len = line_break_len_at(s, pos)) return {pos, len};
+  }
 }
 
 /// True when every byte of `s` is below 0x80.

@@ -203,7 +203,10 @@ TEST(ValidateDatasetLifecycle, FollowsEachDatasetsCatalogueInStepOrder) {
        {{after("B", "D1", "A"), 20}}},
   };
   for (const auto& c : cases) {
-    const auto findings = validate_dataset_lifecycle(*job_of(c.disps));
+    const auto job = job_of(c.disps);
+    const auto findings = validate_dataset_lifecycle(*job);
+    // The log a caller already holds gives the same findings.
+    EXPECT_EQ(validate_dataset_lifecycle(analyze_dataset_lifecycle(*job)), findings) << c.label;
     std::vector<ValidationError> expected;
     for (const auto& e : c.findings) {
       const int index = e.line / 10 - 1;  // the step and DD of job_of's line
@@ -224,6 +227,25 @@ TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
   }
   // An unresolved qualified reference names one dataset wherever it is written.
   EXPECT_EQ(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, "&HLQ..DATA")).size(), 1u);
+}
+
+TEST(ValidateDatasetLifecycle, ReadsALogTheCallerBuilt) {
+  // A catalogued allocation in step A, then another in step B, on line `line`.
+  const auto twice = [](int line) {
+    return std::vector<DatasetEvent>{
+        {.step_name = "A", .dd_name = "DD1", .action = "ALLOCATE", .disp_status = "NEW", .disp_normal = "CATLG",
+         .line_number = line - 1},
+        {.step_name = "B", .dd_name = "DD1", .action = "ALLOCATE", .disp_status = "NEW", .disp_normal = "CATLG",
+         .line_number = line}};
+  };
+  DatasetEventLog log;
+  log.set("&&WORK", twice(2));
+  log.set("PROD.X", twice(4));
+  const auto findings = validate_dataset_lifecycle(log);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].line_number, 4);
+  EXPECT_EQ(findings[0].step_name, "B");
+  EXPECT_TRUE(validate_dataset_lifecycle(DatasetEventLog{}).empty());
 }
 
 TEST(ValidateDatasetLifecycle, SameStepLaterDdAndDatasetsInLogOrder) {

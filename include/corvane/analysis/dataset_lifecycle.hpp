@@ -86,4 +86,9 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job);
 /// Temporary datasets (see is_temporary_dataset_name) are left out.
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job);
 
+/// The same findings over the event log of a job (analyze_dataset_lifecycle),
+/// for a caller who has the log already and wants both: the log is read, not
+/// built again.
+std::vector<ValidationError> validate_dataset_lifecycle(const DatasetEventLog& log);
+
 }  // namespace corvane
