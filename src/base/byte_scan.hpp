@@ -70,6 +70,19 @@ inline std::pair<std::size_t, std::size_t> find_line_break(std::string_view s, s
   }
 }
 
+/// The offset of the first byte at or after `pos` that is 0x80 or above, or
+/// the size of `s` when there is none.
+inline std::size_t skip_ascii(std::string_view s, std::size_t pos) noexcept {
+#if defined(__SSE2__)
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
+    if (high != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#endif
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 /// True when every byte of `s` is below 0x80.
 inline bool is_ascii(std::string_view s) noexcept {
   std::size_t pos = 0;

@@ -246,9 +246,9 @@ std::string latin1_to_utf8(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
+  // A JCL text is ASCII but for the odd byte: its runs are passed over a
+  // block at a time, and only what is left is decoded.
+  for (std::size_t i = 0; (i = skip_ascii(bytes, i)) < bytes.size();) {
     auto [cp, len] = decode_at(bytes, i);
     if (len == 1) return false;
     i += len;
