@@ -12,8 +12,6 @@
 #include <string_view>
 #include <utility>
 
-#include "corvane/base/text.hpp"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -57,6 +55,22 @@ inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
 #endif
   while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
   return pos;
+}
+
+/// Byte length of the splitlines() boundary that starts at byte `pos` (CRLF
+/// counts 2), or 0 when none starts there. Every boundary is white space.
+inline std::size_t line_break_len_at(std::string_view s, std::size_t pos) noexcept {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  // Printable ASCII and most other bytes end no line: one range test for them.
+  if (b > 0x1E && b != 0xC2 && b != 0xE2) return 0;
+  if (b == '\n' || b == 0x0B || b == 0x0C || b == 0x1C || b == 0x1D || b == 0x1E) return 1;
+  if (b == '\r') return (pos + 1 < s.size() && s[pos + 1] == '\n') ? 2 : 1;
+  if (b == 0xC2) return (pos + 1 < s.size() && static_cast<unsigned char>(s[pos + 1]) == 0x85) ? 2 : 0;
+  if (b == 0xE2 && pos + 2 < s.size() && static_cast<unsigned char>(s[pos + 1]) == 0x80 &&
+      (static_cast<unsigned char>(s[pos + 2]) == 0xA8 || static_cast<unsigned char>(s[pos + 2]) == 0xA9)) {
+    return 3;
+  }
+  return 0;
 }
 
 /// The offset of the first splitlines() boundary at or after `pos` and its

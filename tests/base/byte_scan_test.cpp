@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/text.hpp"
+
 namespace corvane::text {
 namespace {
 
@@ -44,6 +46,24 @@ TEST(ByteScan, BlockScansAgreeWithByteLoops) {
         EXPECT_EQ((find_any_byte<'\'', ' ', '\t'>(w, from)), expect) << len << " " << mark << " " << from;
       }
     }
+  }
+}
+
+TEST(ByteScan, LineBreakLengthFollowsSplitlinesBoundaries) {
+  struct Case {
+    std::string_view text;
+    std::size_t pos;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"a\nb", 1, 1},         {"\r\n", 0, 2},          {"\r", 0, 1},        {"\rx", 0, 1},
+      {"\x0b", 0, 1},         {"\x0c", 0, 1},           {"\x1c\x1d\x1e", 2, 1}, {"\x1f", 0, 0},
+      {"\t", 0, 0},           {" ", 0, 0},              {"\u0085", 0, 2},    {"\xc2", 0, 0},
+      {"\u00a0", 0, 0},       {"\u2028", 0, 3},         {"\u2029", 0, 3},    {"\u202f", 0, 0},
+      {"\xe2\x80", 0, 0},     {std::string_view("\0", 1), 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_break_len_at(c.text, c.pos), c.expected) << repr(c.text) << " at " << c.pos;
   }
 }
 

@@ -76,24 +76,6 @@ TEST(Text, SplitlinesFollowsPythonLineBoundaries) {
             (std::vector<std::string_view>{"a\n", "b\r\n", "c\r", "d\x0b", "e\u2028", "f\u0085", "g"}));
 }
 
-TEST(Text, LineBreakLengthAgreesWithSplitlines) {
-  struct Case {
-    std::string_view text;
-    std::size_t pos;
-    std::size_t expected;
-  };
-  const Case cases[] = {
-      {"a\nb", 1, 1},         {"\r\n", 0, 2},          {"\r", 0, 1},        {"\rx", 0, 1},
-      {"\x0b", 0, 1},         {"\x0c", 0, 1},           {"\x1c\x1d\x1e", 2, 1}, {"\x1f", 0, 0},
-      {"\t", 0, 0},           {" ", 0, 0},              {"\u0085", 0, 2},    {"\xc2", 0, 0},
-      {"\u00a0", 0, 0},       {"\u2028", 0, 3},         {"\u2029", 0, 3},    {"\u202f", 0, 0},
-      {"\xe2\x80", 0, 0},     {std::string_view("\0", 1), 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(line_break_len_at(c.text, c.pos), c.expected) << repr(c.text) << " at " << c.pos;
-  }
-}
-
 TEST(Text, UpperCasesAsciiOnly) {
   EXPECT_EQ(upper_ascii("dd é"), "DD é");
   EXPECT_TRUE(iequals("Include", "INCLUDE"));

@@ -132,22 +132,6 @@ inline std::pair<std::string_view, std::string_view> split_once_ws(std::string_v
 /// With `keepends` each line keeps its terminator, so the lines join back to `s`.
 std::vector<std::string_view> splitlines(std::string_view s, bool keepends = false);
 
-/// Byte length of the splitlines() boundary that starts at byte `pos` (CRLF
-/// counts 2), or 0 when none starts there. Every boundary is white space.
-inline std::size_t line_break_len_at(std::string_view s, std::size_t pos) noexcept {
-  const auto b = static_cast<unsigned char>(s[pos]);
-  // Printable ASCII and most other bytes end no line: one range test for them.
-  if (b > 0x1E && b != 0xC2 && b != 0xE2) return 0;
-  if (b == '\n' || b == 0x0B || b == 0x0C || b == 0x1C || b == 0x1D || b == 0x1E) return 1;
-  if (b == '\r') return (pos + 1 < s.size() && s[pos + 1] == '\n') ? 2 : 1;
-  if (b == 0xC2) return (pos + 1 < s.size() && static_cast<unsigned char>(s[pos + 1]) == 0x85) ? 2 : 0;
-  if (b == 0xE2 && pos + 2 < s.size() && static_cast<unsigned char>(s[pos + 1]) == 0x80 &&
-      (static_cast<unsigned char>(s[pos + 2]) == 0xA8 || static_cast<unsigned char>(s[pos + 2]) == 0xA9)) {
-    return 3;
-  }
-  return 0;
-}
-
 /// Maps a-z to A-Z and leaves every other byte alone.
 std::string upper_ascii(std::string_view s);
 // Inline, with the two tests below: they run for every word of every statement.
