@@ -276,7 +276,7 @@ class Writer {
 
   void instream() {
     line("//SYSIN    DD *");
-    const std::size_t records = 1 + pick(6);
+    const std::size_t records = f_.long_instream ? 40 + pick(161) : 1 + pick(6);
     for (std::size_t r = 0; r < records; ++r) {
       line(fmt::format("  SORT FIELDS=({},{},CH,A)  INCLUDE COND=(1,3,CH,EQ,C'P{:02}')", 1 + pick(40),
                        1 + pick(20), pick(100)));

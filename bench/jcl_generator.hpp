@@ -19,7 +19,8 @@
 // its SYSUT1/SYSUT2 DDs, for the program-profile benchmarks; `tool_control`
 // (nor this one) makes most steps run a driver or tool (TSO and DB2 batch,
 // IRXJCL, IMS, compilers, the binder, sort, ICETOOL, FTP) with its control
-// statements, PARM and DDs.
+// statements, PARM and DDs. `long_instream` (nor this one) makes the decks
+// data-heavy: the in-stream data outweighs the statements.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,7 @@ struct JclFeatures {
   bool sql_instream = false;       ///< some in-stream data holds SQL statements, comments and EXEC SQL
   bool utility_control = false;    ///< most steps run IDCAMS, IEHPROGM, IEBGENER ... with their control statements
   bool tool_control = false;       ///< most steps run IKJEFT01, DSNTEP2, SORT, IEWL ... with their control statements
+  bool long_instream = false;      ///< in-stream data of 40 to 200 records instead of 1 to 6: a data-heavy deck
 };
 
 /// A JCL text of about `approx_bytes` bytes (whole jobs, so a little more).

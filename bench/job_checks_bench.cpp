@@ -42,7 +42,7 @@ void BM_DatasetLifecycle(benchmark::State& state) {
   const auto stream = parsed_stream(state);
   for (auto _ : state) {
     auto log = corvane::analyze_dataset_lifecycle(*stream.job);
-    auto findings = corvane::validate_dataset_lifecycle(*stream.job);
+    auto findings = corvane::validate_dataset_lifecycle(*stream.job, log);
     benchmark::DoNotOptimize(log);
     benchmark::DoNotOptimize(findings);
   }
@@ -77,7 +77,7 @@ void BM_JobChecks(benchmark::State& state) {
   std::size_t findings = 0;
   for (auto _ : state) {
     const auto log = corvane::analyze_dataset_lifecycle(*stream.job);
-    findings += log.size() + corvane::validate_dataset_lifecycle(*stream.job).size();
+    findings += log.size() + corvane::validate_dataset_lifecycle(*stream.job, log).size();
     findings += corvane::detect_sql_in_job(*stream.job).size();
     findings += runner.run(*stream.job, config).findings.size();
     benchmark::DoNotOptimize(findings);

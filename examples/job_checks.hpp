@@ -20,14 +20,15 @@ inline void print_finding(std::ostream& os, const corvane::ValidationError& f) {
 
 inline void print_job_checks(std::ostream& os, const corvane::Job& job) {
   os << "\n== dataset lifecycle (per dataset, in execution order)\n";
-  for (const auto& [dataset, events] : corvane::analyze_dataset_lifecycle(job)) {
+  const auto log = corvane::analyze_dataset_lifecycle(job);
+  for (const auto& [dataset, events] : log) {
     os << "  " << dataset << "\n";
     for (const auto& e : events) {
       os << "    line " << e.line_number << " " << e.step_name << "." << e.dd_name << " " << e.action << " DISP=("
          << e.disp_status << "," << e.disp_normal << "," << e.disp_abnormal << ")\n";
     }
   }
-  const auto lifecycle = corvane::validate_dataset_lifecycle(job);
+  const auto lifecycle = corvane::validate_dataset_lifecycle(job, log);
   os << "\n== dataset lifecycle findings" << (lifecycle.empty() ? ": none\n" : "\n");
   for (const auto& f : lifecycle) print_finding(os, f);
 

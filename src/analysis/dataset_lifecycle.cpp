@@ -139,7 +139,8 @@ void walk(const std::vector<StepItem>& items, OrderedMap<std::size_t>& index, st
         const std::optional<std::string> key = lifecycle_key(dd.get());
         if (!key) continue;
         const std::size_t* at = index.find(*key);
-        if (!at) continue;
+        // A log that is not this job's may hold fewer events than its DDs.
+        if (!at || tracks[*at].next >= tracks[*at].events->size()) continue;
         check_event(tracks[*at], states[*at]);
       }
       continue;
@@ -214,8 +215,11 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
 }
 
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job) {
+  return validate_dataset_lifecycle(job, analyze_dataset_lifecycle(job));
+}
+
+std::vector<ValidationError> validate_dataset_lifecycle(const Job& job, const DatasetEventLog& log) {
   std::vector<ValidationError> findings;
-  const DatasetEventLog log = analyze_dataset_lifecycle(job);
   OrderedMap<std::size_t> index;
   std::vector<DatasetTrack> tracks;
   for (const auto& [dataset, events] : log) {

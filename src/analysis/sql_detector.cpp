@@ -2,7 +2,9 @@
 #include "corvane/analysis/sql_detector.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "base/byte_scan.hpp"
 #include "corvane/base/text.hpp"
 
 namespace corvane {
@@ -24,11 +26,25 @@ constexpr std::array<Keyword, 17> SQL_STATEMENT_PATTERNS{{
     {"EXEC SQL", "EMBEDDED"},
 }};
 
+// The keywords' first letters, one bit per letter A-Z: most data lines begin
+// with none of them and are passed over without trying the table.
+constexpr std::uint32_t KEYWORD_FIRST_LETTERS = [] {
+  std::uint32_t letters = 0;
+  for (const Keyword& kw : SQL_STATEMENT_PATTERNS) letters |= 1U << (kw.word[0] - 'A');
+  return letters;
+}();
+
+constexpr bool may_begin_keyword(char c) noexcept {
+  const char u = text::upper_ascii(c);
+  return u >= 'A' && u <= 'Z' && ((KEYWORD_FIRST_LETTERS >> (u - 'A')) & 1U) != 0;
+}
+
 // The keyword that begins `line` (already stripped), followed by a word
 // boundary, or nullptr. Matching is ASCII case-insensitive, so a matched
 // keyword upper-cased is always the table's own text.
 const Keyword* keyword_at_start(std::string_view line) noexcept {
   for (const Keyword& kw : SQL_STATEMENT_PATTERNS) {
+    if (text::upper_ascii(line[0]) != kw.word[0]) continue;  // the one test most keywords fail
     if (line.size() < kw.word.size() || !text::iequals(line.substr(0, kw.word.size()), kw.word)) continue;
     if (line.size() == kw.word.size() || !text::is_word_char_at(line, kw.word.size())) return &kw;
   }
@@ -58,12 +74,19 @@ bool is_db2_program(std::string_view program_name) noexcept { return is_one_of(D
 
 std::vector<SQLFinding> detect_sql_in_text(std::string_view text) {
   std::vector<SQLFinding> findings;
-  for (const std::string_view raw : text::splitlines(text)) {
-    const std::string_view line = text::strip(raw);
-    if (line.empty() || line.starts_with("--")) continue;
-    if (const Keyword* kw = keyword_at_start(line)) {
-      findings.push_back({std::string(kw->word), std::string(kw->category)});
+  std::size_t pos = 0;
+  // One pass over the text, no list of lines: every line boundary is white
+  // space, so skipping white space from a line's start passes blank lines too
+  // and stops where the next non-blank line's stripped text begins.
+  while ((pos = text::skip_space(text, pos)) < text.size()) {
+    const auto [end, brk] = text::find_line_break(text, pos);
+    // A "--" comment begins with no keyword letter either.
+    if (may_begin_keyword(text[pos])) {
+      if (const Keyword* kw = keyword_at_start(text::rstrip(text.substr(pos, end - pos)))) {
+        findings.push_back({std::string(kw->word), std::string(kw->category)});
+      }
     }
+    pos = end + brk;
   }
   return findings;
 }

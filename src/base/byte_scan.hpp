@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,6 +54,46 @@ inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
   }
 #endif
   while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
+  return pos;
+}
+
+/// Byte length of the splitlines() boundary that starts at byte `pos` (CRLF
+/// counts 2), or 0 when none starts there. Every boundary is white space.
+inline std::size_t line_break_len_at(std::string_view s, std::size_t pos) noexcept {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  // Printable ASCII and most other bytes end no line: one range test for them.
+  if (b > 0x1E && b != 0xC2 && b != 0xE2) return 0;
+  if (b == '\n' || b == 0x0B || b == 0x0C || b == 0x1C || b == 0x1D || b == 0x1E) return 1;
+  if (b == '\r') return (pos + 1 < s.size() && s[pos + 1] == '\n') ? 2 : 1;
+  if (b == 0xC2) return (pos + 1 < s.size() && static_cast<unsigned char>(s[pos + 1]) == 0x85) ? 2 : 0;
+  if (b == 0xE2 && pos + 2 < s.size() && static_cast<unsigned char>(s[pos + 1]) == 0x80 &&
+      (static_cast<unsigned char>(s[pos + 2]) == 0xA8 || static_cast<unsigned char>(s[pos + 2]) == 0xA9)) {
+    return 3;
+  }
+  return 0;
+}
+
+/// The offset of the first splitlines() boundary at or after `pos` and its
+/// byte length (see line_break_len_at), or the size of `s` and 0 when there
+/// is none. The bytes that may begin a boundary are sought a block at a time.
+inline std::pair<std::size_t, std::size_t> find_line_break(std::string_view s, std::size_t pos) noexcept {
+  for (;; ++pos) {
+    pos = find_any_byte<'\n', '\v', '\f', '\r', '\x1c', '\x1d', '\x1e', '\xc2', '\xe2'>(s, pos);
+    if (pos >= s.size()) return {s.size(), 0};
+    if (const std::size_t len = line_break_len_at(s, pos)) return {pos, len};
+  }
+}
+
+/// The offset of the first byte at or after `pos` that is 0x80 or above, or
+/// the size of `s` when there is none.
+inline std::size_t skip_ascii(std::string_view s, std::size_t pos) noexcept {
+#if defined(__SSE2__)
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
+    if (high != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#endif
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
   return pos;
 }
 

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/byte_scan.hpp"
+
 namespace corvane::text {
 
 bool is_space(char32_t cp) noexcept {
@@ -95,31 +97,12 @@ std::vector<std::string_view> split_ws(std::string_view s) {
 
 std::vector<std::string_view> splitlines(std::string_view s, bool keepends) {
   std::vector<std::string_view> out;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t brk = 0;
-    if (b == '\n' || b == 0x0B || b == 0x0C || b == 0x1C || b == 0x1D || b == 0x1E) {
-      brk = 1;
-    } else if (b == '\r') {
-      brk = (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
-    } else if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) {
-      brk = 2;
-    } else if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-      brk = 3;
-    }
-    if (brk) {
-      out.push_back(s.substr(start, i - start + (keepends ? brk : 0)));
-      i += brk;
-      start = i;
-    } else {
-      ++i;
-    }
+  for (std::size_t start = 0; start < s.size();) {
+    const auto [at, brk] = find_line_break(s, start);
+    out.push_back(s.substr(start, at - start + (keepends ? brk : 0)));
+    start = at + brk;
+    if (brk == 0) break;
   }
-  if (start < s.size()) out.push_back(s.substr(start));
   return out;
 }
 
@@ -263,9 +246,9 @@ std::string latin1_to_utf8(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
+  // A JCL text is ASCII but for the odd byte: its runs are passed over a
+  // block at a time, and only what is left is decoded.
+  for (std::size_t i = 0; (i = skip_ascii(bytes, i)) < bytes.size();) {
     auto [cp, len] = decode_at(bytes, i);
     if (len == 1) return false;
     i += len;

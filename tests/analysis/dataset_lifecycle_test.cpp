@@ -203,7 +203,10 @@ TEST(ValidateDatasetLifecycle, FollowsEachDatasetsCatalogueInStepOrder) {
        {{after("B", "D1", "A"), 20}}},
   };
   for (const auto& c : cases) {
-    const auto findings = validate_dataset_lifecycle(*job_of(c.disps));
+    const auto job = job_of(c.disps);
+    const auto findings = validate_dataset_lifecycle(*job);
+    // The log a caller already holds gives the same findings.
+    EXPECT_EQ(validate_dataset_lifecycle(*job, analyze_dataset_lifecycle(*job)), findings) << c.label;
     std::vector<ValidationError> expected;
     for (const auto& e : c.findings) {
       const int index = e.line / 10 - 1;  // the step and DD of job_of's line
@@ -289,6 +292,28 @@ TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
   }
   // An unresolved qualified reference names one dataset wherever it is written.
   EXPECT_EQ(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, "&HLQ..DATA")).size(), 1u);
+}
+
+TEST(ValidateDatasetLifecycle, ReadsALogTheCallerBuilt) {
+  const auto job = parse_jcl(
+      "//J JOB\n"
+      "//A EXEC PGM=A\n"
+      "//W DD DSN=&&WORK,DISP=(NEW,CATLG)\n"
+      "//X DD DSN=PROD.X,DISP=(NEW,CATLG)\n"
+      "//B EXEC PGM=A\n"
+      "//W DD DSN=&&WORK,DISP=(NEW,CATLG)\n"
+      "//X DD DSN=PROD.X,DISP=(NEW,CATLG)\n");
+  const auto log = analyze_dataset_lifecycle(*job);
+  const auto findings = validate_dataset_lifecycle(*job, log);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].line_number, 7);
+  EXPECT_EQ(findings[0].step_name, "B");
+  EXPECT_EQ(findings, validate_dataset_lifecycle(*job));
+  // A log that is not the job's is read as far as it goes, never past its end.
+  EXPECT_TRUE(validate_dataset_lifecycle(*job, DatasetEventLog{}).empty());
+  DatasetEventLog short_log;
+  short_log.set("PROD.X", std::vector<DatasetEvent>{log.find("PROD.X")->front()});
+  EXPECT_TRUE(validate_dataset_lifecycle(*job, short_log).empty());
 }
 
 TEST(ValidateDatasetLifecycle, SameStepLaterDdAndDatasetsInLogOrder) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/assembly/parser.hpp"
+#include "corvane/base/text.hpp"
 
 namespace corvane {
 namespace {
@@ -53,9 +54,39 @@ TEST(DetectSqlInText, OneFindingPerLineForTheKeywordThatBeginsIt) {
         {"REVOKE", "DCL"}}},
       {"empty text", "", {}},
       {"blank lines", "\n   \n\t\n", {}},
+      {"keyword after Unicode white space", "\u3000\u00a0select 1\u2029\u2003grant x", {{"SELECT", "DML"}, {"GRANT", "DCL"}}},
+      {"keyword before trailing white space", "DROP\u00a0\u3000\nMERGE\x1f", {{"DROP", "DDL"}, {"MERGE", "DML"}}},
+      {"keyword at the very end", "x\nalter", {{"ALTER", "DDL"}}},
+      {"comment without a blank", "--SELECT\n-- INSERT", {}},
+      {"no keyword letter first", "1 SELECT\n(SELECT\n\u00e9SELECT\n_SELECT", {}},
+      {"truncated character before a line", "\xc2\nSELECT", {{"SELECT", "DML"}}},
+      {"invalid byte then a boundary", "\xe2\xc2\x85" "DELETE X", {{"DELETE", "DML"}}},
+      {"boundary bytes cut short", "SELECT\xe2\x80", {{"SELECT", "DML"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(detect_sql_in_text(c.text), c.expected) << c.label;
+  }
+}
+
+// Reading a whole text gives what reading each of its lines alone gives, in
+// order: the scan over the text finds the same lines as splitlines and strip.
+TEST(DetectSqlInText, WholeTextAgreesWithItsLinesReadOneByOne) {
+  const std::string pieces[] = {"select 1", "  ", "--x", "\u2028", "\r\n", "\r", "\n", "\x0b", "\x0c", "\x1c",
+                                "\x1d", "\x1e", "\x1f", "\u0085", "\u3000", "\t", "\xc2", "\xe2\x80", "GRANT",
+                                "EXEC SQL", "DROP_", "\u00e9", "bind"};
+  constexpr std::size_t n = std::size(pieces);
+  // Every ordered triple of pieces, so each boundary meets each neighbour.
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = 0; b < n; ++b) {
+      for (std::size_t c = 0; c < n; ++c) {
+        const std::string text = pieces[a] + pieces[b] + pieces[c];
+        Findings expected;
+        for (const std::string_view line : text::splitlines(text)) {
+          for (auto& f : detect_sql_in_text(text::strip(line))) expected.push_back(std::move(f));
+        }
+        EXPECT_EQ(detect_sql_in_text(text), expected) << text::repr(text);
+      }
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/text.hpp"
+
 namespace corvane::text {
 namespace {
 
@@ -29,14 +31,54 @@ TEST(ByteScan, BlockScansAgreeWithByteLoops) {
       const std::vector<char> bytes_a(ascii.begin(), ascii.end());
       const std::string_view b(bytes_b.data(), len);
       const std::string_view w(bytes_w.data(), len);
-      EXPECT_EQ(is_ascii(std::string_view(bytes_a.data(), len)), mark == len) << len << " " << mark;
+      std::string lines(len, 'A');
+      if (mark < len) lines[mark] = mark % 3 == 0 ? '\n' : mark % 3 == 1 ? '\x1e' : '\r';
+      const std::vector<char> bytes_l(lines.begin(), lines.end());
+      const std::string_view a(bytes_a.data(), len);
+      const std::string_view l(bytes_l.data(), len);
+      EXPECT_EQ(is_ascii(a), mark == len) << len << " " << mark;
       for (std::size_t from = 0; from <= len; ++from) {
         const std::size_t expect = mark >= from ? mark : len;
+        EXPECT_EQ(skip_ascii(a, from), expect) << len << " " << mark << " " << from;
+        const std::pair<std::size_t, std::size_t> line_break{expect, expect < len ? 1 : 0};
+        EXPECT_EQ(find_line_break(l, from), line_break) << len << " " << mark << " " << from;
         EXPECT_EQ((skip_any_byte<' ', '\t'>(b, from)), expect) << len << " " << mark << " " << from;
         EXPECT_EQ((find_any_byte<'\'', ' ', '\t'>(w, from)), expect) << len << " " << mark << " " << from;
       }
     }
   }
+}
+
+TEST(ByteScan, LineBreakLengthFollowsSplitlinesBoundaries) {
+  struct Case {
+    std::string_view text;
+    std::size_t pos;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"a\nb", 1, 1},         {"\r\n", 0, 2},          {"\r", 0, 1},        {"\rx", 0, 1},
+      {"\x0b", 0, 1},         {"\x0c", 0, 1},           {"\x1c\x1d\x1e", 2, 1}, {"\x1f", 0, 0},
+      {"\t", 0, 0},           {" ", 0, 0},              {"\u0085", 0, 2},    {"\xc2", 0, 0},
+      {"\u00a0", 0, 0},       {"\u2028", 0, 3},         {"\u2029", 0, 3},    {"\u202f", 0, 0},
+      {"\xe2\x80", 0, 0},     {std::string_view("\0", 1), 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_break_len_at(c.text, c.pos), c.expected) << repr(c.text) << " at " << c.pos;
+  }
+}
+
+// A byte that may begin a line boundary but does not (a lone 0xC2, 0xE2 not
+// followed by 0x80 0xA8/0xA9) is passed over; the boundary after it is found.
+TEST(ByteScan, LineBreakSearchPassesOverLeadBytesOfOtherCharacters) {
+  struct Case {
+    std::string_view text;
+    std::pair<std::size_t, std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"\u00e9\u20ac x\r\ny", {7, 2}},  {"\xc2\xe2\x80\u2029", {3, 3}}, {"abc\u0085", {3, 2}},
+      {"\xe2\x80", {2, 0}},               {"", {0, 0}},                   {"\xc2", {1, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_line_break(c.text, 0), c.expected) << repr(c.text);
 }
 
 }  // namespace

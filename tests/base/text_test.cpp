@@ -126,6 +126,20 @@ TEST(Text, DecodesLatin1AndChecksUtf8) {
   EXPECT_TRUE(is_valid_utf8("a¬"));
   EXPECT_FALSE(is_valid_utf8("a\xac"));
   EXPECT_EQ(latin1_to_utf8("a\xac"), "a¬");
+  // A character anywhere in an ASCII text of any length, on either side of a
+  // block of sixteen bytes: valid ones pass, broken ones fail.
+  const std::pair<std::string_view, bool> inserts[] = {
+      {"\u00ac", true}, {"\u20ac", true}, {"\U0001F600", true}, {"\xac", false}, {"\xe2\x82", false},
+      {"\xc0\x80", false}, {"\xed\xa0\x80", false}};
+  for (std::size_t len = 0; len <= 36; ++len) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      for (const auto& [insert, valid] : inserts) {
+        std::string text(len, 'A');
+        text.insert(at, insert);
+        EXPECT_EQ(is_valid_utf8(text), valid) << len << " " << at << " " << repr(insert);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -89,4 +89,10 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job);
 /// Temporary datasets (see is_temporary_dataset_name) are left out.
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job);
 
+/// The same findings for a caller who has the job's event log already
+/// (`log` is analyze_dataset_lifecycle(job)) and wants both: the log is read,
+/// not built again; the job gives the IF blocks the paths follow. A log of
+/// another job gives findings of no meaning, never a fault.
+[[nodiscard]] std::vector<ValidationError> validate_dataset_lifecycle(const Job& job, const DatasetEventLog& log);
+
 }  // namespace corvane
