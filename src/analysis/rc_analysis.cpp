@@ -99,27 +99,32 @@ void record(DomainOutcome& out, Tri answer) noexcept {
 
 DomainOutcome evaluate_over_domain_literally(const ConditionNode& ast, const std::vector<std::string>& window,
                                              std::span<const int> rc_domain, std::span<const bool> abend_values,
-                                             std::uint64_t budget) {
+                                             std::uint64_t budget, std::uint64_t* spent) {
   DomainOutcome out;
+  std::uint64_t tried = 0;
+  // Each combination evaluated counts, the last one included.
+  const auto done = [&]() {
+    if (spent) *spent = tried + 1;
+    return out;
+  };
   const std::size_t n = window.size();
-  if (n > 0 && (rc_domain.empty() || abend_values.empty())) return out;
+  if (n > 0 && (rc_domain.empty() || abend_values.empty())) return done();
   StepResults results;
   results.reserve(n);
   for (const auto& name : window) results.set(name, StepResult{});
   std::vector<std::size_t> rc(n, 0);
   std::vector<std::size_t> abend(n, 0);
-  std::uint64_t tried = 0;
   for (;;) {
     auto entry = results.begin();
     for (std::size_t i = 0; i < n; ++i, ++entry) {
       entry->second = StepResult{.return_code = rc_domain[rc[i]], .abended = abend_values[abend[i]]};
     }
     record(out, ast.evaluate(results));
-    if (out.ever_true && out.ever_false) return out;
-    if (!advance(abend, abend_values.size()) && !advance(rc, rc_domain.size())) return out;
+    if (out.ever_true && out.ever_false) return done();
+    if (!advance(abend, abend_values.size()) && !advance(rc, rc_domain.size())) return done();
     if (++tried >= budget) {
       out.complete = false;
-      return out;
+      return done();
     }
   }
 }
@@ -396,6 +401,9 @@ class Enumeration {
     make_variables();
     return true;
   }
+
+  // What run() counted against the budget.
+  std::uint64_t tried() const noexcept { return tried_; }
 
   DomainOutcome run() {
     if (window_size_ > 0 && (rc_domain_.empty() || abend_values_.empty())) return {};
@@ -1037,12 +1045,14 @@ class Enumeration {
 
 DomainOutcome evaluate_over_domain(const ConditionNode& ast, const std::vector<std::string>& window,
                                    std::span<const int> rc_domain, std::span<const bool> abend_values,
-                                   std::uint64_t budget, std::size_t lane_limit) {
+                                   std::uint64_t budget, std::size_t lane_limit, std::uint64_t* spent) {
   Enumeration enumeration(rc_domain, abend_values, budget, lane_limit);
   if (!enumeration.compile(ast, window)) {
-    return evaluate_over_domain_literally(ast, window, rc_domain, abend_values, budget);
+    return evaluate_over_domain_literally(ast, window, rc_domain, abend_values, budget, spent);
   }
-  return enumeration.run();
+  DomainOutcome out = enumeration.run();
+  if (spent) *spent = enumeration.tried();
+  return out;
 }
 
 }  // namespace detail
@@ -1080,6 +1090,9 @@ void append_step_names(std::vector<std::string>& out, const std::vector<StepItem
 FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOptions& options) {
   if (options.max_combinations == 0) throw std::invalid_argument("max_combinations must be at least 1");
   FeasibilityReport report;
+  // What the blocks of the whole job may still try: many blocks of wide
+  // conditions each within their own limit could otherwise take minutes.
+  std::uint64_t job_left = options.max_job_combinations;
 
   // Every named step of the job, for the blocks that no named step precedes in
   // their own list; built when the first such block is met.
@@ -1123,8 +1136,13 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
     if (const auto& ast = block->condition_ast) {
       const detail::RecentNames& predecessors = frame.preceding.empty() ? all_job_steps() : frame.preceding;
       const auto window = detail::step_window(predecessors, detail::collect_referenced_steps(*ast));
-      const detail::DomainOutcome outcome = detail::evaluate_over_domain(
-          *ast, window, options.rc_domain, abend_values, options.max_combinations);
+      std::uint64_t spent = 0;
+      const detail::DomainOutcome outcome =
+          job_left == 0 ? detail::DomainOutcome{.complete = false}
+                        : detail::evaluate_over_domain(*ast, window, options.rc_domain, abend_values,
+                                                       std::min(options.max_combinations, job_left),
+                                                       detail::MAX_LANES, &spent);
+      job_left -= std::min(spent, job_left);
       if (!outcome.complete) {
         report.undecided_conditions.emplace_back(block->line_number, block->condition);
       } else if (outcome.ever_true || outcome.ever_false) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "analysis/rc_analysis_detail.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/model/condition_parser.hpp"
@@ -420,3 +422,45 @@ TEST(FeasibilityReport, ConditionNodesOfTheCallersOwnAreTriedLiterally) {
 
 }  // namespace
 }  // namespace corvane
+
+TEST(FeasibilityReport, OneAllowanceOfCombinationsServesTheWholeJob) {
+  // Three blocks that each need the same work to judge: the job's allowance
+  // decides as many as it pays for in full, and lists the rest undecided.
+  const std::string condition = entangled_tautology(6);
+  std::string jcl = "//J JOB\n";
+  for (int i = 1; i <= 7; ++i) jcl += fmt::format("//S{} EXEC PGM=A\n", i);
+  for (int i = 1; i <= 3; ++i) {
+    jcl += fmt::format("//  IF {} THEN\n//T{} EXEC PGM=T\n//  ELSE\n//E{} EXEC PGM=E\n//  ENDIF\n", condition, i, i);
+  }
+  const auto job = parse(jcl);
+  const ConditionPtr tree = parse_condition(condition);
+  ASSERT_TRUE(tree);
+  detail::RecentNames preceding;
+  for (int i = 1; i <= 7; ++i) preceding.add(fmt::format("S{}", i));
+  std::uint64_t one_block = 0;
+  const std::vector<int> domain(DEFAULT_RC_DOMAIN.begin(), DEFAULT_RC_DOMAIN.end());
+  ASSERT_TRUE(detail::evaluate_over_domain(*tree, detail::step_window(preceding, detail::collect_referenced_steps(*tree)),
+                                           domain, BOTH_FLAGS, PLENTY, detail::MAX_LANES, &one_block)
+                  .complete);
+  ASSERT_GT(one_block, 1u);
+
+  const int if_lines[] = {9, 14, 19};
+  struct Case {
+    std::uint64_t allowance;
+    std::size_t decided;
+  };
+  for (const Case c : {Case{0, 0}, Case{one_block - 1, 0}, Case{one_block, 1}, Case{2 * one_block + 1, 2},
+                       Case{3 * one_block, 3}, Case{PLENTY, 3}}) {
+    SCOPED_TRACE(c.allowance);
+    const FeasibilityReport report = compute_feasible_paths(*job, {.max_job_combinations = c.allowance});
+    FeasibilityReport expected;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (i < c.decided) {
+        expected.always_skipped.push_back(fmt::format("E{}", i + 1));
+      } else {
+        expected.undecided_conditions.emplace_back(if_lines[i], condition);
+      }
+    }
+    EXPECT_EQ(report, expected);
+  }
+}

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "corvane/base/text.hpp"
+#include "sources/library_paths.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -255,6 +261,64 @@ TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
   EXPECT_EQ(resolve_includes(two, big, std::nullopt, {.warnings = &warnings, .max_spliced_bytes = 1500}),
             std::string(1000, 'x') + "\n// INCLUDE MEMBER=BIG\n");
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// What is read is what was checked: a member swapped, at either moment another
+// process could swap it, for a link to a file outside the base or for a FIFO
+// gives nothing, and the read never blocks.
+TEST(JCLLIBMemberLoaderTest, AMemberSwappedBetweenTheCheckAndTheReadGivesNothing) {
+  TempDir base;
+  TempDir outside;
+  const auto secret = outside.write("SECRET.jcl", "//LEAKED EXEC PGM=LEAKED\n");
+  const auto member = base.write("LIB/M.jcl", "//FINE EXEC PGM=FINE\n");
+  const auto keep = base.write("KEEP/M.jcl", "//FINE EXEC PGM=FINE\n");
+  namespace fs = std::filesystem;
+  const auto to_link = [&] {
+    fs::remove(member);
+    fs::create_symlink(secret, member);
+  };
+  const auto to_fifo = [&] {
+    fs::remove(member);
+    ASSERT_EQ(::mkfifo(member.c_str(), 0600), 0);
+  };
+  const auto to_file = [&] {
+    fs::remove(member);
+    fs::copy_file(keep, member);
+  };
+  const std::optional<std::string> none;
+  const std::optional<std::string> fine = "//FINE EXEC PGM=FINE\n";
+  struct Case {
+    std::string name;
+    std::function<void()> before;  // how the member starts
+    detail::ReadStage stage;
+    std::function<void()> swap;
+    std::optional<std::string> found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"file, then a link to outside before the open", to_file, detail::ReadStage::before_open, to_link, none},
+           {"file, then a FIFO before the open", to_file, detail::ReadStage::before_open, to_fifo, none},
+           // The outside file is what was opened: it is not the checked path's
+           // file, so nothing is read from it; the next candidate name (the
+           // same file, tried again as a nested library) finds the file now there.
+           {"link to outside, then a file once it is open", to_link, detail::ReadStage::after_open, to_file, fine},
+           {"file, then a link to outside once it is open", to_file, detail::ReadStage::after_open, to_link, none},
+       }) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    bool swapped = false;
+    detail::library_read_seam = [&](detail::ReadStage stage, const fs::path& candidate) {
+      if (stage != c.stage || candidate != member || swapped) return;
+      swapped = true;
+      c.swap();
+    };
+    const auto text = JCLLIBMemberLoader(base.path()).load_member("M", Libs{"LIB"});
+    detail::library_read_seam = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(text, c.found);
+  }
+  // Without a swap the member is read, through a link inside the base too.
+  to_file();
+  EXPECT_EQ(JCLLIBMemberLoader(base.path()).load_member("M", Libs{"LIB"}), "//FINE EXEC PGM=FINE\n");
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ struct FeasibilityOptions {
   /// further. The default covers every block that trying all combinations of
   /// eight steps over DEFAULT_RC_DOMAIN, abends included, could judge.
   std::uint64_t max_combinations = 100'000'000;
+  /// Most combinations tried for all the blocks of the job together, counted
+  /// as for `max_combinations` (about two seconds of work on a current
+  /// machine). A block whose answer needs more than is left, and every block
+  /// met after that, is listed in `undecided_conditions`; 0 judges no block.
+  std::uint64_t max_job_combinations = 1'000'000'000;
 };
 
 /// What the analysis found. Entries stand in the order the walk met them and
@@ -71,7 +76,8 @@ struct FeasibilityReport {
   /// enclosing ELSE branch (exact comparison).
   std::vector<std::pair<int, std::string>> duplicate_if_branches{};
   /// (line of the IF, condition text) for each block left unjudged because
-  /// its answer needed more than `max_combinations` combinations. Not a finding.
+  /// its answer needed more than `max_combinations` combinations, or more than
+  /// what was left of `max_job_combinations`. Not a finding.
   std::vector<std::pair<int, std::string>> undecided_conditions{};
 
   /// True when none of the four kinds of finding has an entry (the undecided
