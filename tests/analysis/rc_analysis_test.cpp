@@ -420,10 +420,7 @@ TEST(FeasibilityReport, ConditionNodesOfTheCallersOwnAreTriedLiterally) {
   EXPECT_EQ(node->calls, 10);  // 5 return codes x 2 abend flags of S1
 }
 
-}  // namespace
-}  // namespace corvane
-
-TEST(FeasibilityReport, OneAllowanceOfCombinationsServesTheWholeJob) {
+TEST(FeasibilityReport, OneWorkAllowanceServesTheWholeJob) {
   // Three blocks that each need the same work to judge: the job's allowance
   // decides as many as it pays for in full, and lists the rest undecided.
   const std::string condition = entangled_tautology(6);
@@ -437,22 +434,24 @@ TEST(FeasibilityReport, OneAllowanceOfCombinationsServesTheWholeJob) {
   ASSERT_TRUE(tree);
   detail::RecentNames preceding;
   for (int i = 1; i <= 7; ++i) preceding.add(fmt::format("S{}", i));
-  std::uint64_t one_block = 0;
+  const auto window = detail::step_window(preceding, detail::collect_referenced_steps(*tree));
+  std::uint64_t work = UINT64_MAX;
   const std::vector<int> domain(DEFAULT_RC_DOMAIN.begin(), DEFAULT_RC_DOMAIN.end());
-  ASSERT_TRUE(detail::evaluate_over_domain(*tree, detail::step_window(preceding, detail::collect_referenced_steps(*tree)),
-                                           domain, BOTH_FLAGS, PLENTY, detail::MAX_LANES, &one_block)
+  ASSERT_TRUE(detail::evaluate_over_domain(*tree, window, domain, BOTH_FLAGS, PLENTY, detail::MAX_LANES, &work)
                   .complete);
-  ASSERT_GT(one_block, 1u);
+  const std::uint64_t one_block = window.size() + 1 + work;  // the window's cost, then the search's
+  ASSERT_GT(work, 1u);
 
-  const int if_lines[] = {9, 14, 19};
   struct Case {
     std::uint64_t allowance;
     std::size_t decided;
   };
-  for (const Case c : {Case{0, 0}, Case{one_block - 1, 0}, Case{one_block, 1}, Case{2 * one_block + 1, 2},
-                       Case{3 * one_block, 3}, Case{PLENTY, 3}}) {
+  const std::vector<Case> cases = {{0, 0},          {one_block - 1, 0},     {one_block, 1},
+                                   {2 * one_block + 1, 2}, {3 * one_block, 3}, {DEFAULT_MAX_JOB_WORK, 3}};
+  const int if_lines[] = {9, 14, 19};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.allowance);
-    const FeasibilityReport report = compute_feasible_paths(*job, {.max_job_combinations = c.allowance});
+    const FeasibilityReport report = compute_feasible_paths(*job, {.max_job_work = c.allowance});
     FeasibilityReport expected;
     for (std::size_t i = 0; i < 3; ++i) {
       if (i < c.decided) {
@@ -464,3 +463,6 @@ TEST(FeasibilityReport, OneAllowanceOfCombinationsServesTheWholeJob) {
     EXPECT_EQ(report, expected);
   }
 }
+
+}  // namespace
+}  // namespace corvane
