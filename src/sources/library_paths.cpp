@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "corvane/base/text.hpp"
 
@@ -114,41 +115,53 @@ void read_bytes(int fd, std::size_t size, std::size_t max_bytes, LibraryFile& ou
   out.text = text::is_valid_utf8(bytes) ? std::move(bytes) : text::latin1_to_utf8(bytes);
 }
 
+// Opens `relative` (a path without symbolic links or "..", as resolved)
+// beneath `directory`, one component at a time, following no symbolic link;
+// -1 with errno set when it cannot.
+int open_beneath(const std::filesystem::path& directory, const std::filesystem::path& relative) {
+  int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  std::vector<std::filesystem::path> parts(relative.begin(), relative.end());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const int flags = last ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY
+                           : O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+    const int next = ::openat(dir, parts[i].c_str(), flags);
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    if (next < 0) return -1;
+    dir = next;
+  }
+  return dir;
+}
+
 }  // namespace
 
 LibraryFile read_contained_file(const std::filesystem::path& candidate, const std::filesystem::path& resolved_dir,
                                 std::size_t max_bytes) {
   // Most candidates do not exist: one status query settles them before any
-  // opening or resolving.
+  // resolving or opening.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(candidate, ec) || ec) return {};
+  auto resolved = std::filesystem::canonical(candidate, ec);
+  if (ec || !is_inside(resolved, resolved_dir)) return {};
   at_seam(ReadStage::before_open, candidate);
-  // Non-blocking, so that a FIFO swapped in after the query cannot hold the
-  // open; the type of what was opened is checked below.
-  const FileDescriptor file(::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  // The checked path is opened one component at a time from the directory,
+  // following no symbolic link: what is opened lies beneath the directory
+  // now, whatever was swapped in since the check. Non-blocking, so that a
+  // FIFO swapped in cannot hold the open; only a regular file is read.
+  const FileDescriptor file(open_beneath(resolved_dir, resolved.lexically_relative(resolved_dir)));
   if (file.get() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR || error == ELOOP) return {};
-    // Only a file inside the directory is worth naming as unreadable.
-    auto resolved = std::filesystem::canonical(candidate, ec);
-    if (ec || !is_inside(resolved, resolved_dir)) return {};
     LibraryFile out = unreadable(std::strerror(error));
     out.resolved = std::move(resolved);
     return out;
   }
   at_seam(ReadStage::after_open, candidate);
   struct stat opened {};
-  if (::fstat(file.get(), &opened) != 0) return {};
-  if (!S_ISREG(opened.st_mode)) return {};
-  // The opened file must be the one its resolved path names inside the
-  // directory now: a name swapped for a link to elsewhere between the open
-  // and the resolving gives another file, or a path outside.
-  auto resolved = std::filesystem::canonical(candidate, ec);
-  if (ec || !is_inside(resolved, resolved_dir)) return {};
-  struct stat checked {};
-  if (::stat(resolved.c_str(), &checked) != 0 || checked.st_dev != opened.st_dev || checked.st_ino != opened.st_ino) {
-    return {};
-  }
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {};
   LibraryFile out{.status = ReadStatus::ok, .resolved = std::move(resolved)};
   if (opened.st_size < 0 || static_cast<std::uintmax_t>(opened.st_size) > max_bytes) {
     out.status = ReadStatus::too_large;

@@ -50,19 +50,19 @@ struct LibraryFile {
 };
 
 /// Reads `candidate` when it is a regular file inside `resolved_dir` (resolved
-/// by resolved_directory). The file is opened first, without blocking, and the
-/// opened file is what is checked and read: it must be a regular file, and the
-/// same file as the candidate's resolved path, which must lie inside the
-/// directory; so a name swapped for a link or a FIFO between the check and the
-/// read gives nothing. A file longer than `max_bytes` is refused from its size,
-/// and no more than `max_bytes` + 1 bytes are ever read. A missing candidate
-/// costs one file-status query.
+/// by resolved_directory). The candidate's resolved path is checked, then
+/// opened beneath the directory one component at a time without following a
+/// symbolic link, and without blocking: so a name swapped meanwhile for a link
+/// to elsewhere or a FIFO gives nothing, and no file outside the directory is
+/// opened. Only a regular file is read. A file longer than `max_bytes` is
+/// refused from its size, and no more than `max_bytes` + 1 bytes are ever
+/// read. A missing candidate costs one file-status query.
 LibraryFile read_contained_file(const std::filesystem::path& candidate, const std::filesystem::path& resolved_dir,
                                 std::size_t max_bytes);
 
 /// The two moments of read_contained_file at which another process may swap
-/// the file: after the status query (before the open) and after the open
-/// (before the opened file is checked).
+/// the file: after the path is checked (before the open) and after the open
+/// (before the opened file is read).
 enum class ReadStage { before_open, after_open };
 
 /// Test seam: when set, called with the candidate at each ReadStage on this

@@ -263,16 +263,23 @@ TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
-// What is read is what was checked: a member swapped, at either moment another
-// process could swap it, for a link to a file outside the base or for a FIFO
-// gives nothing, and the read never blocks.
+// What is read is what was checked: a member, or its library directory,
+// swapped for a link to outside the base or for a FIFO between the check and
+// the open gives nothing, and the read never blocks; a swap once the file is
+// open changes nothing of what is read.
 TEST(JCLLIBMemberLoaderTest, AMemberSwappedBetweenTheCheckAndTheReadGivesNothing) {
   TempDir base;
   TempDir outside;
-  const auto secret = outside.write("SECRET.jcl", "//LEAKED EXEC PGM=LEAKED\n");
-  const auto member = base.write("LIB/M.jcl", "//FINE EXEC PGM=FINE\n");
+  const auto secret = outside.write("LIB/M.jcl", "//LEAKED EXEC PGM=LEAKED\n");
+  const auto member = base.path() / "LIB" / "M.jcl";
   const auto keep = base.write("KEEP/M.jcl", "//FINE EXEC PGM=FINE\n");
   namespace fs = std::filesystem;
+  const auto to_file = [&] {
+    if (fs::is_symlink(base.path() / "LIB")) fs::remove(base.path() / "LIB");
+    fs::create_directories(base.path() / "LIB");
+    fs::remove(member);
+    fs::copy_file(keep, member);
+  };
   const auto to_link = [&] {
     fs::remove(member);
     fs::create_symlink(secret, member);
@@ -281,9 +288,9 @@ TEST(JCLLIBMemberLoaderTest, AMemberSwappedBetweenTheCheckAndTheReadGivesNothing
     fs::remove(member);
     ASSERT_EQ(::mkfifo(member.c_str(), 0600), 0);
   };
-  const auto to_file = [&] {
-    fs::remove(member);
-    fs::copy_file(keep, member);
+  const auto to_linked_library = [&] {
+    fs::remove_all(base.path() / "LIB");
+    fs::create_directory_symlink(outside.path() / "LIB", base.path() / "LIB");
   };
   const std::optional<std::string> none;
   const std::optional<std::string> fine = "//FINE EXEC PGM=FINE\n";
@@ -295,13 +302,11 @@ TEST(JCLLIBMemberLoaderTest, AMemberSwappedBetweenTheCheckAndTheReadGivesNothing
     std::optional<std::string> found;
   };
   for (const Case& c : std::vector<Case>{
-           {"file, then a link to outside before the open", to_file, detail::ReadStage::before_open, to_link, none},
-           {"file, then a FIFO before the open", to_file, detail::ReadStage::before_open, to_fifo, none},
-           // The outside file is what was opened: it is not the checked path's
-           // file, so nothing is read from it; the next candidate name (the
-           // same file, tried again as a nested library) finds the file now there.
-           {"link to outside, then a file once it is open", to_link, detail::ReadStage::after_open, to_file, fine},
-           {"file, then a link to outside once it is open", to_file, detail::ReadStage::after_open, to_link, none},
+           {"a link to outside before the open", to_file, detail::ReadStage::before_open, to_link, none},
+           {"a FIFO before the open", to_file, detail::ReadStage::before_open, to_fifo, none},
+           {"the library a link to outside before the open", to_file, detail::ReadStage::before_open,
+            to_linked_library, none},
+           {"a link to outside once it is open", to_file, detail::ReadStage::after_open, to_link, fine},
        }) {
     SCOPED_TRACE(c.name);
     c.before();
@@ -316,7 +321,7 @@ TEST(JCLLIBMemberLoaderTest, AMemberSwappedBetweenTheCheckAndTheReadGivesNothing
     EXPECT_TRUE(swapped);
     EXPECT_EQ(text, c.found);
   }
-  // Without a swap the member is read, through a link inside the base too.
+  // Without a swap the member is read.
   to_file();
   EXPECT_EQ(JCLLIBMemberLoader(base.path()).load_member("M", Libs{"LIB"}), "//FINE EXEC PGM=FINE\n");
 }
