@@ -58,6 +58,34 @@ void BM_FeasibilityWorstCaseBlock(benchmark::State& state, bool entangled) {
 BENCHMARK_CAPTURE(BM_FeasibilityWorstCaseBlock, separable, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FeasibilityWorstCaseBlock, entangled, true)->Unit(benchmark::kMillisecond);
 
+// A job of many worst-case blocks: the job's allowance of combinations
+// (FeasibilityOptions::max_job_work) bounds the whole call, whatever
+// the number of blocks; the blocks past it are listed undecided.
+void BM_FeasibilityJobOfWorstCaseBlocks(benchmark::State& state) {
+  const auto blocks = static_cast<int>(state.range(0));
+  std::string condition;
+  for (int i = 1; i <= 8; ++i) {
+    condition += fmt::format("{0}(S{1}.RC < 4 | S{2}.ABEND | S{1}.RC = 4 | S{1}.RC = 8 | S{1}.RC = 12 | S{1}.RC >= 16)",
+                             i > 1 ? " & " : "", i, i % 8 + 1);
+  }
+  std::string jcl = "//WORST JOB\n";
+  for (int i = 1; i <= 8; ++i) jcl += fmt::format("//S{} EXEC PGM=P\n", i);
+  for (int b = 0; b < blocks; ++b) jcl += "//  IF S1.RC = 0 THEN\n//T1 EXEC PGM=T\n//  ENDIF\n";
+  auto job = corvane::parse_jcl(jcl);
+  for (const auto& block : job->conditionals) {
+    block->condition = condition;
+    block->condition_ast = corvane::parse_condition(condition);
+  }
+  std::size_t undecided = 0;
+  for (auto _ : state) {
+    const auto report = corvane::compute_feasible_paths(*job);
+    undecided = report.undecided_conditions.size();
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["undecided"] = static_cast<double>(undecided);
+}
+BENCHMARK(BM_FeasibilityJobOfWorstCaseBlocks)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 
 void BM_FeasibilityJobOfIfBlocks(benchmark::State& state) {
   const auto blocks = static_cast<std::size_t>(state.range(0));

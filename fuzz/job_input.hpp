@@ -3,6 +3,9 @@
 // with its sections as procedures, all held in memory.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +37,27 @@ inline std::vector<std::pair<std::string, std::string>> members(const SplitInput
   out.reserve(input.sections.size());
   for (const auto& s : input.sections) out.emplace_back(std::string(member_of(s.name)), s.text);
   return out;
+}
+
+/// The sections written as files of the library LIB under a private base
+/// directory, emptied for each input: a section whose member (member_of) is a
+/// name a library could hold becomes LIB/NAME.jcl, with its text as written.
+/// The targets that load members from memory load them from here too, so the
+/// reading of library files (sizes, the base, what is opened) is fuzzed as well.
+inline const std::filesystem::path& disk_libraries(const SplitInput& input) {
+  static const std::filesystem::path base = private_directory("corvane-fuzz-disk");
+  std::error_code ignored;
+  std::filesystem::remove_all(base / "LIB", ignored);
+  std::filesystem::create_directory(base / "LIB", ignored);
+  for (const auto& s : input.sections) {
+    const std::string_view name = member_of(s.name);
+    const bool usable = !name.empty() && name.size() <= 8 && std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '#' || c == '@' ||
+             c == '$';
+    });
+    if (usable) std::ofstream(base / "LIB" / (std::string(name) + ".jcl"), std::ios::binary) << s.text;
+  }
+  return base;
 }
 
 /// Steps a parsed job may hold for the targets past parsing: even under a small

@@ -10,6 +10,8 @@
 // anything in JCLLIB ORDER, INCLUDE MEMBER= and EXEC. "@OUT@" and "@BASE@" in
 // the texts stand for the absolute paths of the outside directory and the base.
 //
+// The parsed job is then exploded, reading the same libraries.
+//
 // Invariant: no file outside the base is ever opened. The outside directory is
 // watched with inotify; it is also the default library base (JCL_PROCLIB_PATH)
 // of parses that name none, so a nested parse that forgets the base is caught.
@@ -22,6 +24,7 @@
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/base/errors.hpp"
+#include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/sources/include_loader.hpp"
 #include "fuzz_support.hpp"
@@ -161,12 +164,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   corvane::ParseOptions options{.strict_mode = size % 2 == 1,
                                 .proc_base_path = tree().base,
                                 .max_include_splices = corvane::fuzzing::FUZZ_FOCUSED_INCLUDE_SPLICES,
-                                .max_included_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES};
+                                .max_included_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES,
+                                // A member cap that inputs reach, half of the time.
+                                .max_procedure_bytes = size % 4 >= 2 ? std::size_t{1} << 12 : std::size_t{64} << 20};
   if (!in_memory.empty()) options.include_loader = std::make_shared<corvane::DictMemberLoader>(in_memory);
   try {
     const auto job = corvane::parse_jcl(with_paths(input.job), options);
     FUZZ_CHECK(job != nullptr);
     (void)corvane::dump_job(*job);
+    // The explosion reads the libraries under the base the parse was given,
+    // with an INCLUDE allowance of its own for the procedures it loads.
+    try {
+      const auto exploded =
+          corvane::explode_job(*job, {.max_steps = 20,
+                                      .max_include_splices = corvane::fuzzing::FUZZ_FOCUSED_INCLUDE_SPLICES,
+                                      .max_included_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES,
+                                      .max_procedure_bytes = options.max_procedure_bytes});
+      (void)corvane::dump_job(*exploded);
+    } catch (const corvane::JCLError&) {
+    }
   } catch (const corvane::JCLSyntaxError&) {
   } catch (const corvane::JCLStructureError&) {
     FUZZ_CHECK(options.strict_mode);

@@ -2,8 +2,9 @@
 # Builds corvane and runs every test: the layer and header checks, a release
 # build with warnings as errors (g++), the installed package through
 # find_package, a clang build with warnings as errors, then an AddressSanitizer
-# + UndefinedBehaviorSanitizer build that runs the tests again and reads the
-# real-JCL corpus when it is present, and a short run of every fuzz target.
+# + UndefinedBehaviorSanitizer build that runs the tests again, a
+# ThreadSanitizer build of the concurrency tests, the real-JCL corpus when it
+# is present, and a short run of every fuzz target.
 #
 # JOBS=N sets the parallelism (default: the number of processors).
 set -euo pipefail
@@ -53,6 +54,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase "tests (sanitizers)"
 ctest --test-dir build/asan -j "$JOBS" --output-on-failure
 passed+=("sanitizer tests")
+
+phase "ThreadSanitizer build of the concurrency tests"
+# Only the tests that parse, explode and register plugins from several
+# threads at once, in a build of their own.
+unset ASAN_OPTIONS UBSAN_OPTIONS
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON -DCORVANE_TSAN=ON \
+  -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_EXAMPLES=OFF
+cmake --build build/tsan -j "$JOBS"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build/tsan -j "$JOBS" --output-on-failure
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+passed+=("thread sanitizer tests")
 
 if [ ! -d "$CORPUS" ]; then
   phase "real-JCL corpus: skipped ($CORPUS is not there; CORVANE_CORPUS=DIR names it)"

@@ -99,27 +99,34 @@ void record(DomainOutcome& out, Tri answer) noexcept {
 
 DomainOutcome evaluate_over_domain_literally(const ConditionNode& ast, const std::vector<std::string>& window,
                                              std::span<const int> rc_domain, std::span<const bool> abend_values,
-                                             std::uint64_t budget) {
+                                             std::uint64_t budget, std::uint64_t* work) {
   DomainOutcome out;
+  std::uint64_t tried = 0;
   const std::size_t n = window.size();
-  if (n > 0 && (rc_domain.empty() || abend_values.empty())) return out;
+  // A combination's work: its results set, and the tree walked.
+  const std::uint64_t work_each = n + 1;
+  const std::uint64_t work_limit = work ? *work : UINT64_MAX;
+  const auto done = [&]() {
+    if (work) *work = (tried + 1) * work_each;
+    return out;
+  };
+  if (n > 0 && (rc_domain.empty() || abend_values.empty())) return done();
   StepResults results;
   results.reserve(n);
   for (const auto& name : window) results.set(name, StepResult{});
   std::vector<std::size_t> rc(n, 0);
   std::vector<std::size_t> abend(n, 0);
-  std::uint64_t tried = 0;
   for (;;) {
     auto entry = results.begin();
     for (std::size_t i = 0; i < n; ++i, ++entry) {
       entry->second = StepResult{.return_code = rc_domain[rc[i]], .abended = abend_values[abend[i]]};
     }
     record(out, ast.evaluate(results));
-    if (out.ever_true && out.ever_false) return out;
-    if (!advance(abend, abend_values.size()) && !advance(rc, rc_domain.size())) return out;
-    if (++tried >= budget) {
+    if (out.ever_true && out.ever_false) return done();
+    if (!advance(abend, abend_values.size()) && !advance(rc, rc_domain.size())) return done();
+    if (++tried >= budget || (tried + 1) * work_each > work_limit) {
       out.complete = false;
-      return out;
+      return done();
     }
   }
 }
@@ -397,6 +404,10 @@ class Enumeration {
     return true;
   }
 
+  // The work run() may do, and what it did.
+  void limit_work(std::uint64_t limit) noexcept { work_limit_ = limit; }
+  std::uint64_t work() const noexcept { return work_; }
+
   DomainOutcome run() {
     if (window_size_ > 0 && (rc_domain_.empty() || abend_values_.empty())) return {};
     fold_single_variables();
@@ -411,12 +422,12 @@ class Enumeration {
         // Nothing new below this node. A skipped branch holds at least one
         // combination and counts as one, so the count never passes the
         // number of combinations, and the branches skipped are bounded too.
-        if (!spend(1)) return out_;
+        if (!spend(1, prog_.size() + 1)) return out_;
       } else if (level < outer_) {
         chosen[level++] = 0;
         continue;
       } else {
-        if (!spend(lanes_)) return out_;
+        if (!spend(lanes_, (prog_.size() + 1) * words_)) return out_;
         record_lanes(evaluate(prog_, 0, prog_.size(), chosen));
         if (out_.ever_true && out_.ever_false) return out_;
       }
@@ -444,14 +455,16 @@ class Enumeration {
     std::size_t abend_count = 0;
   };
 
-  // Counts `combinations` against the budget; false, and the outcome marked
-  // incomplete, when they would exceed it.
-  bool spend(std::uint64_t combinations) {
-    if (combinations > budget_ - tried_) {
+  // Counts `combinations` against the budget and `work` (operations of the
+  // program walked) against the work allowed; false, and the outcome marked
+  // incomplete, when either would be exceeded.
+  bool spend(std::uint64_t combinations, std::uint64_t work) {
+    if (combinations > budget_ - tried_ || work > work_limit_ - work_) {
       out_.complete = false;
       return false;
     }
     tried_ += combinations;
+    work_ += work;
     return true;
   }
 
@@ -1031,18 +1044,23 @@ class Enumeration {
   DomainOutcome out_;
   AnswerSet seen_ = 0;
   std::uint64_t tried_ = 0;
+  std::uint64_t work_ = 0;
+  std::uint64_t work_limit_ = UINT64_MAX;
 };
 
 }  // namespace
 
 DomainOutcome evaluate_over_domain(const ConditionNode& ast, const std::vector<std::string>& window,
                                    std::span<const int> rc_domain, std::span<const bool> abend_values,
-                                   std::uint64_t budget, std::size_t lane_limit) {
+                                   std::uint64_t budget, std::size_t lane_limit, std::uint64_t* work) {
   Enumeration enumeration(rc_domain, abend_values, budget, lane_limit);
   if (!enumeration.compile(ast, window)) {
-    return evaluate_over_domain_literally(ast, window, rc_domain, abend_values, budget);
+    return evaluate_over_domain_literally(ast, window, rc_domain, abend_values, budget, work);
   }
-  return enumeration.run();
+  if (work) enumeration.limit_work(*work);
+  DomainOutcome out = enumeration.run();
+  if (work) *work = enumeration.work();
+  return out;
 }
 
 }  // namespace detail
@@ -1173,6 +1191,9 @@ void append_step_names(std::vector<std::string>& out, const std::vector<StepItem
 FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOptions& options) {
   if (options.max_combinations == 0) throw std::invalid_argument("max_combinations must be at least 1");
   FeasibilityReport report;
+  // The work the blocks of the whole job may still do: many blocks of wide
+  // conditions each within their own limit could otherwise take minutes.
+  std::uint64_t job_left = options.max_job_work;
 
   // Every named step of the job, for the blocks that no named step precedes in
   // their own list; built when the first such block is met.
@@ -1226,8 +1247,14 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
     if (const auto& ast = block->condition_ast) {
       const detail::RecentNames& predecessors = frame.preceding.empty() ? all_job_steps() : frame.preceding;
       const auto window = detail::step_window(predecessors, detail::collect_referenced_steps(*ast));
-      const detail::DomainOutcome outcome = detail::evaluate_over_domain(
-          *ast, window, domain_for(*ast, options.rc_domain, domain), abend_values, options.max_combinations);
+      // The window and the compiling count too: a block costs at least that.
+      const std::uint64_t setup = window.size() + 1;
+      std::uint64_t work = job_left > setup ? job_left - setup : 0;
+      const detail::DomainOutcome outcome =
+          work == 0 ? detail::DomainOutcome{.complete = false}
+                    : detail::evaluate_over_domain(*ast, window, domain_for(*ast, options.rc_domain, domain),
+                                                   abend_values, options.max_combinations, detail::MAX_LANES, &work);
+      job_left -= std::min(job_left, setup + work);
       if (!outcome.complete) {
         report.undecided_conditions.emplace_back(block->line_number, block->condition);
       } else if (outcome.ever_true || outcome.ever_false) {

@@ -69,15 +69,19 @@ struct DomainOutcome {
 /// more than `budget` combinations would be needed (a branch of the search
 /// skipped as holding nothing new counts as one). `lane_limit` caps the
 /// combinations evaluated together (tests lower it to exercise the search).
+/// `work`, when given, holds the work the call may do and receives the work it
+/// did (operations of the condition walked, about the same time each); the
+/// outcome is incomplete when more would be needed.
 DomainOutcome evaluate_over_domain(const ConditionNode& ast, const std::vector<std::string>& window,
                                    std::span<const int> rc_domain, std::span<const bool> abend_values,
-                                   std::uint64_t budget, std::size_t lane_limit = MAX_LANES);
+                                   std::uint64_t budget, std::size_t lane_limit = MAX_LANES,
+                                   std::uint64_t* work = nullptr);
 
 /// The same by trying every combination of the window literally, in order,
 /// through ConditionNode::evaluate; stops once both answers are seen or after
 /// `budget` combinations.
 DomainOutcome evaluate_over_domain_literally(const ConditionNode& ast, const std::vector<std::string>& window,
                                              std::span<const int> rc_domain, std::span<const bool> abend_values,
-                                             std::uint64_t budget);
+                                             std::uint64_t budget, std::uint64_t* work = nullptr);
 
 }  // namespace corvane::detail

@@ -12,6 +12,7 @@
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/sources/external_procedures.hpp"
 #include "corvane/sources/include_loader.hpp"
+#include "sources/library_paths.hpp"
 
 namespace corvane {
 
@@ -21,45 +22,19 @@ std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options
   return detail::parse_jcl_text(read_source(source), options);
 }
 
-namespace {
-
-// What the outermost parse on this thread may still splice. Procedure texts a
-// parse loads are parsed by re-entering parse_jcl on the same thread; each such
-// parse draws on this allowance, so a job that calls many library procedures
-// whose members include each other splices no more, in all, than its caller
-// allowed (not that much again for every procedure).
-struct IncludeAllowance {
-  std::size_t splices;
-  std::size_t bytes;
-};
-
-thread_local IncludeAllowance* active_allowance = nullptr;
-
-// Makes `own` the thread's allowance for the outermost parse; a nested parse
-// keeps the one it finds.
-class AllowanceScope {
- public:
-  explicit AllowanceScope(IncludeAllowance& own) : outermost_(active_allowance == nullptr) {
-    if (outermost_) active_allowance = &own;
-  }
-  ~AllowanceScope() {
-    if (outermost_) active_allowance = nullptr;
-  }
-  AllowanceScope(const AllowanceScope&) = delete;
-  AllowanceScope& operator=(const AllowanceScope&) = delete;
-
-  IncludeAllowance& allowance() const noexcept { return *active_allowance; }
-
- private:
-  bool outermost_;
-};
-
-}  // namespace
-
 std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
-  IncludeAllowance own{options.max_include_splices, options.max_included_bytes};
-  const AllowanceScope scope(own);
-  IncludeAllowance& allowance = scope.allowance();
+  // What the outermost call on this thread (this parse, or the explosion
+  // that loads this procedure text) may still read from the libraries: each
+  // procedure text a parse loads is parsed by re-entering parse_jcl on the
+  // same thread and draws on that allowance, so a job that calls many library
+  // procedures whose members include each other splices no more, in all, than
+  // its caller allowed.
+  detail::LibraryCall own{.splices_left = options.max_include_splices,
+                          .bytes_left = options.max_included_bytes,
+                          .max_procedure_bytes = options.max_procedure_bytes,
+                          .base = options.proc_base_path};
+  const detail::LibraryCallScope scope(own);
+  detail::LibraryCall& allowance = scope.call();
 
   // A text with INCLUDE statements is rebuilt with their members.
   std::string read;
@@ -76,12 +51,17 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
     read = resolve_includes(content, *members, libraries,
                             {.max_depth = options.max_include_depth,
                              .warnings = &include_warnings,
-                             .max_splices = std::min(options.max_include_splices, allowance.splices),
-                             .max_spliced_bytes = std::min(options.max_included_bytes, allowance.bytes),
+                             .max_splices = std::min(options.max_include_splices, allowance.splices_left),
+                             .max_spliced_bytes = std::min(options.max_included_bytes, allowance.bytes_left),
                              .spliced_members = &splices,
                              .spliced_bytes = &bytes});
-    allowance.splices -= splices;
-    allowance.bytes -= bytes;
+    allowance.splices_left -= splices;
+    allowance.bytes_left -= bytes;
+    // A procedure text's own job is dropped once its procedure is taken: the
+    // outermost call's job is told where its budget ran out.
+    if (!scope.outermost()) {
+      for (const std::string& warning : include_warnings) allowance.warn(warning);
+    }
     content = read;
   }
   // Records are read one at a time as views of `content`; each merged
@@ -106,8 +86,17 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
   job->warnings.insert(job->warnings.end(), merge_warnings.begin(), merge_warnings.end());
   job->warnings.insert(job->warnings.end(), include_warnings.begin(), include_warnings.end());
 
+  job->_proc_base_path = options.proc_base_path;
+  job->_system_libraries = options.system_libraries;
   load_external_procedures(*job, options.strict_mode, options.proc_base_path, options.enable_external_procs,
                            options.system_libraries);
+  if (scope.outermost()) {
+    for (std::string& warning : own.warnings) {
+      if (std::find(job->warnings.begin(), job->warnings.end(), warning) == job->warnings.end()) {
+        job->warnings.push_back(std::move(warning));
+      }
+    }
+  }
 
   detail::resolve_references(*job);
   // The DDs of procedures belong to their steps, and the builder reports any

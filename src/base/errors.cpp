@@ -52,6 +52,15 @@ ProcedureNotFoundError::ProcedureNotFoundError(std::string proc_name, int line_n
     : JCLError(fmt::format("Procedure not found: {}", proc_name), line_number),
       proc_name_(std::move(proc_name)) {}
 
+ProcedureNotFoundError::ProcedureNotFoundError(std::string proc_name, std::string message, int line_number)
+    : JCLError(std::move(message), line_number), proc_name_(std::move(proc_name)) {}
+
+ProcedureUnreadableError::ProcedureUnreadableError(std::string proc_name, std::string reason, int line_number)
+    : ProcedureNotFoundError(proc_name,
+                             fmt::format("Procedure {} was found but could not be read ({})", proc_name, reason),
+                             line_number),
+      reason_(std::move(reason)) {}
+
 const char* to_string(ErrorType type) noexcept {
   switch (type) {
     case ErrorType::SYNTAX_ERROR: return "SYNTAX_ERROR";

@@ -17,6 +17,7 @@
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
 #include "explosion/overrides.hpp"
+#include "sources/library_paths.hpp"
 
 namespace corvane {
 namespace {
@@ -308,7 +309,16 @@ class Exploder {
     detect_circular_refs(proc_name, chain.names, chain.upper);
 
     const auto procedure = loader_->load_procedure(proc_name, libraries_);
-    if (!procedure) throw ProcedureNotFoundError(proc_name, step->line_number);
+    if (!procedure) {
+      // A library that holds the procedure but could not give it says so.
+      if (const detail::LibraryCall* call = detail::active_library_call()) {
+        if (const auto unread = call->unreadable.find(text::upper_ascii(proc_name));
+            unread != call->unreadable.end()) {
+          throw ProcedureUnreadableError(proc_name, unread->second, step->line_number);
+        }
+      }
+      throw ProcedureNotFoundError(proc_name, step->line_number);
+    }
 
     const ParamDict& overrides = step->parameters;
     static const std::string kProc = "PROC";
@@ -422,6 +432,8 @@ std::shared_ptr<Job> copy_job_shell(const Job& job) {
   }
   for (const auto& dd : job.joblib_dds) out->joblib_dds.push_back(dd ? _clone_dd_statement(*dd) : nullptr);
   out->_proc_loader = job._proc_loader;
+  out->_proc_base_path = job._proc_base_path;
+  out->_system_libraries = job._system_libraries;
   return out;
 }
 
@@ -455,7 +467,11 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
     loader = std::make_shared<CompositeProcedureLoader>(std::vector<std::shared_ptr<ProcedureLoader>>{
         std::make_shared<InlineProcedureLoader>(job.procedures), job._proc_loader});
   }
-  if (!loader) loader = create_default_loader(job.procedures);
+  if (!loader) {
+    DefaultLoaderOptions chain{.base_path = job._proc_base_path, .max_procedure_bytes = options.max_procedure_bytes};
+    if (job._system_libraries) chain.system_libraries = *job._system_libraries;
+    loader = create_default_loader(job.procedures, chain);
+  }
   auto provider = options.system_provider ? options.system_provider : get_default_provider();
 
   // SET values as the job resolves them, forward references included, with
@@ -463,6 +479,14 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
   SymbolScope base_scope;
   base_scope.set_symbols = resolve_set_values(job.set_statements, provider);
   base_scope.system_provider = provider;
+
+  // One allowance for every library read of this call: the procedure texts
+  // it loads are parsed by re-entering parse_jcl, which draws on it.
+  detail::LibraryCall own{.splices_left = options.max_include_splices,
+                          .bytes_left = options.max_included_bytes,
+                          .max_procedure_bytes = options.max_procedure_bytes,
+                          .base = job._proc_base_path};
+  const detail::LibraryCallScope scope(own);
 
   Exploder exploder(job, options, std::move(loader), std::move(base_scope));
   auto steps = exploder.process_steps(job.steps);
@@ -489,6 +513,13 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
   auto& warnings = exploder.warnings();
   out->warnings.insert(out->warnings.end(), std::make_move_iterator(warnings.begin()),
                        std::make_move_iterator(warnings.end()));
+  if (scope.outermost()) {
+    for (std::string& warning : own.warnings) {
+      if (std::find(out->warnings.begin(), out->warnings.end(), warning) == out->warnings.end()) {
+        out->warnings.push_back(std::move(warning));
+      }
+    }
+  }
   if (exploder.budget().exhausted()) {
     out->warnings.push_back(fmt::format(
         "Procedure explosion substituted symbols up to {} bytes of values; the references after that stay as "

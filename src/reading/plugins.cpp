@@ -7,22 +7,22 @@ namespace corvane {
 
 void PluginRegistry::publish(std::shared_ptr<const List> list) noexcept {
   const bool any = list && !list->empty();
-  plugins_.store(std::move(list), std::memory_order_release);
+  plugins_ = std::move(list);
   any_.store(any, std::memory_order_release);
 }
 
 void PluginRegistry::register_plugin(std::shared_ptr<const StatementPlugin> plugin) {
   if (!plugin) return;
-  const std::lock_guard lock(write_mutex_);
-  const auto current = plugins_.load(std::memory_order_acquire);
+  const std::unique_lock lock(mutex_);
+  const std::shared_ptr<const List> current = plugins_;
   auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
   next->push_back(std::move(plugin));
   publish(std::move(next));
 }
 
 bool PluginRegistry::unregister_plugin(const StatementPlugin* plugin) {
-  const std::lock_guard lock(write_mutex_);
-  const auto current = plugins_.load(std::memory_order_acquire);
+  const std::unique_lock lock(mutex_);
+  const std::shared_ptr<const List> current = plugins_;
   if (!current) return false;
   auto it = std::find_if(current->begin(), current->end(), [&](const auto& p) { return p.get() == plugin; });
   if (it == current->end()) return false;
@@ -33,7 +33,7 @@ bool PluginRegistry::unregister_plugin(const StatementPlugin* plugin) {
 }
 
 void PluginRegistry::clear() noexcept {
-  const std::lock_guard lock(write_mutex_);
+  const std::unique_lock lock(mutex_);
   publish(nullptr);
 }
 
@@ -41,7 +41,11 @@ std::shared_ptr<const StatementPlugin> PluginRegistry::get_parser_for_line(std::
   // A relaxed load suffices: a parse running beside a registration may miss
   // it either way, and the list itself is taken with acquire below.
   if (!any_.load(std::memory_order_relaxed)) return nullptr;
-  const auto plugins = plugins_.load(std::memory_order_acquire);
+  std::shared_ptr<const List> plugins;
+  {
+    const std::shared_lock lock(mutex_);
+    plugins = plugins_;
+  }
   if (!plugins) return nullptr;
   for (const auto& plugin : *plugins) {
     if (plugin->can_parse(line)) return plugin;

@@ -88,14 +88,15 @@ struct Expansion {
         out += line;
         continue;
       }
-      std::optional<std::string> member_text = loader.load_member(*member, libraries);
-      if (!member_text) {
-        logger()->debug("INCLUDE member {} not found; leaving statement intact", text::repr(*member));
+      IncludeMemberLoader::Found found = loader.load_member_within(*member, libraries, budget.bytes_left);
+      std::optional<std::string>& member_text = found.text;
+      if (found.too_large || (member_text && member_text->size() > budget.bytes_left)) {
+        stop(*member);
         out += line;
         continue;
       }
-      if (member_text->size() > budget.bytes_left) {
-        stop(*member);
+      if (!member_text) {
+        logger()->debug("INCLUDE member {} not found; leaving statement intact", text::repr(*member));
         out += line;
         continue;
       }
@@ -114,6 +115,14 @@ struct Expansion {
 };
 
 }  // namespace
+
+IncludeMemberLoader::Found IncludeMemberLoader::load_member_within(std::string_view member_name,
+                                                                  const LibraryList& libraries,
+                                                                  std::size_t max_bytes) {
+  Found found{.text = load_member(member_name, libraries)};
+  if (found.text && found.text->size() > max_bytes) found = Found{.too_large = true};
+  return found;
+}
 
 // --- DictMemberLoader ---
 
@@ -157,24 +166,36 @@ std::vector<std::filesystem::path> JCLLIBMemberLoader::_candidate_paths(std::str
 
 std::optional<std::string> JCLLIBMemberLoader::load_member(std::string_view member_name,
                                                            const LibraryList& libraries) {
-  if (!detail::is_usable_name(member_name)) return std::nullopt;
+  Found found = load_member_within(member_name, libraries, MAX_MEMBER_BYTES);
+  if (found.too_large) {
+    logger()->warn("INCLUDE member {} not read: it is longer than {} bytes", text::repr(member_name),
+                   MAX_MEMBER_BYTES);
+  }
+  return std::move(found.text);
+}
+
+IncludeMemberLoader::Found JCLLIBMemberLoader::load_member_within(std::string_view member_name,
+                                                                 const LibraryList& libraries,
+                                                                 std::size_t max_bytes) {
+  if (!detail::is_usable_name(member_name)) return {};
   if (libraries && !std::all_of(libraries->begin(), libraries->end(), detail::is_usable_name)) {
     LibraryList usable = std::vector<std::string>{};
     std::copy_if(libraries->begin(), libraries->end(), std::back_inserter(*usable), detail::is_usable_name);
-    return load_member(member_name, usable);
+    return load_member_within(member_name, usable, max_bytes);
   }
   const auto resolved_base = detail::resolved_directory(base_);
-  if (!resolved_base) return std::nullopt;
+  if (!resolved_base) return {};
   for (const auto& candidate : _candidate_paths(member_name, libraries)) {
-    const auto resolved = detail::contained_regular_file(candidate, *resolved_base);
-    if (!resolved) continue;
-    try {
-      return _read_file_with_fallback(*resolved);
-    } catch (const std::system_error&) {
+    detail::LibraryFile file = detail::read_contained_file(candidate, *resolved_base, max_bytes);
+    switch (file.status) {
+      case detail::ReadStatus::ok: return Found{.text = std::move(file.text)};
+      case detail::ReadStatus::too_large: return Found{.too_large = true};
       // Unreadable (vanished, permission denied): a later candidate may serve.
+      case detail::ReadStatus::unreadable:
+      case detail::ReadStatus::absent: break;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // --- splicing ---

@@ -153,6 +153,24 @@ std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content
   return proc;
 }
 
+// Where a procedure text failed to parse, for a log record: the messages of
+// the parse quote the text, and a library file's contents never reach a log.
+std::string at_line(const JCLError& error) {
+  return error.line_number() > 0 ? fmt::format(": line {}", error.line_number()) : std::string();
+}
+
+// A library member found but not read: logged, and told to the job of the
+// call the lookup belongs to, which also learns that the procedure is there.
+void report_unread_member(std::string_view proc_name, const std::filesystem::path& member, std::string_view why,
+                          std::string_view kind) {
+  std::string warning = fmt::format("Procedure member {} of {} not read: {}", member.string(), text::repr(proc_name), why);
+  logger()->warn("Failed to load procedure {} from {}: {}: {}", text::repr(proc_name), member.string(), kind, why);
+  if (detail::LibraryCall* call = detail::active_library_call()) {
+    call->unreadable.insert_or_assign(text::upper_ascii(proc_name), fmt::format("member {}: {}", member.string(), why));
+    call->warn(std::move(warning));
+  }
+}
+
 }  // namespace
 
 // --- InlineProcedureLoader ---
@@ -217,18 +235,24 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
   const LoadGuard guard(fmt::format("text {}:{}", key, std::hash<std::string>{}(*entry->second)), key,
                         "an in-memory dictionary");
   if (!guard.entered()) return nullptr;
-  const auto warn = [&](std::string_view kind, const char* message) {
-    logger()->warn("Failed to parse in-memory procedure {}: {}: {}", text::repr(key), kind, message);
+  const auto warn = [&](std::string_view kind, std::string_view detail) {
+    logger()->warn("Failed to parse in-memory procedure {}: {}{}", text::repr(key), kind, detail);
   };
   std::shared_ptr<Procedure> proc;
   try {
-    proc = build_procedure_from_content(*entry->second, key, TextSource{});
+    // Held in memory, the text has no library of its own: its JCLLIB and
+    // INCLUDE statements read under the base of the parse or explosion it
+    // serves, never the current directory in place of that base.
+    const detail::LibraryCall* call = detail::active_library_call();
+    proc = build_procedure_from_content(
+        *entry->second, key,
+        TextSource{.base = call ? call->base : std::nullopt, .system_libraries = {}, .named_by_member = false});
   } catch (const JCLSyntaxError& e) {
-    warn("JCLSyntaxError", e.what());
+    warn("JCLSyntaxError", at_line(e));
   } catch (const JCLValidationError& e) {
-    warn("JCLValidationError", e.what());
-  } catch (const std::invalid_argument& e) {
-    warn("invalid_argument", e.what());
+    warn("JCLValidationError", at_line(e));
+  } catch (const std::invalid_argument&) {
+    warn("invalid_argument", "");
   }
   if (proc) parsed_.emplace(std::move(key), proc);
   return proc;
@@ -237,20 +261,27 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
 // --- JCLLIBProcedureLoader ---
 
 JCLLIBProcedureLoader::JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path,
-                                             std::vector<std::string> system_libraries)
-    : base_path_(detail::library_base(base_path)), system_libraries_(std::move(system_libraries)) {}
+                                             std::vector<std::string> system_libraries,
+                                             std::size_t max_member_bytes)
+    : base_path_(detail::library_base(base_path)),
+      system_libraries_(std::move(system_libraries)),
+      max_member_bytes_(max_member_bytes) {}
 
 std::shared_ptr<Procedure> JCLLIBProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
   auto key = std::make_pair(text::upper_ascii(name), library_key(libraries));
   if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
 
   std::shared_ptr<Procedure> found;
+  const detail::LibraryCall* call = detail::active_library_call();
+  const std::size_t unread_before = call ? call->unreadable.size() : 0;
   if (detail::is_usable_name(name)) {
     for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
       if ((found = _load_from_library(name, library))) break;
     }
   }
-  cache_.emplace(std::move(key), found);
+  // A member that could not be read is looked for again next time, so that
+  // each job it fails is told.
+  if (found || !call || call->unreadable.size() == unread_before) cache_.emplace(std::move(key), found);
   return found;
 }
 
@@ -274,38 +305,48 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_load_from_library(std::string
   const auto resolved_base = detail::resolved_directory(base_path_);
   const auto resolved_library = detail::resolved_directory(library_dir);
   if (!resolved_base || !resolved_library) return nullptr;
+  const detail::LibraryCall* call = detail::active_library_call();
+  const std::size_t cap = call ? std::min(max_member_bytes_, call->max_procedure_bytes) : max_member_bytes_;
   for (const std::string& file_name : file_names) {
     const std::filesystem::path candidate = library_dir / file_name;
-    const auto resolved = detail::contained_regular_file(candidate, *resolved_base);
-    if (resolved && detail::is_inside(*resolved, *resolved_library)) {
-      return _parse_procedure_file(*resolved, candidate, name);
+    detail::LibraryFile file = detail::read_contained_file(candidate, *resolved_base, cap);
+    if (file.status == detail::ReadStatus::absent || !detail::is_inside(file.resolved, *resolved_library)) continue;
+    if (file.status == detail::ReadStatus::too_large) {
+      report_unread_member(name, candidate, fmt::format("longer than the {} bytes allowed for a procedure member", cap),
+                           "too large");
+      return nullptr;
     }
+    if (file.status == detail::ReadStatus::unreadable) {
+      report_unread_member(name, candidate, file.reason, "filesystem_error");
+      return nullptr;
+    }
+    return _parse_procedure_file(file, candidate, name);
   }
   return nullptr;
 }
 
-std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const std::filesystem::path& file_path,
+std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const detail::LibraryFile& file,
                                                                         const std::filesystem::path& shown_path,
                                                                         std::string_view proc_name) {
-  const auto warn = [&](std::string_view kind, const char* message) {
-    logger()->warn("Failed to load procedure {} from {}: {}: {}", text::repr(proc_name), shown_path.string(), kind,
-                      message);
+  const auto warn = [&](std::string_view kind, std::string_view detail) {
+    logger()->warn("Failed to load procedure {} from {}: {}{}", text::repr(proc_name), shown_path.string(), kind,
+                   detail);
   };
-  const LoadGuard guard("file " + file_path.string(), proc_name, shown_path.string());
+  const LoadGuard guard("file " + file.resolved.string(), proc_name, shown_path.string());
   if (!guard.entered()) return nullptr;
   try {
-    return build_procedure_from_content(_read_file_with_fallback(file_path), proc_name,
+    return build_procedure_from_content(file.text, proc_name,
                                         TextSource{base_path_, system_libraries_, /*named_by_member=*/true});
   } catch (const JCLSyntaxError& e) {
-    warn("JCLSyntaxError", e.what());
+    warn("JCLSyntaxError", at_line(e));
   } catch (const JCLValidationError& e) {
-    warn("JCLValidationError", e.what());
+    warn("JCLValidationError", at_line(e));
   } catch (const std::filesystem::filesystem_error& e) {
-    warn("filesystem_error", e.what());
+    warn("filesystem_error", std::string(": ") + e.what());
   } catch (const std::system_error& e) {
-    warn("system_error", e.what());
-  } catch (const std::invalid_argument& e) {
-    warn("invalid_argument", e.what());
+    warn("system_error", std::string(": ") + e.what());
+  } catch (const std::invalid_argument&) {
+    warn("invalid_argument", "");
   }
   return nullptr;
 }
@@ -316,9 +357,19 @@ std::map<std::string, std::vector<std::string>> JCLLIBProcedureLoader::list_all_
   std::error_code ec;
   if (!fs::is_directory(base_path_, ec) || ec) return result;
 
+  // A directory that cannot be listed (permission denied, gone meanwhile) is
+  // left out with a warning; the others are still listed.
   const auto sorted_entries = [](const fs::path& dir) {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+    std::error_code list_error;
+    for (fs::directory_iterator it(dir, list_error), end; !list_error && it != end; it.increment(list_error)) {
+      entries.push_back(it->path());
+    }
+    if (list_error) {
+      logger()->warn("Library directory {} could not be listed: {}; its procedures are left out", dir.string(),
+                     list_error.message());
+      entries.clear();
+    }
     std::sort(entries.begin(), entries.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     return entries;
@@ -350,7 +401,8 @@ std::shared_ptr<CompositeProcedureLoader> create_default_loader(
   std::vector<std::shared_ptr<ProcedureLoader>> chain;
   chain.push_back(std::make_shared<InlineProcedureLoader>(inline_procedures));
   if (options.include_jcllib) {
-    chain.push_back(std::make_shared<JCLLIBProcedureLoader>(options.base_path, options.system_libraries));
+    chain.push_back(std::make_shared<JCLLIBProcedureLoader>(options.base_path, options.system_libraries,
+                                                            options.max_procedure_bytes));
   }
   if (options.include_builtins) chain.push_back(create_builtin_proc_loader());
   return std::make_shared<CompositeProcedureLoader>(std::move(chain));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "analysis/rc_analysis_detail.hpp"
 #include "corvane/assembly/parser.hpp"
 #include "corvane/model/condition_parser.hpp"
@@ -501,6 +503,50 @@ TEST(FeasibilityReport, ConditionNodesOfTheCallersOwnAreTriedLiterally) {
   block->condition_ast = std::make_shared<AndCondition>(node, std::make_shared<RunCondition>("S1"));
   EXPECT_EQ(compute_feasible_paths(*job), (FeasibilityReport{{}, {"E1"}, {}, {}}));
   EXPECT_EQ(node->calls, 10);  // 5 return codes x 2 abend flags of S1
+}
+
+TEST(FeasibilityReport, OneWorkAllowanceServesTheWholeJob) {
+  // Three blocks that each need the same work to judge: the job's allowance
+  // decides as many as it pays for in full, and lists the rest undecided.
+  const std::string condition = entangled_tautology(6);
+  std::string jcl = "//J JOB\n";
+  for (int i = 1; i <= 7; ++i) jcl += fmt::format("//S{} EXEC PGM=A\n", i);
+  for (int i = 1; i <= 3; ++i) {
+    jcl += fmt::format("//  IF {} THEN\n//T{} EXEC PGM=T\n//  ELSE\n//E{} EXEC PGM=E\n//  ENDIF\n", condition, i, i);
+  }
+  const auto job = parse(jcl);
+  const ConditionPtr tree = parse_condition(condition);
+  ASSERT_TRUE(tree);
+  detail::RecentNames preceding;
+  for (int i = 1; i <= 7; ++i) preceding.add(fmt::format("S{}", i));
+  const auto window = detail::step_window(preceding, detail::collect_referenced_steps(*tree));
+  std::uint64_t work = UINT64_MAX;
+  const std::vector<int> domain(DEFAULT_RC_DOMAIN.begin(), DEFAULT_RC_DOMAIN.end());
+  ASSERT_TRUE(detail::evaluate_over_domain(*tree, window, domain, BOTH_FLAGS, PLENTY, detail::MAX_LANES, &work)
+                  .complete);
+  const std::uint64_t one_block = window.size() + 1 + work;  // the window's cost, then the search's
+  ASSERT_GT(work, 1u);
+
+  struct Case {
+    std::uint64_t allowance;
+    std::size_t decided;
+  };
+  const std::vector<Case> cases = {{0, 0},          {one_block - 1, 0},     {one_block, 1},
+                                   {2 * one_block + 1, 2}, {3 * one_block, 3}, {DEFAULT_MAX_JOB_WORK, 3}};
+  const int if_lines[] = {9, 14, 19};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowance);
+    const FeasibilityReport report = compute_feasible_paths(*job, {.max_job_work = c.allowance});
+    FeasibilityReport expected;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (i < c.decided) {
+        expected.always_skipped.push_back(fmt::format("E{}", i + 1));
+      } else {
+        expected.undecided_conditions.emplace_back(if_lines[i], condition);
+      }
+    }
+    EXPECT_EQ(report, expected);
+  }
 }
 
 }  // namespace

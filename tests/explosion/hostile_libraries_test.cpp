@@ -6,12 +6,16 @@
 // the base directory it was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/base/errors.hpp"
@@ -20,7 +24,9 @@
 #include "corvane/sources/include_loader.hpp"
 #include "corvane/sources/proc_loader.hpp"
 #include "support/ScopedEnv.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace corvane {
 namespace {
@@ -280,6 +286,234 @@ TEST(HostileLibraries, CallsWrittenInBytesThatAreNotUtf8) {
           EXPECT_EQ(exploded->explosion_audit[0]->to_dict()["parameters"].dump(), "{\"A\":\"\u00FF\u00E2\u0082\"}");
         }}});
 }
+
+// ---------------------------------------------------------------------------
+// Library files as hostile input: one allowance per call, sizes before reads,
+// the base the caller named and nothing else.
+
+namespace library_files {
+
+std::size_t count_prefixed(const std::vector<std::string>& warnings, std::string_view prefix) {
+  return static_cast<std::size_t>(
+      std::count_if(warnings.begin(), warnings.end(), [&](const std::string& w) { return w.starts_with(prefix); }));
+}
+
+std::size_t steps_running(const Job& job, std::string_view program) {
+  std::size_t n = 0;
+  for (const auto& step : iter_execution_steps(job.steps)) n += step->program.value_or("") == program;
+  return n;
+}
+
+// Ten library procedures, each splicing the member M once: loaded by the
+// parse or by the explosion, all of them draw on one allowance of the call.
+TEST(HostileLibraryFiles, OneIncludeAllowanceForEveryProcedureACallLoads) {
+  TempDir base;
+  std::string jcl = "//J JOB\n//L JCLLIB ORDER=LIB\n";
+  for (int i = 1; i <= 10; ++i) {
+    base.write(fmt::format("LIB/P{}.jcl", i), fmt::format("//P{} PROC\n//OWN EXEC PGM=OWN\n// INCLUDE MEMBER=M\n"
+                                                          "// PEND\n", i));
+    jcl += fmt::format("//S{} EXEC P{}\n", i, i);
+  }
+  base.write("M.jcl", "//FROMM EXEC PGM=FROMM\n");  // 23 bytes, found without a library
+  struct Case {
+    std::string name;
+    bool loaded_by_parse;
+    std::size_t splices;
+    std::size_t bytes;
+    std::size_t spliced;  // procedures whose member was spliced
+  };
+  for (const Case& c : {Case{"parse, by members", true, 4, std::size_t{64} << 20, 4},
+                        Case{"parse, by bytes", true, 10'000, 3 * 23, 3},
+                        Case{"explosion, by members", false, 4, std::size_t{64} << 20, 4},
+                        Case{"explosion, by bytes", false, 10'000, 3 * 23, 3},
+                        Case{"explosion, within the allowance", false, 10, 10 * 23, 10}}) {
+    SCOPED_TRACE(c.name);
+    ParseOptions parse{.proc_base_path = base.path(), .enable_external_procs = c.loaded_by_parse};
+    ExplodeOptions explode;
+    (c.loaded_by_parse ? parse.max_include_splices : explode.max_include_splices) = c.splices;
+    (c.loaded_by_parse ? parse.max_included_bytes : explode.max_included_bytes) = c.bytes;
+    const auto job = parse_jcl(jcl, parse);
+    const auto exploded = explode_job(*job, explode);
+    EXPECT_EQ(steps_running(*exploded, "OWN"), 10u);
+    EXPECT_EQ(steps_running(*exploded, "FROMM"), c.spliced);
+    const Job& told = c.loaded_by_parse ? *job : *exploded;
+    EXPECT_EQ(count_prefixed(told.warnings, "INCLUDE expansion stopped at member 'M'"), c.spliced < 10 ? 1u : 0u)
+        << fmt::format("{}", fmt::join(told.warnings, "\n"));
+  }
+}
+
+// Sparse files: a size is known before a byte is read, and no read reaches
+// past what is allowed. A refused procedure member is named on the job, and
+// the explosion says the procedure is there but could not be read.
+TEST(HostileLibraryFiles, SizesAreCheckedBeforeAnyRead) {
+  constexpr std::uintmax_t kHuge = std::uintmax_t{3} << 30;
+  const std::string proc = "//BIG PROC\n//S EXEC PGM=BIG\n// PEND\n";  // 33 bytes
+  struct Case {
+    std::string name;
+    std::string jcl;
+    std::uintmax_t size;               // of LIB/BIG.jcl, padded with blanks or left sparse
+    std::size_t max_procedure_bytes;
+    std::string warning;               // expected on the parsed job ("" for none)
+    std::string exploded;              // what() of the explosion error, "" when it explodes
+  };
+  const std::string call = "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC BIG\n";
+  const std::string include = "//J JOB\n//L JCLLIB ORDER=LIB\n// INCLUDE MEMBER=BIG\n";
+  const std::string big_member = "@BASE@/LIB/BIG.jcl";
+  for (const Case& c : std::vector<Case>{
+           {"3 GiB INCLUDE member", include, kHuge, std::size_t{64} << 20,
+            "INCLUDE expansion stopped at member 'BIG': more than 10000 members or 67108864 bytes would be spliced; "
+            "the INCLUDE statements from there on stay as written",
+            ""},
+           {"3 GiB procedure member", call, kHuge, std::size_t{64} << 20,
+            "Procedure member " + big_member + " of 'BIG' not read: longer than the 67108864 bytes allowed for a "
+            "procedure member",
+            "line 3: Procedure BIG was found but could not be read (member " + big_member +
+                ": longer than the 67108864 bytes allowed for a procedure member)"},
+           {"one byte over a cap of its own", call, 101, 100,
+            "Procedure member " + big_member + " of 'BIG' not read: longer than the 100 bytes allowed for a "
+            "procedure member",
+            "line 3: Procedure BIG was found but could not be read (member " + big_member +
+                ": longer than the 100 bytes allowed for a procedure member)"},
+           {"exactly at its cap", call, 100, 100, "", ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDir base;
+    const auto file = base.write("LIB/BIG.jcl", proc);
+    std::filesystem::resize_file(file, c.size);
+    if (c.size < 1000) base.write("LIB/BIG.jcl", proc + std::string(c.size - proc.size() - 1, ' ') + "\n");
+    const auto with_base = [&](const std::string& text) { return replaced(text, "@BASE@", base.path().string()); };
+    const auto job = parse_jcl(c.jcl, {.proc_base_path = base.path(), .max_procedure_bytes = c.max_procedure_bytes});
+    EXPECT_EQ(job->warnings, c.warning.empty() ? Strings{} : Strings{with_base(c.warning)});
+    try {
+      const auto exploded = explode_job(*job, {.max_procedure_bytes = c.max_procedure_bytes});
+      EXPECT_EQ(c.exploded, "");
+      if (c.jcl == call) {
+        EXPECT_EQ(steps_running(*exploded, "BIG"), 1u);
+      }
+    } catch (const ProcedureUnreadableError& e) {
+      EXPECT_EQ(e.what(), with_base(c.exploded));
+      EXPECT_EQ(e.proc_name(), "BIG");
+    }
+  }
+}
+
+// A parse given a base and no loading, then an explosion without a loader:
+// the libraries come from that base, never from the current directory, and
+// neither do the JCLLIB and INCLUDE statements of procedures held in memory.
+TEST(HostileLibraryFiles, TheBaseTheParseWasGivenIsTheOneExplosionReads) {
+  TempDir base;
+  TempDir cwd;
+  for (const TempDir* dir : {&base, &cwd}) {
+    const std::string program = dir == &base ? "FINE" : "LEAKED";
+    dir->write("LIB/P.jcl", fmt::format("//P PROC\n//S EXEC PGM={}\n// PEND\n", program));
+    dir->write("M.jcl", fmt::format("//FROMM EXEC PGM={}\n", program));
+  }
+  testing::ScopedEnv env("JCL_PROCLIB_PATH", std::nullopt);
+  const auto old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(cwd.path());
+  const ParseOptions no_loading{.proc_base_path = base.path(), .enable_external_procs = false};
+  const auto calls_p = parse_jcl("//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC P\n", no_loading);
+  const auto calls_both = parse_jcl("//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC P\n//S2 EXEC MEMPROC\n", no_loading);
+  std::shared_ptr<Job> from_libraries;
+  std::shared_ptr<Job> in_memory;
+  try {
+    from_libraries = explode_job(*calls_p);
+    in_memory = explode_job(
+        *calls_both,
+        {.proc_loader = std::make_shared<CompositeProcedureLoader>(std::vector<std::shared_ptr<ProcedureLoader>>{
+             std::make_shared<JCLLIBProcedureLoader>(base.path()),
+             std::make_shared<DictProcedureLoader>(
+                 Texts{{"MEMPROC", "//MEMPROC PROC\n// INCLUDE MEMBER=M\n//X EXEC P\n// PEND\n"}})})});
+  } catch (...) {
+    std::filesystem::current_path(old_cwd);
+    throw;
+  }
+  std::filesystem::current_path(old_cwd);
+  EXPECT_EQ(dump_job(*from_libraries).find("LEAKED"), std::string::npos) << dump_job(*from_libraries);
+  EXPECT_EQ(dump_job(*in_memory).find("LEAKED"), std::string::npos) << dump_job(*in_memory);
+  EXPECT_EQ(steps_running(*from_libraries, "FINE"), 1u);
+  EXPECT_EQ(steps_running(*in_memory, "FINE"), 3u);  // S1.S, S2.FROMM and S2.X.S
+}
+
+// A syntax error in a library member is logged without the member's text.
+TEST(HostileLibraryFiles, LibraryContentsNeverReachALogLine) {
+  TempDir base;
+  base.write("LIB/P.jcl", "//P PROC\n//S EXEC PGM=X,PARM=(SECRETLINE\n// PEND\n");
+  base.write("LIB/Q.jcl", "SECRETLINE root:x:0:0:root:/root:/bin/bash\n");
+  test::LogCapture log("corvane.proc_loader");
+  const auto job = parse_jcl("//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC P\n//S2 EXEC Q\n",
+                             {.proc_base_path = base.path()});
+  (void)job;
+  EXPECT_EQ(log.text().find("SECRETLINE"), std::string::npos) << log.text();
+}
+
+// A base that is a file is refused, whichever way it is named.
+TEST(HostileLibraryFiles, ABaseThatIsNotADirectoryIsRefused) {
+  TempDir dir;
+  const auto file = dir.write("passwd", "//P PROC\n//S EXEC PGM=LEAKED\n// PEND\n");
+  const std::vector<std::pair<std::string, std::function<void()>>> uses = {
+      {"procedure loader", [&] { JCLLIBProcedureLoader loader(file); }},
+      {"member loader", [&] { JCLLIBMemberLoader loader(file); }},
+      {"environment", [&] {
+         testing::ScopedEnv env("JCL_PROCLIB_PATH", file.string());
+         JCLLIBProcedureLoader loader;
+       }},
+      {"parse", [&] { parse_jcl("//J JOB\n//L JCLLIB ORDER=.\n//S1 EXEC P\n", {.proc_base_path = file}); }},
+      {"parse with an INCLUDE", [&] { parse_jcl("//J JOB\n// INCLUDE MEMBER=X\n", {.proc_base_path = file}); }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    try {
+      use();
+      ADD_FAILURE() << "no error";
+    } catch (const std::filesystem::filesystem_error& e) {
+      EXPECT_EQ(e.code(), std::make_error_code(std::errc::not_a_directory));
+      EXPECT_EQ(e.path1(), file);
+    }
+  }
+}
+
+// Unreadable libraries and members, with permissions enforced (the superuser
+// runs this as "nobody"): the readable ones still serve, and the job is told.
+TEST(HostileLibraryFiles, UnreadableLibrariesAndMembers) {
+  TempDir base;
+  base.write("OPEN/A.jcl", "//A PROC\n//S EXEC PGM=A\n// PEND\n");
+  base.write("SHUT/B.jcl", "//B PROC\n//S EXEC PGM=B\n// PEND\n");
+  const auto locked = base.write("OPEN/LOCKED.jcl", "//LOCKED PROC\n//S EXEC PGM=L\n// PEND\n");
+  std::filesystem::permissions(base.path() / "SHUT", std::filesystem::perms::none);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  testing::expect_with_permissions_enforced([&] {
+    bool ok = true;
+    const auto check = [&](bool fine, const std::string& what) {
+      if (!fine) ADD_FAILURE() << what;
+      ok = ok && fine;
+    };
+    JCLLIBProcedureLoader loader(base.path());
+    std::map<std::string, std::vector<std::string>> listed;
+    try {
+      listed = loader.list_all_procedures();
+    } catch (const std::exception& e) {
+      check(false, std::string("list_all_procedures threw ") + e.what());
+    }
+    check(listed == std::map<std::string, std::vector<std::string>>{{"OPEN", {"A", "LOCKED"}}}, "listing");
+
+    const auto job = parse_jcl("//J JOB\n//L JCLLIB ORDER=OPEN\n//S1 EXEC A\n//S2 EXEC LOCKED\n",
+                               {.proc_base_path = base.path()});
+    const std::string warning = "Procedure member " + locked.string() + " of 'LOCKED' not read: Permission denied";
+    check(job->warnings == Strings{warning}, fmt::format("parse warnings: {}", fmt::join(job->warnings, " | ")));
+    try {
+      explode_job(*job);
+      check(false, "explosion did not throw");
+    } catch (const ProcedureUnreadableError& e) {
+      check(std::string(e.what()) == "line 4: Procedure LOCKED was found but could not be read (member " +
+                                         locked.string() + ": Permission denied)",
+            e.what());
+    }
+    return ok;
+  });
+}
+
+}  // namespace library_files
 
 }  // namespace
 }  // namespace corvane

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "corvane/base/text.hpp"
+#include "sources/library_paths.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -278,6 +284,69 @@ TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
   EXPECT_EQ(resolve_includes(two, big, std::nullopt, {.warnings = &warnings, .max_spliced_bytes = 1500}),
             std::string(1000, 'x') + "\n// INCLUDE MEMBER=BIG\n");
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// What is read is what was checked: a member, or its library directory,
+// swapped for a link to outside the base or for a FIFO between the check and
+// the open gives nothing, and the read never blocks; a swap once the file is
+// open changes nothing of what is read.
+TEST(JCLLIBMemberLoaderTest, AMemberSwappedBetweenTheCheckAndTheReadGivesNothing) {
+  TempDir base;
+  TempDir outside;
+  const auto secret = outside.write("LIB/M.jcl", "//LEAKED EXEC PGM=LEAKED\n");
+  const auto member = base.path() / "LIB" / "M.jcl";
+  const auto keep = base.write("KEEP/M.jcl", "//FINE EXEC PGM=FINE\n");
+  namespace fs = std::filesystem;
+  const auto to_file = [&] {
+    if (fs::is_symlink(base.path() / "LIB")) fs::remove(base.path() / "LIB");
+    fs::create_directories(base.path() / "LIB");
+    fs::remove(member);
+    fs::copy_file(keep, member);
+  };
+  const auto to_link = [&] {
+    fs::remove(member);
+    fs::create_symlink(secret, member);
+  };
+  const auto to_fifo = [&] {
+    fs::remove(member);
+    ASSERT_EQ(::mkfifo(member.c_str(), 0600), 0);
+  };
+  const auto to_linked_library = [&] {
+    fs::remove_all(base.path() / "LIB");
+    fs::create_directory_symlink(outside.path() / "LIB", base.path() / "LIB");
+  };
+  const std::optional<std::string> none;
+  const std::optional<std::string> fine = "//FINE EXEC PGM=FINE\n";
+  struct Case {
+    std::string name;
+    std::function<void()> before;  // how the member starts
+    detail::ReadStage stage;
+    std::function<void()> swap;
+    std::optional<std::string> found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a link to outside before the open", to_file, detail::ReadStage::before_open, to_link, none},
+           {"a FIFO before the open", to_file, detail::ReadStage::before_open, to_fifo, none},
+           {"the library a link to outside before the open", to_file, detail::ReadStage::before_open,
+            to_linked_library, none},
+           {"a link to outside once it is open", to_file, detail::ReadStage::after_open, to_link, fine},
+       }) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    bool swapped = false;
+    detail::library_read_seam = [&](detail::ReadStage stage, const fs::path& candidate) {
+      if (stage != c.stage || candidate != member || swapped) return;
+      swapped = true;
+      c.swap();
+    };
+    const auto text = JCLLIBMemberLoader(base.path()).load_member("M", Libs{"LIB"});
+    detail::library_read_seam = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(text, c.found);
+  }
+  // Without a swap the member is read.
+  to_file();
+  EXPECT_EQ(JCLLIBMemberLoader(base.path()).load_member("M", Libs{"LIB"}), "//FINE EXEC PGM=FINE\n");
 }
 
 }  // namespace

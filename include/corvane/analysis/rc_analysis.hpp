@@ -40,6 +40,9 @@ inline constexpr std::array<int, 5> DEFAULT_RC_DOMAIN{0, 4, 8, 12, 16};
 /// The text paired with a condition that no combination makes true.
 inline constexpr const char* NEVER_TRUE_OVER_RC_DOMAIN = "never true over RC domain";
 
+/// The work allowance of one compute_feasible_paths call by default.
+inline constexpr std::uint64_t DEFAULT_MAX_JOB_WORK = 500'000'000;
+
 /// Options of compute_feasible_paths. By default the return codes of
 /// DEFAULT_RC_DOMAIN and those each condition can tell apart are tried (see
 /// `rc_domain`), with both abend flags, and at most 100,000,000 combinations
@@ -59,6 +62,12 @@ struct FeasibilityOptions {
   /// further. The default covers every block that trying all combinations of
   /// eight steps over DEFAULT_RC_DOMAIN, abends included, could judge.
   std::uint64_t max_combinations = 100'000'000;
+  /// Work the blocks of the whole job may do together, in steps of the
+  /// search weighted by the length of the condition walked (a block costs at
+  /// least its window of steps). The default is a few seconds' work on a
+  /// current machine. A block whose answer needs more than is left, and every
+  /// block met after that, is listed in `undecided_conditions`; 0 judges no block.
+  std::uint64_t max_job_work = DEFAULT_MAX_JOB_WORK;
 };
 
 /// What the analysis found. Entries stand in the order the walk met them and
@@ -80,7 +89,8 @@ struct FeasibilityReport {
   /// name read every step.
   std::vector<std::pair<int, std::string>> duplicate_if_branches{};
   /// (line of the IF, condition text) for each block left unjudged because
-  /// its answer needed more than `max_combinations` combinations. Not a finding.
+  /// its answer needed more than `max_combinations` combinations, or more
+  /// work than was left of `max_job_work`. Not a finding.
   std::vector<std::pair<int, std::string>> undecided_conditions{};
 
   /// True when none of the four kinds of finding has an entry (the undecided

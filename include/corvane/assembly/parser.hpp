@@ -45,7 +45,8 @@ struct ParseOptions {
   /// of adding a warning to the job or leaving the call unresolved.
   bool strict_mode = false;
   /// Base directory of the procedure and INCLUDE libraries (one directory per
-  /// library); nothing for JCL_PROCLIB_PATH, else the current directory.
+  /// library); nothing for JCL_PROCLIB_PATH, else the current directory. The
+  /// job remembers it (`Job::_proc_base_path`) for its explosion.
   std::optional<std::filesystem::path> proc_base_path = std::nullopt;
   /// The system procedure libraries, directories under `proc_base_path` like
   /// any other library, searched for procedures and INCLUDE members after the
@@ -65,6 +66,9 @@ struct ParseOptions {
   /// libraries, and their INCLUDE members, draw on what is left of it.
   std::size_t max_include_splices = 10'000;
   std::size_t max_included_bytes = std::size_t{64} << 20;
+  /// The longest procedure member read from the libraries; a longer one is not
+  /// read, with a warning on the job naming it.
+  std::size_t max_procedure_bytes = std::size_t{64} << 20;
   /// Where INCLUDE members come from; null for the libraries under `proc_base_path`.
   std::shared_ptr<IncludeMemberLoader> include_loader = nullptr;
 };

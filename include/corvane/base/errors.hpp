@@ -105,8 +105,23 @@ class ProcedureNotFoundError : public JCLError {
   ProcedureNotFoundError(std::string proc_name, int line_number = 0);
   const std::string& proc_name() const noexcept { return proc_name_; }
 
+ protected:
+  ProcedureNotFoundError(std::string proc_name, std::string message, int line_number);
+
  private:
   std::string proc_name_;
+};
+
+/// A called procedure whose library member was found but could not be read
+/// (permission denied, longer than allowed...). A ProcedureNotFoundError too,
+/// since no procedure could be had; the message says why.
+class ProcedureUnreadableError : public ProcedureNotFoundError {
+ public:
+  ProcedureUnreadableError(std::string proc_name, std::string reason, int line_number = 0);
+  const std::string& reason() const noexcept { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 /// Kinds of diagnostic finding.

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +88,11 @@ struct ExplodeOptions {
   /// Where called procedures come from, used alone. Default: the job's inline
   /// procedures, then the loader chain the job was parsed with when it has one,
   /// else create_default_loader(job.procedures) (inline procedures, JCLLIB
-  /// libraries under JCL_PROCLIB_PATH or the current directory, built-in templates).
+  /// libraries under the job's base, built-in templates).
+  /// The default chain reads the libraries under the base the job was parsed
+  /// with (`Job::_proc_base_path`), and the system libraries that parse
+  /// searched; JCL_PROCLIB_PATH or the current directory only when that parse
+  /// was given no base.
   std::shared_ptr<ProcedureLoader> proc_loader = nullptr;
   /// Deepest nesting of procedure calls expanded; a call among the job's own
   /// steps has depth 0.
@@ -103,6 +108,15 @@ struct ExplodeOptions {
   /// empty text with a warning. The EXEC parameters of a step that runs a
   /// program are always blanked with a warning.
   bool strict_symbols = false;
+  /// The INCLUDE budget of the whole call, as parse_jcl's: every procedure text
+  /// the explosion loads from a library, and its INCLUDE members, draw on what
+  /// is left of it. Past either, the INCLUDE statements stay as written, with
+  /// an "INCLUDE expansion stopped" warning on the exploded job.
+  std::size_t max_include_splices = 10'000;
+  std::size_t max_included_bytes = std::size_t{64} << 20;
+  /// The longest procedure member read from the libraries; a longer one is not
+  /// read, with a warning on the exploded job naming it.
+  std::size_t max_procedure_bytes = std::size_t{64} << 20;
 };
 
 /// A new job in which every procedure call is replaced, recursively, by the
@@ -125,7 +139,9 @@ struct ExplodeOptions {
 ///
 /// Throws ExplosionDepthError past `max_depth`, CircularProcedureError for a
 /// procedure that calls itself, ProcedureNotFoundError (with the calling line)
-/// for a procedure no loader finds, UndefinedSymbolError under
+/// for a procedure no loader finds (ProcedureUnreadableError, one of those,
+/// when a library holds it but it could not be read; the exploded job would
+/// carry a warning naming the member), UndefinedSymbolError under
 /// `strict_symbols`, and JCLStructureError as soon as the job would hold more
 /// than `max_steps` steps ("Procedure explosion produced more than N steps
 /// (currently M). Use max_steps= to raise the limit or check for runaway PROC

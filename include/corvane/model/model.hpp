@@ -11,6 +11,7 @@
 // statements of a job in place. `Statement` is a plain value.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -207,6 +208,12 @@ struct Job {
   OrderedMap<std::shared_ptr<ProcExpansionInfo>> explosion_map;
   // Set by external procedure loading: the loader chain the job was parsed with.
   std::shared_ptr<ProcedureLoader> _proc_loader;
+  // Set by parse_jcl: the library base it was given (nothing when none), which
+  // the job's explosion reads its libraries under.
+  std::optional<std::filesystem::path> _proc_base_path;
+  // Set by parse_jcl: the system procedure libraries it searched, which the
+  // job's explosion searches too (nothing: the default list).
+  std::optional<std::vector<std::string>> _system_libraries;
 
   /// The inline (or added) procedure of this name, compared upper-cased, or null.
   std::shared_ptr<Procedure> get_procedure(std::string_view name) const;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
@@ -57,12 +58,14 @@ class PluginRegistry {
  private:
   using List = std::vector<std::shared_ptr<const StatementPlugin>>;
 
-  // Writers copy the list, change the copy and publish it; the mutex keeps two
-  // writers from losing each other's change. Readers never take it.
+  // Writers copy the list, change the copy and publish it, holding the mutex
+  // alone; readers share it only to take the list, and only when `any_` says
+  // there is one (a shared_ptr behind a lock rather than the standard
+  // library's atomic one, whose lock ThreadSanitizer cannot see).
   void publish(std::shared_ptr<const List> list) noexcept;
 
-  std::mutex write_mutex_;
-  std::atomic<std::shared_ptr<const List>> plugins_;
+  mutable std::shared_mutex mutex_;
+  std::shared_ptr<const List> plugins_;
   std::atomic<bool> any_{false};  // the list holds a plugin: the readers' fast path
 };
 

@@ -33,6 +33,19 @@ class IncludeMemberLoader {
   virtual std::optional<std::string> load_member(std::string_view member_name,
                                                  const LibraryList& libraries = std::nullopt) = 0;
 
+  /// What load_member_within found.
+  struct Found {
+    std::optional<std::string> text{};  ///< the member's text, when found and within the bytes asked for
+    bool too_large = false;             ///< found, but longer than the bytes asked for
+  };
+
+  /// The lookup of load_member for a caller that takes at most `max_bytes`
+  /// bytes of text: a longer member comes back as `too_large`, without its
+  /// text. The default asks load_member and measures; a loader that reads
+  /// files reads no more than `max_bytes` + 1 bytes.
+  virtual Found load_member_within(std::string_view member_name, const LibraryList& libraries,
+                                   std::size_t max_bytes);
+
  protected:
   IncludeMemberLoader() = default;
   IncludeMemberLoader(const IncludeMemberLoader&) = default;
@@ -67,9 +80,11 @@ class DictMemberLoader : public IncludeMemberLoader {
 /// SYS1/JCLLIB), then the library name as one directory, and after all
 /// libraries the base directory itself; in each directory the files NAME.jcl,
 /// NAME.JCL and NAME (upper-cased member name). Only files inside the base
-/// directory (symbolic links and ".." resolved) are read; a name holding a
-/// control character finds nothing; a file that cannot be read is passed over.
-/// Nothing is cached: every lookup searches anew.
+/// directory (symbolic links and ".." resolved) are read, checked as the file
+/// opened, and only regular files; a name holding a control character finds
+/// nothing; a file that cannot be read is passed over. load_member reads no
+/// member longer than MAX_MEMBER_BYTES (a longer one is not found, with a
+/// warning logged). Nothing is cached: every lookup searches anew.
 class JCLLIBMemberLoader : public IncludeMemberLoader {
  public:
   /// `base_path` nothing: JCL_PROCLIB_PATH when set and not empty, else the
@@ -82,6 +97,11 @@ class JCLLIBMemberLoader : public IncludeMemberLoader {
 
   std::optional<std::string> load_member(std::string_view member_name,
                                          const LibraryList& libraries = std::nullopt) override;
+  Found load_member_within(std::string_view member_name, const LibraryList& libraries,
+                           std::size_t max_bytes) override;
+
+  /// The longest member load_member reads (64 MiB, the INCLUDE budget of a parse).
+  static constexpr std::size_t MAX_MEMBER_BYTES = std::size_t{64} << 20;
 
   /// The files `load_member` tries, in order: 6 for each library (those of the
   /// lookup, then the system libraries), then 3.
@@ -134,7 +154,9 @@ struct IncludeOptions {
 /// INCLUDE record stays as written with one warning (logged and added to
 /// `options.warnings`); when the
 /// splice budget is reached the rest stays as written, with one warning (logged
-/// and added to `options.warnings`). What the loader throws reaches the caller.
+/// and added to `options.warnings`). Members are asked for through
+/// load_member_within with the bytes the budget has left, so a member longer
+/// than that is never read whole. What the loader throws reaches the caller.
 std::string resolve_includes(std::string_view content, IncludeMemberLoader& loader,
                              const LibraryList& libraries = std::nullopt, const IncludeOptions& options = {});
 

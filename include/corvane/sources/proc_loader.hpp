@@ -30,10 +30,18 @@
 
 namespace corvane {
 
+namespace detail {
+struct LibraryFile;
+}  // namespace detail
+
 /// How many procedure texts may be parsed one inside another (a procedure
 /// member whose parse loads another procedure member, and so on). The z/OS
 /// limit of procedure nesting; a deeper load is refused with a warning.
 inline constexpr int MAX_PROCEDURE_LOAD_DEPTH = 15;
+
+/// The longest procedure member a JCLLIBProcedureLoader reads by default, in
+/// line with the INCLUDE budget of a parse (64 MiB).
+inline constexpr std::size_t DEFAULT_MAX_PROCEDURE_BYTES = std::size_t{64} << 20;
 
 /// Serves a job's inline procedures by name. The procedures are the caller's
 /// own objects, shared and never copied; of two with the same upper-cased name
@@ -74,8 +82,10 @@ class CompositeProcedureLoader : public ProcedureLoader {
 
 /// Serves procedures from texts held in memory (procedure name -> procedure
 /// text). A text is parsed on the first lookup of its name and the procedure is
-/// kept; a text that fails to parse is logged at WARNING and parsed again at the
-/// next lookup.
+/// kept; a text that fails to parse is logged at WARNING (without its text) and
+/// parsed again at the next lookup. A text's own JCLLIB ORDER and INCLUDE
+/// statements read the libraries under the base of the parse or explosion the
+/// lookup serves (the default base only when that call was given none).
 class DictProcedureLoader : public ProcedureLoader {
  public:
   /// `data` is any range of (name, text) pairs, the text a string or an
@@ -118,8 +128,10 @@ class DictProcedureLoader : public ProcedureLoader {
 /// named by its file name: the name on its PROC statement is only a label, and
 /// the procedure comes back under the name looked up (a member that holds a
 /// whole job gives none). Every file read lies inside the base directory
-/// once symbolic links and ".." are resolved; names holding a control character
-/// or that would lead outside the base find nothing. A member's own JCLLIB
+/// once symbolic links and ".." are resolved, and is checked as the file opened
+/// (so a member swapped for a link or a FIFO meanwhile gives nothing); only
+/// regular files are read, and none longer than the member cap. Names holding a
+/// control character or that would lead outside the base find nothing. A member's own JCLLIB
 /// ORDER and INCLUDE statements read the libraries under the same base (never
 /// the default base), so no member leads to files elsewhere. Hits and misses are cached
 /// per upper-cased name and library list for the loader's lifetime.
@@ -127,24 +139,31 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
  public:
   /// `base_path` nothing: the environment variable JCL_PROCLIB_PATH when set and
   /// not empty, else the current directory (made absolute now). A relative base
-  /// is taken against the current directory of each lookup. `system_libraries`
-  /// are searched after the libraries of every lookup (those a lookup already
-  /// names are not searched twice); none by default.
+  /// is taken against the current directory of each lookup. A base that exists
+  /// and is not a directory throws std::filesystem::filesystem_error.
+  /// `system_libraries` are searched after the libraries of every lookup (those
+  /// a lookup already names are not searched twice); none by default. A member
+  /// file longer than `max_member_bytes` is not read (nor one longer than the
+  /// cap of the parse or explosion the lookup belongs to).
   explicit JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path = std::nullopt,
-                                 std::vector<std::string> system_libraries = {});
+                                 std::vector<std::string> system_libraries = {},
+                                 std::size_t max_member_bytes = DEFAULT_MAX_PROCEDURE_BYTES);
 
   using ProcedureLoader::load_procedure;
   /// The procedure from the first library of `libraries`, then of the system
   /// libraries, whose directory holds a member file for `name`, or null. The
   /// search of a library ends at its first member file: one that cannot be read
-  /// or parsed is logged at WARNING and gives nothing from that library. No
-  /// libraries and no system libraries: null, without touching disk.
+  /// or parsed is logged at WARNING and gives nothing from that library; one
+  /// that cannot be read (or is longer than the cap) also gives a warning,
+  /// naming the member, to the job of the parse or explosion the lookup belongs
+  /// to, and is not cached as a miss. No libraries and no system libraries:
+  /// null, without touching disk.
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
 
   /// Library directory name -> sorted upper-cased member names (file name
   /// without its ".jcl" extension in any case, or without extension) of every
-  /// directory under the base; libraries without members are left out. Throws
-  /// std::filesystem::filesystem_error when a directory cannot be listed.
+  /// directory under the base; libraries without members are left out. A
+  /// directory that cannot be listed is left out with a warning (logged).
   std::map<std::string, std::vector<std::string>> list_all_procedures() const;
 
   /// The base directory of the libraries.
@@ -154,12 +173,13 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
 
  private:
   std::shared_ptr<Procedure> _load_from_library(std::string_view name, const std::string& library);
-  std::shared_ptr<Procedure> _parse_procedure_file(const std::filesystem::path& file_path,
+  std::shared_ptr<Procedure> _parse_procedure_file(const detail::LibraryFile& file,
                                                    const std::filesystem::path& shown_path,
                                                    std::string_view proc_name);
 
   std::filesystem::path base_path_;
   std::vector<std::string> system_libraries_;
+  std::size_t max_member_bytes_;
   std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Procedure>> cache_;
 };
 
@@ -167,6 +187,8 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
 struct DefaultLoaderOptions {
   /// Base directory of the libraries; nothing for JCL_PROCLIB_PATH or the current directory.
   std::optional<std::filesystem::path> base_path = std::nullopt;
+  /// The longest procedure member read from the directory libraries.
+  std::size_t max_procedure_bytes = DEFAULT_MAX_PROCEDURE_BYTES;
   bool include_jcllib = true;    ///< ask the directory libraries (JCLLIB order, then system libraries)
   bool include_builtins = true;  ///< ask the built-in IBM procedure templates last
   /// Directory libraries under `base_path` searched after the JCLLIB order of

@@ -1,0 +1,92 @@
+// Parses and explosions on several threads at once, each with libraries of its
+// own on disk, while statement plugins come and go: every call keeps its own
+// INCLUDE allowance, base and warnings. Built on its own under
+// ThreadSanitizer as well (scripts/test.sh).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "corvane/assembly/parser.hpp"
+#include "corvane/explosion/explosion.hpp"
+#include "corvane/reading/plugins.hpp"
+#include "support/temp_dir.hpp"
+
+namespace corvane {
+namespace {
+
+class NothingPlugin : public StatementPlugin {
+ public:
+  bool can_parse(std::string_view line) const override { return line.starts_with("//NEVER"); }
+  std::optional<Statement> parse_statement(std::string_view, int) const override { return std::nullopt; }
+};
+
+std::size_t running(const Job& job, std::string_view program) {
+  std::size_t n = 0;
+  for (const auto& step : iter_execution_steps(job.steps)) n += step->program.value_or("") == program;
+  return n;
+}
+
+TEST(Concurrency, ParsesAndExplosionsOnSeveralThreadsKeepTheirOwnLibraries) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::vector<std::unique_ptr<testing::TempDir>> bases;
+  for (int t = 0; t < kThreads; ++t) {
+    bases.push_back(std::make_unique<testing::TempDir>());
+    // Thread t's procedures splice t + 1 members each, under an allowance of
+    // t + 1 members per call: the first procedure takes it all.
+    for (int p = 1; p <= 3; ++p) {
+      std::string text = fmt::format("//P{} PROC\n//OWN EXEC PGM=T{}\n", p, t);
+      for (int m = 0; m <= t; ++m) text += "// INCLUDE MEMBER=M\n";
+      bases.back()->write(fmt::format("LIB/P{}.jcl", p), text + "// PEND\n");
+    }
+    bases.back()->write("M.jcl", fmt::format("//FROMM EXEC PGM=M{}\n", t));
+  }
+  const std::string jcl = "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC P1\n//S2 EXEC P2\n//S3 EXEC P3\n";
+  std::atomic<int> wrong = 0;
+  std::atomic<bool> done = false;
+  std::thread plugins([&] {
+    while (!done) {
+      auto plugin = std::make_shared<NothingPlugin>();
+      get_plugin_registry().register_plugin(plugin);
+      std::this_thread::yield();
+      get_plugin_registry().unregister_plugin(plugin.get());
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const auto allowance = static_cast<std::size_t>(t + 1);
+      for (int round = 0; round < kRounds; ++round) {
+        const bool by_parse = round % 2 == 0;
+        const auto job = parse_jcl(jcl, {.proc_base_path = bases[t]->path(),
+                                         .enable_external_procs = by_parse,
+                                         .max_include_splices = allowance});
+        const auto exploded = explode_job(*job, {.max_include_splices = allowance});
+        const Job& told = by_parse ? *job : *exploded;
+        const bool stopped = std::any_of(told.warnings.begin(), told.warnings.end(), [](const std::string& w) {
+          return w.starts_with("INCLUDE expansion stopped");
+        });
+        if (running(*exploded, fmt::format("T{}", t)) != 3 || running(*exploded, fmt::format("M{}", t)) != allowance ||
+            !stopped) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  done = true;
+  plugins.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(get_plugin_registry().empty());
+}
+
+}  // namespace
+}  // namespace corvane
