@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <corvane/corvane.hpp>
+#include <corvane/explosion/audit.hpp>
 
 #include "feasibility.hpp"
 #include "job_checks.hpp"

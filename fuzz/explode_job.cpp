@@ -3,6 +3,7 @@
 // under the default limits; and of the job parsed without loading, its
 // procedures read from the sections written as library files under the base
 // that parse was given (the explosion's own INCLUDE allowance and member cap).
+#include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 
 #include "corvane/model/dump.hpp"

@@ -1,4 +1,6 @@
-// corvane: the whole public API in one include.
+// corvane: the whole public API in one include, but for the explosion audit
+// records (corvane/explosion/audit.hpp), which bring the JSON library: a
+// caller that reads them includes that header too.
 #pragma once
 
 #include "corvane/base/errors.hpp"

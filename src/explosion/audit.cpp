@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "corvane/base/text.hpp"
+#include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 
 namespace corvane {

@@ -1,5 +1,6 @@
 // Procedure explosion: the job driver, the recursive expansion of procedure
 // calls and the expansion of one call.
+#include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Procedure explosion: explode_job and the operations under it.
+#include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 
 #include <gtest/gtest.h>

@@ -19,6 +19,7 @@
 
 #include "corvane/assembly/parser.hpp"
 #include "corvane/base/errors.hpp"
+#include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/sources/include_loader.hpp"

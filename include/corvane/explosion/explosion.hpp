@@ -8,24 +8,22 @@
 //     // "STEP1.COMPILE" from "//STEP1 EXEC COBCL", with its own line in the procedure
 //     std::cout << step->name << " from " << step->original_proc_call.value_or("") << "\n";
 //   }
-//   for (const auto& record : exploded->explosion_audit)
+//   for (const auto& record : exploded->explosion_audit)      // with explosion/audit.hpp
 //     std::cout << record->to_dict().dump() << "\n";   // {"step_name":"STEP1",...}
 //   for (const auto& warning : exploded->warnings) std::cerr << warning << "\n";
 //
 // The input job and the procedures it calls are never changed: the exploded
 // job holds copies. Substitution itself (SymbolScope, substitute_symbols ...)
-// comes with this header.
+// comes with this header; the audit records (ExplosionRecord, with their
+// JSON form) come with corvane/explosion/audit.hpp, which brings the JSON library.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/model/model.hpp"
@@ -34,33 +32,6 @@
 #include "corvane/symbols/system_symbols.hpp"
 
 namespace corvane {
-
-/// A local date and time to the microsecond, without a time zone.
-using LocalTimestamp = std::chrono::local_time<std::chrono::microseconds>;
-
-/// The ISO 8601 form of `timestamp`: "2025-01-31T14:05:09.123456", without the
-/// fraction when the microseconds are zero ("2025-01-31T14:05:09").
-std::string format_timestamp(LocalTimestamp timestamp);
-
-/// Audit record of one procedure expansion.
-struct ExplosionRecord {
-  std::string step_name{};  ///< the calling step's name, "UNNAMED" for an unnamed step
-  std::string proc_name{};  ///< the procedure's name as the call wrote it
-  ParamDict parameters{};   ///< the EXEC parameters of the call, symbols resolved
-  int depth = 0;            ///< 0 for a call among the job's own steps, +1 per nesting level
-  LocalTimestamp timestamp{};  ///< when the expansion was made, on the local clock
-  std::vector<std::string> expanded_steps{};  ///< names of the steps it produced (not inside IF blocks)
-
-  /// The record as a JSON object with the keys "step_name", "proc_name",
-  /// "parameters", "depth", "timestamp" (format_timestamp) and
-  /// "expanded_steps", in that order. Lists become arrays and DD * style
-  /// flags become true. Texts are held as UTF-8: a byte that is not part of
-  /// well-formed UTF-8 becomes the Latin-1 character of its value, so the
-  /// object always serialises.
-  nlohmann::ordered_json to_dict() const;
-
-  friend bool operator==(const ExplosionRecord&, const ExplosionRecord&) = default;
-};
 
 /// Cross-reference of one expansion: from the expanded steps back to the call
 /// and to the procedure definition.
