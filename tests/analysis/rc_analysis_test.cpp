@@ -459,7 +459,7 @@ TEST(FeasibilityReport, BlocksNeedingTooManyCombinationsAreListedUndecided) {
 TEST(FeasibilityReport, RejectsAZeroBudget) {
   const auto job = parse("//J JOB\n//S1 EXEC PGM=A\n");
   try {
-    compute_feasible_paths(*job, {.max_combinations = 0});
+    (void)compute_feasible_paths(*job, {.max_combinations = 0});
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "max_combinations must be at least 1");

@@ -296,7 +296,7 @@ TEST(ParseJcl, MalformedTextRaisesWithLineNumbers) {
   };
   for (const auto& c : cases) {
     try {
-      parse_jcl(c.jcl);
+      (void)parse_jcl(c.jcl);
       ADD_FAILURE() << c.jcl;
     } catch (const JCLSyntaxError& e) {
       EXPECT_EQ(e.line_number(), c.line) << c.jcl;
@@ -324,13 +324,13 @@ TEST(ParseJcl, StructuralProblemsWarnOrRaiseInStrictMode) {
                                "Line 6: IF statement without ENDIF",
                            }));
   try {
-    parse_jcl(jcl, {.strict_mode = true});
+    (void)parse_jcl(jcl, {.strict_mode = true});
     FAIL();
   } catch (const JCLStructureError& e) {
     EXPECT_EQ(e.line_number(), 2);
   }
   try {
-    parse_jcl("//J JOB\n//D1 DD DSN=X\n", {.strict_mode = true});
+    (void)parse_jcl("//J JOB\n//D1 DD DSN=X\n", {.strict_mode = true});
     FAIL();
   } catch (const JCLStructureError& e) {
     EXPECT_EQ(e.message(), "DD statement found before any EXEC step. Each DD must belong to a step.");
@@ -656,7 +656,7 @@ TEST(ParseJcl, MessagesQuoteABoundedExcerpt) {
   };
   for (const auto& c : cases) {
     try {
-      parse_jcl(c.jcl);
+      (void)parse_jcl(c.jcl);
       ADD_FAILURE() << c.label;
     } catch (const JCLSyntaxError& e) {
       const std::string message = e.message();

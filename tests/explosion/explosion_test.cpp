@@ -445,7 +445,7 @@ TEST(ExplodeJob, DepthLimit) {
 
   auto deeper = std::make_shared<GeneratedLoader>(1, 11);
   try {
-    explode_job(*job, {.proc_loader = deeper});
+    (void)explode_job(*job, {.proc_loader = deeper});
     ADD_FAILURE() << "no error";
   } catch (const ExplosionDepthError& e) {
     EXPECT_EQ(e.depth(), 11);
@@ -538,13 +538,13 @@ TEST(ExplodeJob, RunawayExpansionStopsEarly) {
   // Eleven procedures each calling the next ten times would make 10^10 steps.
   auto loader = std::make_shared<GeneratedLoader>(10, 10);
   const auto job = job_calling("P0");
-  EXPECT_EQ(message_of<JCLStructureError>([&] { explode_job(*job, {.proc_loader = loader, .max_steps = 1000}); }),
+  EXPECT_EQ(message_of<JCLStructureError>([&] { (void)explode_job(*job, {.proc_loader = loader, .max_steps = 1000}); }),
             "Procedure explosion produced more than 1000 steps (currently 1001). Use max_steps= to raise the limit "
             "or check for runaway PROC expansion.");
   // Without a limit of the caller's own the safety limit stops it, also when
   // the calls place no step at all.
   auto empty = std::make_shared<GeneratedLoader>(10, 10, /*empty_leaf=*/true);
-  EXPECT_EQ(message_of<JCLStructureError>([&] { explode_job(*job, {.proc_loader = empty, .audit = false}); }),
+  EXPECT_EQ(message_of<JCLStructureError>([&] { (void)explode_job(*job, {.proc_loader = empty, .audit = false}); }),
             "Procedure explosion made more than 100000 steps, procedure calls included. Use max_steps= to raise the "
             "limit or check for runaway PROC expansion.");
 }
@@ -559,7 +559,7 @@ TEST(ExplodeJob, NestingBeyondTheStackIsRefused) {
     branch->emplace_back(block);
     branch = &block->then_steps;
   }
-  EXPECT_EQ(message_of<JCLStructureError>([&] { explode_job(*job); }),
+  EXPECT_EQ(message_of<JCLStructureError>([&] { (void)explode_job(*job); }),
             "Procedure explosion nested deeper than 1000 levels of procedure calls and IF blocks");
   // Procedure calls ever deeper under a depth limit the caller set very high.
   auto loader = std::make_shared<GeneratedLoader>(1, 1 << 20);

@@ -105,7 +105,7 @@ TEST(FileType, ReadsPathsAndStreams) {
   EXPECT_EQ(detect_file_type(stream), FileType::JCL);
 
   const fs::path missing = dir / "MISSING.jcl";
-  EXPECT_THROW(detect_file_type(missing), fs::filesystem_error);
+  EXPECT_THROW((void)detect_file_type(missing), fs::filesystem_error);
   EXPECT_FALSE(is_jcl_file(missing));
   EXPECT_FALSE(is_proc_file(missing));
   EXPECT_FALSE(is_jcl_file(dir));  // a directory cannot be read as a file
@@ -114,7 +114,7 @@ TEST(FileType, ReadsPathsAndStreams) {
 
 TEST(FileType, NoSourceIsAValueError) {
   try {
-    detect_file_type(nullptr);
+    (void)detect_file_type(nullptr);
     FAIL() << "no error";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Source cannot be None");

@@ -101,7 +101,7 @@ TEST(ParseStatement, OperandTextKeepsItsLeadingBlanks) {
   // The operand text after the operation is handed on untrimmed, so columns
   // of operand errors count its blanks.
   try {
-    parse_statement("//STEP1 EXEC   A=(B", 9);
+    (void)parse_statement("//STEP1 EXEC   A=(B", 9);
     FAIL() << "no error";
   } catch (const JCLSyntaxError& e) {
     EXPECT_EQ(e.line_number(), 9);
@@ -113,7 +113,7 @@ TEST(ParseStatement, OperandTextKeepsItsLeadingBlanks) {
 TEST(ParseStatement, RejectsLinesWithoutSlashes) {
   for (const char* line : {"XYZ", "  XYZ  ", "/", "PARM=Y"}) {
     try {
-      parse_statement(line, 3);
+      (void)parse_statement(line, 3);
       FAIL() << line;
     } catch (const JCLSyntaxError& e) {
       EXPECT_EQ(e.message(), "Invalid JCL statement (must start with //): " + std::string(text::strip(line)));

@@ -202,7 +202,7 @@ TEST(ResolveIncludes, SplicesMembersInPlaceOfTheirRecords) {
   for (const auto& c : cases) EXPECT_EQ(resolve_includes(c.content, members), c.expected) << c.name;
 
   const Libs libs{"MY.LIB"};
-  resolve_includes("// INCLUDE MEMBER=AB\n", members, libs);
+  (void)resolve_includes("// INCLUDE MEMBER=AB\n", members, libs);
   EXPECT_EQ(members.last_libraries, libs);
 }
 
@@ -255,7 +255,7 @@ TEST(ResolveIncludes, AMemberThatIncludesItselfStopsAtTheDepthLimit) {
 
   // A caller's depth is clamped.
   collected.clear();
-  resolve_includes("// INCLUDE MEMBER=SELF\n", members, std::nullopt, {.max_depth = 1'000'000, .collected = &collected});
+  (void)resolve_includes("// INCLUDE MEMBER=SELF\n", members, std::nullopt, {.max_depth = 1'000'000, .collected = &collected});
   EXPECT_EQ(collected.size(), static_cast<std::size_t>(MAX_INCLUDE_DEPTH));
 }
 

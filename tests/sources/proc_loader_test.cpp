@@ -76,10 +76,10 @@ TEST(CompositeProcedureLoader, CachesHitsUnderUpperCasedNameAndLibraryList) {
   EXPECT_EQ(log.text(), "debug resolved procedure 'P1' via RecordingLoader\n");
 
   // Library order and letter case make separate keys.
-  chain.load_procedure("P1", Libs{"LIB.A", "LIB.B"});
-  chain.load_procedure("P1", Libs{"LIB.A", "LIB.B"});
-  chain.load_procedure("P1", Libs{"LIB.B", "LIB.A"});
-  chain.load_procedure("P1", Libs{"lib.a", "LIB.B"});
+  (void)chain.load_procedure("P1", Libs{"LIB.A", "LIB.B"});
+  (void)chain.load_procedure("P1", Libs{"LIB.A", "LIB.B"});
+  (void)chain.load_procedure("P1", Libs{"LIB.B", "LIB.A"});
+  (void)chain.load_procedure("P1", Libs{"lib.a", "LIB.B"});
   EXPECT_EQ(inner->calls.size(), 4u);
 }
 
@@ -135,7 +135,7 @@ TEST(CompositeProcedureLoader, PassesALoadersErrorOnAndCachesNothing) {
   failing->table["X"] = make_proc("X");
   EXPECT_TRUE(chain.has_procedure("X"));
   // has_procedure is a full lookup: the hit is cached.
-  chain.load_procedure("x");
+  (void)chain.load_procedure("x");
   EXPECT_EQ(failing->calls.size(), 2u);
 }
 

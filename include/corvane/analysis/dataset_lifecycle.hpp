@@ -67,6 +67,7 @@ std::string_view _action_from_disp(std::string_view status) noexcept;
 /// "&NAME" (one ampersand and a simple name, which no symbol resolved), each
 /// optionally followed by a parenthesised member name. A qualified name such
 /// as "&HLQ..DATA" is an unresolved symbol reference, not a temporary name.
+[[nodiscard]]
 bool is_temporary_dataset_name(std::string_view dataset_name) noexcept;
 
 /// The event log of `job`: for each step in execution order (IF/THEN/ELSE
@@ -74,6 +75,7 @@ bool is_temporary_dataset_name(std::string_view dataset_name) noexcept;
 /// name and a DISP status, one event under the upper-cased name as written
 /// (temporary names, member names and relative generations stay part of it).
 /// A procedure call's qualified overrides and its procedure's DDs are not read.
+[[nodiscard]]
 DatasetEventLog analyze_dataset_lifecycle(const Job& job);
 
 /// Cross-step lifecycle findings for the permanent datasets of `job`, each a
@@ -87,6 +89,7 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job);
 /// (THEN or neither for a block without ELSE), so the two branches of one block
 /// never count against each other; a finding holds when one path leads to it.
 /// Temporary datasets (see is_temporary_dataset_name) are left out.
+[[nodiscard]]
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job);
 
 /// The same findings for a caller who has the job's event log already

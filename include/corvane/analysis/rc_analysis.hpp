@@ -107,6 +107,7 @@ struct FeasibilityReport {
 /// definite answer for any combination gives no finding. Throws
 /// std::invalid_argument when `options.max_combinations` is 0; an exception
 /// from a caller's own condition node passes through.
+[[nodiscard]]
 FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOptions& options = {});
 
 }  // namespace corvane

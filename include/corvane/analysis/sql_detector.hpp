@@ -76,6 +76,7 @@ struct SQLDetectionResult {
 
 /// True when `program_name`, upper-cased (a-z) and not stripped, is one of
 /// DB2_PROGRAMS; false for an empty name.
+[[nodiscard]]
 bool is_db2_program(std::string_view program_name) noexcept;
 
 /// The SQL findings of `text`, one at most per line, in line order. Lines
@@ -83,19 +84,23 @@ bool is_db2_program(std::string_view program_name) noexcept;
 /// or beginning with "--". A line counts when it begins with a keyword in any
 /// (ASCII) case that no letter, digit or underscore follows; "EXEC SQL" needs
 /// exactly one blank between its words.
+[[nodiscard]]
 std::vector<SQLFinding> detect_sql_in_text(std::string_view text);
 
 /// The findings of the DD's in-stream data; empty without data.
+[[nodiscard]]
 std::vector<SQLFinding> detect_sql_in_dd(const DDStatement& dd);
 
 /// The detection of one step: its own DD statements' in-stream data, in order,
 /// and whether its program is a DB2 program. The data of a step whose program
 /// (upper-cased, a-z) is one of NON_SQL_PROGRAMS is not read. A procedure call
 /// is never a DB2 program; its override DDs are still read.
+[[nodiscard]]
 SQLDetectionResult detect_sql_in_step(const Step& step);
 
 /// The detections of the job's steps that have SQL (`has_sql`), in execution
 /// order, IF/THEN/ELSE branches included. The job is not changed.
+[[nodiscard]]
 std::vector<SQLDetectionResult> detect_sql_in_job(const Job& job);
 
 }  // namespace corvane

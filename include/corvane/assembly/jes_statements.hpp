@@ -213,6 +213,7 @@ struct Jes3DatasetStatement : JESControlStatement {
 /// NETACCT, NOTIFY or PRIORITY, compared upper-cased and unstripped), with
 /// `name` = `command` as written, `raw` = `params` stripped and `line_number`;
 /// null for any other command. Never throws for any text.
+[[nodiscard]]
 std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
                                                        int line_number = 0);
 

@@ -79,10 +79,12 @@ struct ParseOptions {
 /// std::filesystem::filesystem_error for a path that cannot be read. Non-fatal
 /// problems land in the job's `warnings`. Re-entrant and thread-safe: a parse
 /// keeps all of its state to itself.
+[[nodiscard]]
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options = {});
 
 namespace detail {
 /// The parse of a text that stays alive for the call; the job keeps nothing of it.
+[[nodiscard]]
 std::shared_ptr<Job> parse_jcl_text(std::string_view text, const ParseOptions& options);
 }  // namespace detail
 
@@ -91,6 +93,7 @@ std::shared_ptr<Job> parse_jcl_text(std::string_view text, const ParseOptions& o
 /// whole parse.
 template <typename Text>
   requires std::same_as<Text, std::string> || std::same_as<Text, std::string_view>
+[[nodiscard]]
 std::shared_ptr<Job> parse_jcl(const Text& text, const ParseOptions& options = {}) {
   return detail::parse_jcl_text(text, options);
 }

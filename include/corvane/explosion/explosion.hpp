@@ -119,6 +119,7 @@ struct ExplodeOptions {
 /// expansion."), when the explosion makes more steps than
 /// max(`max_steps`, EXPLOSION_SAFETY_STEP_LIMIT), or when it nests deeper than
 /// MAX_EXPLOSION_NESTING. Errors of the loader and the provider pass through.
+[[nodiscard]]
 std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options = {});
 
 /// Options of expand_proc_invocation.
@@ -143,6 +144,7 @@ struct InvocationOptions {
 /// provider of `scope`. A step that calls another procedure stays a call, its
 /// override DDs substituted too. Throws UndefinedSymbolError under `strict`,
 /// and JCLStructureError for IF blocks nested deeper than MAX_EXPLOSION_NESTING.
+[[nodiscard]]
 std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& procedure,
                                              const ParamDict& overrides, const SymbolScope& scope,
                                              const InvocationOptions& options = {});

@@ -47,6 +47,7 @@ class LintRule {
   /// The rule's findings for `job`, lazily, in the rule's own order. A problem
   /// in the job is a finding, never an exception. Nothing is read before the
   /// first finding is pulled; `job` and `config` must outlive the pulling.
+  [[nodiscard]]
   virtual LintFindings check(const Job& job, const LintConfig& config) const = 0;
 
  protected:

@@ -23,6 +23,7 @@ namespace corvane {
 class HardcodedHLQRule final : public LintRule {
  public:
   HardcodedHLQRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 
@@ -30,6 +31,7 @@ class HardcodedHLQRule final : public LintRule {
 class LiteralSysdaUnitRule final : public LintRule {
  public:
   LiteralSysdaUnitRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 
@@ -38,6 +40,7 @@ class LiteralSysdaUnitRule final : public LintRule {
 class CriticalDatasetDeleteRule final : public LintRule {
  public:
   CriticalDatasetDeleteRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 
@@ -45,6 +48,7 @@ class CriticalDatasetDeleteRule final : public LintRule {
 class MissingJobTimeRule final : public LintRule {
  public:
   MissingJobTimeRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 
@@ -52,6 +56,7 @@ class MissingJobTimeRule final : public LintRule {
 class MissingJobRegionRule final : public LintRule {
  public:
   MissingJobRegionRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 
@@ -59,6 +64,7 @@ class MissingJobRegionRule final : public LintRule {
 class DuplicateStepNameRule final : public LintRule {
  public:
   DuplicateStepNameRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 
@@ -67,6 +73,7 @@ class DuplicateStepNameRule final : public LintRule {
 class UndefinedOutputRefRule final : public LintRule {
  public:
   UndefinedOutputRefRule();
+  [[nodiscard]]
   LintFindings check(const Job& job, const LintConfig& config) const override;
 };
 

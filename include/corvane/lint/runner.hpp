@@ -46,6 +46,7 @@ class LintRunner {
   /// Runs every rule that `config` leaves enabled over `job`, taking at most
   /// `config.max_findings_per_rule` findings from each. Exceptions a rule
   /// throws reach the caller.
+  [[nodiscard]]
   LintReport run(const Job& job, const LintConfig& config = {}) const;
 
  private:
@@ -53,6 +54,7 @@ class LintRunner {
 };
 
 /// Runs the built-in rules over `job`: LintRunner().run(job, config).
+[[nodiscard]]
 LintReport lint_job(const Job& job, const LintConfig& config = {});
 
 }  // namespace corvane

@@ -269,10 +269,12 @@ inline constexpr int MAX_CONDITION_DEPTH = 100;
 /// OR (|) have equal priority and combine left to right; NOT (¬, or ^, ~, ! as
 /// decks outside EBCDIC write the not sign) applies to the one comparison or
 /// parenthesised condition that follows it. Never throws for malformed text.
+[[nodiscard]]
 ConditionPtr parse_condition(std::string_view text);
 
 /// As parse_condition(text); when the result is null and `error` is not null,
 /// stores there why the text gave no tree (empty text gives an empty reason).
+[[nodiscard]]
 ConditionPtr parse_condition(std::string_view text, std::string* error);
 
 }  // namespace corvane

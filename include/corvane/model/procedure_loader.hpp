@@ -43,13 +43,16 @@ class ProcedureLoader {
   virtual ~ProcedureLoader() = default;
 
   /// The procedure `name` from this loader, or null when it has none.
+  [[nodiscard]]
   virtual std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) = 0;
   /// The same lookup without libraries. A derived class that overrides the
   /// two-argument form hides this one unless it says `using ProcedureLoader::load_procedure;`.
+  [[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name) { return load_procedure(name, std::nullopt); }
 
   /// True exactly when load_procedure(name, libraries) gives a procedure. A full
   /// lookup: a caching loader keeps what it finds.
+  [[nodiscard]]
   virtual bool has_procedure(std::string_view name, LibraryList libraries = std::nullopt) {
     return load_procedure(name, std::move(libraries)) != nullptr;
   }

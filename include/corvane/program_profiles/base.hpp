@@ -51,6 +51,7 @@ class ProgramProfile {
 
   /// What the program of `step` does, read from the step alone. Raises nothing
   /// of its own for any control text.
+  [[nodiscard]]
   virtual ProgramAnalysis analyze(const Step& step) const = 0;
 
  protected:

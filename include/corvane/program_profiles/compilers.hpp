@@ -43,6 +43,7 @@ class CompilerProfile final : public ProgramProfile {
     return names;
   }();
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -24,6 +24,7 @@ class DB2BatchProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 3> PROGRAM_NAMES{"DSNTEP2", "DSNTEP4", "DSNTIAD"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

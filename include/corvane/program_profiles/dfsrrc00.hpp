@@ -22,6 +22,7 @@ class DFSRRC00Profile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 2> PROGRAM_NAMES{"DFSRRC00", "DFSRRC02"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -55,11 +55,13 @@ struct StepAnalysis {
 
 /// What the profile of the step's program finds in it, or nothing when the
 /// step names no program or no profile answers for its program.
+[[nodiscard]]
 std::optional<ProgramAnalysis> analyze_step(const Step& step, const ProfileRegistry& registry = builtin_profiles());
 
 /// analyze_step over every execution step of `job` in execution order, the
 /// steps of both branches of every IF included; steps without a profile are
 /// left out.
+[[nodiscard]]
 std::vector<StepAnalysis> analyze_job(const Job& job, const ProfileRegistry& registry = builtin_profiles());
 
 }  // namespace corvane

@@ -37,6 +37,7 @@ class FTPProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"FTP"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

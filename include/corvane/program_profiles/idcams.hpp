@@ -31,6 +31,7 @@ class IDCAMSProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IDCAMS"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

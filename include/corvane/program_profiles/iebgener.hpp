@@ -29,6 +29,7 @@ class IEBGENERProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBGENER"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 
@@ -38,6 +39,7 @@ class IEBCOPYProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"IEBCOPY"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 
@@ -46,6 +48,7 @@ class ICEGENERProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 1> PROGRAM_NAMES{"ICEGENER"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -30,6 +30,7 @@ class IKJEFT01Profile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 3> PROGRAM_NAMES{"IKJEFT01", "IKJEFT1A", "IKJEFT1B"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

@@ -37,6 +37,7 @@ struct InvokedProgram {
 /// CALL whose operand names a load module, in text order within each kind.
 /// A name found twice (compared upper-cased) is listed once, with the `via`
 /// of its first find. Empty for an empty text.
+[[nodiscard]]
 std::vector<InvokedProgram> extract_invoked_programs(std::string_view text);
 
 /// The in-stream data of the step's SYSTSIN and then SYSIN DD, joined by one

@@ -27,6 +27,7 @@ class SortProfile final : public ProgramProfile {
  public:
   static constexpr std::array<std::string_view, 4> PROGRAM_NAMES{"SORT", "DFSORT", "ICEMAN", "SORTD"};
   std::span<const std::string_view> program_names() const noexcept override { return PROGRAM_NAMES; }
+  [[nodiscard]]
   ProgramAnalysis analyze(const Step& step) const override;
 };
 

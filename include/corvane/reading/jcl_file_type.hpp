@@ -32,9 +32,11 @@ const char* to_string(FileType type) noexcept;
 /// The type of the text of `source` (text, path or open stream). Throws
 /// std::invalid_argument("Source cannot be None") for no source, and passes on
 /// what read_source throws (std::filesystem::filesystem_error for a bad path).
+[[nodiscard]]
 FileType detect_file_type(const Source& source);
 
 /// The type of a text the caller already holds; never throws.
+[[nodiscard]]
 FileType detect_file_type_from_content(std::string_view content);
 
 /// True when `source` holds a job; false for anything else, and for a source

@@ -37,6 +37,7 @@ class StatementPlugin {
   /// True when this plugin takes `line` (the raw, untrimmed statement text).
   virtual bool can_parse(std::string_view line) const = 0;
   /// The statement of `line`, or nothing when the line carries none.
+  [[nodiscard]]
   virtual std::optional<Statement> parse_statement(std::string_view line, int line_number) const = 0;
 };
 

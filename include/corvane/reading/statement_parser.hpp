@@ -44,6 +44,7 @@ bool is_statement_type(std::string_view upper_word) noexcept;
 /// text, with characters that are not printable escaped.
 /// Throws JCLSyntaxError when the trimmed line starts with neither "//" nor
 /// "/*", and passes on the JCLSyntaxError of unbalanced operands.
+[[nodiscard]]
 std::optional<Statement> parse_statement(std::string_view line, int line_number = 0);
 
 /// Most duplicate-parameter warnings one operand field adds; the rest are

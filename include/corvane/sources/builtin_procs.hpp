@@ -28,6 +28,7 @@ const OrderedMap<std::string>& builtin_utility_procs();
 
 /// A new in-memory loader over the templates: each call gives a loader of its
 /// own, which parses a template on its first lookup and keeps the procedure.
+[[nodiscard]]
 std::shared_ptr<ProcedureLoader> create_builtin_proc_loader();
 
 }  // namespace corvane

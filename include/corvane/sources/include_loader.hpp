@@ -30,6 +30,7 @@ class IncludeMemberLoader {
 
   /// The whole text of member `member_name` (compared upper-cased), searched in
   /// `libraries` where the loader has libraries; nothing when it has no such member.
+  [[nodiscard]]
   virtual std::optional<std::string> load_member(std::string_view member_name,
                                                  const LibraryList& libraries = std::nullopt) = 0;
 
@@ -66,6 +67,7 @@ class DictMemberLoader : public IncludeMemberLoader {
     for (const auto& [name, content] : members) add(name, content);
   }
 
+  [[nodiscard]]
   std::optional<std::string> load_member(std::string_view member_name,
                                          const LibraryList& libraries = std::nullopt) override;
 
@@ -95,6 +97,7 @@ class JCLLIBMemberLoader : public IncludeMemberLoader {
   explicit JCLLIBMemberLoader(std::optional<std::filesystem::path> base_path = std::nullopt,
                               std::vector<std::string> system_libraries = {});
 
+  [[nodiscard]]
   std::optional<std::string> load_member(std::string_view member_name,
                                          const LibraryList& libraries = std::nullopt) override;
   Found load_member_within(std::string_view member_name, const LibraryList& libraries,
@@ -157,6 +160,7 @@ struct IncludeOptions {
 /// and added to `options.warnings`). Members are asked for through
 /// load_member_within with the bytes the budget has left, so a member longer
 /// than that is never read whole. What the loader throws reaches the caller.
+[[nodiscard]]
 std::string resolve_includes(std::string_view content, IncludeMemberLoader& loader,
                              const LibraryList& libraries = std::nullopt, const IncludeOptions& options = {});
 

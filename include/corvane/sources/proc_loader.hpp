@@ -52,6 +52,7 @@ class InlineProcedureLoader : public ProcedureLoader {
 
   using ProcedureLoader::load_procedure;
   /// The inline procedure `name` (upper-cased), or null. `libraries` is ignored.
+  [[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
 
  private:
@@ -70,6 +71,7 @@ class CompositeProcedureLoader : public ProcedureLoader {
   /// The first procedure a loader of the chain gives, or null. Each loader gets
   /// a copy of `libraries`, or nothing when it is empty. What a loader throws
   /// reaches the caller, and nothing is cached for that lookup.
+  [[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
 
   /// The chain, asked in order at each lookup; loaders appended later take part
@@ -104,6 +106,7 @@ class DictProcedureLoader : public ProcedureLoader {
   /// The procedure `name` (upper-cased) built from its text, or null for an
   /// empty name, a name without text, a text that is a whole job, and a text
   /// that cannot be parsed. `libraries` is ignored.
+  [[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
 
  private:
@@ -158,6 +161,7 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
   /// naming the member, to the job of the parse or explosion the lookup belongs
   /// to, and is not cached as a miss. No libraries and no system libraries:
   /// null, without touching disk.
+[[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
 
   /// Library directory name -> sorted upper-cased member names (file name
@@ -200,6 +204,7 @@ struct DefaultLoaderOptions {
 /// directory libraries (the JCLLIB order of the lookup, then the system
 /// libraries), then the built-in templates. An inline procedure hides a library
 /// member of the same name, and a member hides a template.
+[[nodiscard]]
 std::shared_ptr<CompositeProcedureLoader> create_default_loader(
     const std::vector<std::shared_ptr<Procedure>>& inline_procedures, const DefaultLoaderOptions& options = {});
 

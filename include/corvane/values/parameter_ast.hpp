@@ -122,6 +122,7 @@ class DCBParameter : public NestedParameter {
   /// The DCB problems in the order record format, record length, block size
   /// range, fixed-length block multiple, dataset organisation; empty when none.
   /// Values that an accessor reads as nothing are never reported.
+  [[nodiscard]]
   std::vector<std::string> validate() const;
 };
 
@@ -149,6 +150,7 @@ class SPACEParameter : public NestedParameter {
 
   /// The SPACE problems in the order unit, primary, secondary, directory;
   /// empty when none. Options are not examined.
+  [[nodiscard]]
   std::vector<std::string> validate() const;
 };
 
@@ -165,11 +167,13 @@ class ParameterParser {
   /// The DCB record of `dcb_string` (with or without its parentheses): each
   /// KEY=value part under its trimmed, upper-cased key, the value trimmed as
   /// written; parts without "=" are passed over. Checks and rejects nothing.
+  [[nodiscard]]
   DCBParameter parse_dcb(std::string_view dcb_string, int line_number = 0) const;
 
   /// The SPACE record of `space_string` (with or without its parentheses):
   /// unit, quantities as trimmed texts, and each further part upper-cased with
   /// the value true. Checks and rejects nothing.
+  [[nodiscard]]
   SPACEParameter parse_space(std::string_view space_string, int line_number = 0) const;
 };
 

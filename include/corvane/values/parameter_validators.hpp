@@ -51,6 +51,7 @@ class DISPValidator {
   /// The findings for `disp_value`, such as "NEW,CATLG,DELETE" or "(SHR)".
   /// Nothing or the empty text is valid; parts are trimmed and upper-cased,
   /// empty positions are never reported, parts after the third only warned of.
+  [[nodiscard]]
   static ValidationResult validate(std::optional<std::string_view> disp_value);
 };
 
@@ -67,6 +68,7 @@ class DatasetNameValidator {
   /// messages that quote the name quote it as passed. With `allow_temporary`
   /// false a name beginning with "&&" is refused; with `allow_gdg` false a
   /// well-formed generation suffix is refused. Nothing or "" is an error.
+  [[nodiscard]]
   static ValidationResult validate(std::optional<std::string_view> dsn, bool allow_temporary = true,
                                    bool allow_gdg = true);
 };
