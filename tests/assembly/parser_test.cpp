@@ -272,7 +272,7 @@ TEST(ParseJcl, InlineProceduresAndProcedureText) {
 TEST(ParseJcl, ReadsPathsAndStreams) {
   std::istringstream in("//J JOB\n//S EXEC PGM=X\n");
   EXPECT_EQ(parse_jcl(in)->name, "J");
-  EXPECT_THROW(parse_jcl(std::filesystem::path("/nonexistent/corvane/x.jcl")), std::filesystem::filesystem_error);
+  EXPECT_THROW((void)parse_jcl(std::filesystem::path("/nonexistent/corvane/x.jcl")), std::filesystem::filesystem_error);
 }
 
 // A std::string and a std::string_view are read in place, a Source from a
@@ -341,7 +341,7 @@ TEST(ParseJcl, StructuralProblemsWarnOrRaiseInStrictMode) {
 TEST(ParseJcl, HostileInputIsBounded) {
   std::string deep = "//J JOB\n//S1 EXEC PGM=X\n";
   for (int i = 0; i < 5000; ++i) deep += "//  IF (S1.RC = 0) THEN\n";
-  EXPECT_THROW(parse_jcl(deep), JCLSyntaxError);
+  EXPECT_THROW((void)parse_jcl(deep), JCLSyntaxError);
 
   // A condition nested past the parser's bound gives no tree, not a crash.
   std::string cond = "//J JOB\n//S1 EXEC PGM=X\n//  IF " + std::string(300, '(') + "S1.RC = 0" +
@@ -640,7 +640,7 @@ TEST(ParseJcl, StrictModeAcceptsTheDdsOfProcedures) {
     EXPECT_NE(std::get<std::shared_ptr<Step>>(job->procedures[0]->steps.at(0))->get_dd("D"), nullptr) << text;
   }
   // A DD before the procedure's first EXEC still belongs to no step.
-  EXPECT_THROW(parse_jcl("//P PROC\n//D DD DSN=A.B\n//S EXEC PGM=X\n", {.strict_mode = true}), JCLStructureError);
+  EXPECT_THROW((void)parse_jcl("//P PROC\n//D DD DSN=A.B\n//S EXEC PGM=X\n", {.strict_mode = true}), JCLStructureError);
 }
 
 TEST(ParseJcl, MessagesQuoteABoundedExcerpt) {

@@ -563,7 +563,7 @@ TEST(ExplodeJob, NestingBeyondTheStackIsRefused) {
             "Procedure explosion nested deeper than 1000 levels of procedure calls and IF blocks");
   // Procedure calls ever deeper under a depth limit the caller set very high.
   auto loader = std::make_shared<GeneratedLoader>(1, 1 << 20);
-  EXPECT_THROW(explode_job(*job_calling("P0"), {.proc_loader = loader, .max_depth = 1 << 30}), JCLStructureError);
+  EXPECT_THROW((void)explode_job(*job_calling("P0"), {.proc_loader = loader, .max_depth = 1 << 30}), JCLStructureError);
 }
 
 // ---- Overrides ---------------------------------------------------------------------

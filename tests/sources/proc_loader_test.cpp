@@ -129,7 +129,7 @@ TEST(CompositeProcedureLoader, PassesALoadersErrorOnAndCachesNothing) {
   failing->throws = true;
   auto later = std::make_shared<RecordingLoader>();
   CompositeProcedureLoader chain({failing, later});
-  EXPECT_THROW(chain.load_procedure("X"), std::runtime_error);
+  EXPECT_THROW((void)chain.load_procedure("X"), std::runtime_error);
   EXPECT_TRUE(later->calls.empty());
   failing->throws = false;
   failing->table["X"] = make_proc("X");
