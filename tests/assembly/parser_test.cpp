@@ -495,7 +495,7 @@ TEST(ParseJcl, OperandsAfterAFieldWithoutACommaAreReadAsFurtherOperands) {
   EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 3: operands continue the statement of line 2" + tail,
                                                      "Line 5: operands continue the statement of line 4" + tail}));
   try {
-    parse_jcl(jcl, {.strict_mode = true});
+    (void)parse_jcl(jcl, {.strict_mode = true});
     FAIL();
   } catch (const JCLSyntaxError& e) {
     EXPECT_EQ(e.line_number(), 3);

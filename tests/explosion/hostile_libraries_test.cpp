@@ -459,8 +459,8 @@ TEST(HostileLibraryFiles, ABaseThatIsNotADirectoryIsRefused) {
          testing::ScopedEnv env("JCL_PROCLIB_PATH", file.string());
          JCLLIBProcedureLoader loader;
        }},
-      {"parse", [&] { parse_jcl("//J JOB\n//L JCLLIB ORDER=.\n//S1 EXEC P\n", {.proc_base_path = file}); }},
-      {"parse with an INCLUDE", [&] { parse_jcl("//J JOB\n// INCLUDE MEMBER=X\n", {.proc_base_path = file}); }},
+      {"parse", [&] { (void)parse_jcl("//J JOB\n//L JCLLIB ORDER=.\n//S1 EXEC P\n", {.proc_base_path = file}); }},
+      {"parse with an INCLUDE", [&] { (void)parse_jcl("//J JOB\n// INCLUDE MEMBER=X\n", {.proc_base_path = file}); }},
   };
   for (const auto& [name, use] : uses) {
     SCOPED_TRACE(name);
@@ -503,7 +503,7 @@ TEST(HostileLibraryFiles, UnreadableLibrariesAndMembers) {
     const std::string warning = "Procedure member " + locked.string() + " of 'LOCKED' not read: Permission denied";
     check(job->warnings == Strings{warning}, fmt::format("parse warnings: {}", fmt::join(job->warnings, " | ")));
     try {
-      explode_job(*job);
+      (void)explode_job(*job);
       check(false, "explosion did not throw");
     } catch (const ProcedureUnreadableError& e) {
       check(std::string(e.what()) == "line 4: Procedure LOCKED was found but could not be read (member " +

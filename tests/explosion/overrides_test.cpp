@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane/assembly/parser.hpp"
+#include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "support/fixtures.hpp"
