@@ -18,7 +18,7 @@
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/analysis/rc_analysis.hpp"
 #include "corvane/analysis/sql_detector.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/lint/runner.hpp"
 #include "corvane/program_profiles/dispatch.hpp"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/model.hpp"
 

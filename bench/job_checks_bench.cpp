@@ -10,7 +10,7 @@
 
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/analysis/sql_detector.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/lint/runner.hpp"
 #include "jcl_generator.hpp"
 

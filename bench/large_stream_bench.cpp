@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "jcl_generator.hpp"
 
 namespace {

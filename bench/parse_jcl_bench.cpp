@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "jcl_generator.hpp"
 
 namespace {

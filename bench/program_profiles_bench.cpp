@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/program_profiles/dispatch.hpp"
 #include "corvane/program_profiles/ftp.hpp"
 #include "corvane/program_profiles/icetool.hpp"

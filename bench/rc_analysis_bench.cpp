@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "corvane/analysis/rc_analysis.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/model/condition_parser.hpp"
 #include "jcl_generator.hpp"
 

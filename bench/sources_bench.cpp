@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/sources/include_loader.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 
 namespace corvane::fuzzing {
 

@@ -1,6 +1,6 @@
 // Differential fuzz target: the same records ended by LF, CRLF or a lone CR
 // give the same job (or the same error).
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 
 #include "corvane/base/errors.hpp"
 #include "corvane/model/dump.hpp"

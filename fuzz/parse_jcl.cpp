@@ -1,5 +1,5 @@
 // Fuzz target: the whole parse of a job stream or procedure text, then its dump.
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 
 #include "corvane/base/errors.hpp"
 #include "corvane/model/dump.hpp"

@@ -22,7 +22,7 @@
 #include <fstream>
 #include <memory>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"

@@ -6,10 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-LAYERS=(base model values reading symbols assembly sources explosion analysis lint program_profiles)
-# Declared exceptions, "file -> layer": the parse entry loads the external
-# procedures a job calls once the job is built, through the procedure sources.
-EXCEPTIONS=("src/assembly/parser.cpp -> sources")
+LAYERS=(base model values reading symbols assembly sources frontend explosion analysis lint program_profiles)
 
 rank() {
   local i
@@ -34,13 +31,9 @@ while IFS= read -r file; do
     r="$(rank "$layer")"
     if [ "$r" -lt 0 ]; then echo "$file includes $included: unknown layer '$layer'"; status=1; continue; fi
     if [ "$r" -gt "$own_rank" ]; then
-      allowed=0
-      for e in "${EXCEPTIONS[@]}"; do [ "$e" = "$file -> $layer" ] && allowed=1; done
-      if [ "$allowed" -eq 0 ]; then
-        echo "$file ($own) includes $included ($layer, a higher layer)"; status=1
-      fi
+      echo "$file ($own) includes $included ($layer, a higher layer)"; status=1
     fi
-  done < <(sed -n -E 's@^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](corvane/)?((base|model|values|reading|symbols|assembly|sources|explosion|analysis|lint|program_profiles)/[^">]+)[">].*@\2@p' "$file")
+  done < <(sed -n -E 's@^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](corvane/)?((base|model|values|reading|symbols|assembly|sources|frontend|explosion|analysis|lint|program_profiles)/[^">]+)[">].*@\2@p' "$file")
 done < <(git ls-files --cached --others --exclude-standard 'include/*.hpp' 'src/*.hpp' 'src/*.cpp')
 
 if [ "$status" -ne 0 ]; then echo "layer check: FAILED"; exit 1; fi

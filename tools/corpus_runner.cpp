@@ -36,7 +36,7 @@
 #include <fmt/format.h>
 
 #include "corvane/base/errors.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/assembly/jes_statements.hpp"

@@ -24,7 +24,7 @@
 #include "corvane/assembly/jes_statements.hpp"
 #include "corvane/assembly/job_builder.hpp"
 #include "corvane/assembly/model_factories.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/sources/builtin_procs.hpp"
 #include "corvane/sources/external_procedures.hpp"

@@ -77,7 +77,7 @@ extern thread_local std::function<void(ReadStage, const std::filesystem::path&)>
 
 /// What one call of the library's entry points (a parse, an explosion) shares
 /// with every library read it makes, the procedure texts it parses included:
-/// those are parsed by re-entering parse_jcl on the same thread, and draw on
+/// those are read as job texts on the same thread, and draw on
 /// the outermost call's allowance instead of starting a new one.
 struct LibraryCall {
   std::size_t splices_left;        ///< INCLUDE members that may still be spliced

@@ -16,13 +16,14 @@
 #include <fmt/format.h>
 
 #include "base/logging.hpp"
-#include "corvane/assembly/parser.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/reading/jcl_file_type.hpp"
+#include "corvane/reading/records.hpp"
 #include "corvane/sources/builtin_procs.hpp"
 #include "sources/library_paths.hpp"
+#include "sources/text_job.hpp"
 
 namespace corvane {
 namespace {
@@ -54,8 +55,8 @@ std::string class_name(const ProcedureLoader& loader) {
   return name;
 }
 
-// Procedure texts are parsed by re-entering parse_jcl, whose passes may load
-// further procedure texts through new loaders. The texts being built on this
+// Procedure texts are read as job texts, whose passes may load further
+// procedure texts through new loaders. The texts being built on this
 // thread, outermost first, bound that re-entry: a text that is already being
 // built (a member that calls itself, or two that call each other) or one
 // nested past MAX_PROCEDURE_LOAD_DEPTH is refused with a warning.
@@ -125,9 +126,9 @@ std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content
   std::string text;
   if (verdict == FileType::PROC) text = "//DUMMYJOB JOB\n";
   text += content;
-  const std::shared_ptr<Job> job = parse_jcl(text, ParseOptions{.strict_mode = false,
-                                                                .proc_base_path = source.base,
-                                                                .system_libraries = source.system_libraries});
+  const std::shared_ptr<Job> job = detail::read_text_job(
+      input_text(text),
+      {.strict_mode = false, .proc_base_path = source.base, .system_libraries = source.system_libraries});
   for (const auto& proc : job->procedures) {
     if (proc && text::iequals(proc->name, proc_name)) {
       proc->is_external = true;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 
 namespace corvane {
 namespace {

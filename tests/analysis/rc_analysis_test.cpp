@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "analysis/rc_analysis_detail.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/model/condition_parser.hpp"
 
 namespace corvane {

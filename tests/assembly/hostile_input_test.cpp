@@ -1,7 +1,7 @@
 // Hostile input: deep nesting, huge statements, stray bytes, empty texts and
 // endless repetition. Each case must end in bounded time, memory and stack
 // with a clear error or warning, and keep what the text said.
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 
 #include <gtest/gtest.h>
 

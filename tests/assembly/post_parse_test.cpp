@@ -10,7 +10,7 @@
 #include "corvane/model/dump.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/model_factories.hpp"
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/base/text.hpp"
 
 namespace corvane {

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/reading/plugins.hpp"
 #include "support/temp_dir.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/model/dump.hpp"
 #include "support/fixtures.hpp"

@@ -17,7 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/base/text.hpp"
 #include "program_profiles/ftp_logins.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/explosion/explosion.hpp"

@@ -10,7 +10,7 @@
 //   mem.load_procedure("myproc");        // parsed on first lookup, the same object afterwards
 //
 // Procedure names compare upper-cased, library names exactly. A loader built
-// from text parses it with parse_jcl in non-strict mode. Loaders cache, are not
+// from text reads it as parse_jcl reads a job, in non-strict mode. Loaders cache, are not
 // thread-safe, and are meant to be used by one caller at a time.
 #pragma once
 

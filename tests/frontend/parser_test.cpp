@@ -1,4 +1,4 @@
-#include "corvane/assembly/parser.hpp"
+#include "corvane/frontend/parser.hpp"
 #include "corvane/assembly/job_builder.hpp"
 
 #include <gtest/gtest.h>

@@ -1,32 +1,27 @@
-// Parse entry: records, continuation merging, statements, job assembly, passes.
-#include "corvane/assembly/parser.hpp"
+// A job read from one text with its libraries.
+#include "sources/text_job.hpp"
 
 #include <algorithm>
+#include <map>
 
-#include "corvane/reading/continuation_handler.hpp"
 #include "corvane/assembly/job_builder.hpp"
 #include "corvane/assembly/post_parse.hpp"
+#include "corvane/reading/continuation_handler.hpp"
 #include "corvane/reading/records.hpp"
-#include "reading/record_views.hpp"
-#include "assembly/reference_passes.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/sources/external_procedures.hpp"
 #include "corvane/sources/include_loader.hpp"
+#include "assembly/reference_passes.hpp"
+#include "reading/record_views.hpp"
 #include "sources/library_paths.hpp"
 
 namespace corvane {
 
-std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  // Text is parsed where the Source holds it; a path or a stream is read first.
-  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
-  return detail::parse_jcl_text(read_source(source), options);
-}
-
-std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
-  // What the outermost call on this thread (this parse, or the explosion
-  // that loads this procedure text) may still read from the libraries: each
-  // procedure text a parse loads is parsed by re-entering parse_jcl on the
-  // same thread and draws on that allowance, so a job that calls many library
+std::shared_ptr<Job> detail::read_text_job(std::string_view text, const TextJobOptions& options) {
+  // What the outermost call on this thread (a parse, or the explosion that
+  // loads this procedure text) may still read from the libraries: each
+  // procedure text a parse loads is read through here on the same thread and
+  // draws on that allowance, so a job that calls many library
   // procedures whose members include each other splices no more, in all, than
   // its caller allowed.
   detail::LibraryCall own{.splices_left = options.max_include_splices,
@@ -38,7 +33,7 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
 
   // A text with INCLUDE statements is rebuilt with their members.
   std::string read;
-  std::string_view content = input_text(text);
+  std::string_view content = text;
   std::vector<std::string> include_warnings;
   if (_has_include_statement(content)) {
     std::vector<std::string> order = _extract_jcllib_order(content);

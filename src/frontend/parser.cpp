@@ -1,0 +1,28 @@
+// Parse entry: records, continuation merging, statements, job assembly, passes.
+#include "corvane/frontend/parser.hpp"
+
+#include "corvane/reading/records.hpp"
+#include "sources/text_job.hpp"
+
+namespace corvane {
+
+std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
+  // Text is parsed where the Source holds it; a path or a stream is read first.
+  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
+  return detail::parse_jcl_text(read_source(source), options);
+}
+
+std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
+  return detail::read_text_job(input_text(text),
+                               {.strict_mode = options.strict_mode,
+                                .proc_base_path = options.proc_base_path,
+                                .system_libraries = options.system_libraries,
+                                .enable_external_procs = options.enable_external_procs,
+                                .include_loader = options.include_loader,
+                                .max_include_depth = options.max_include_depth,
+                                .max_include_splices = options.max_include_splices,
+                                .max_included_bytes = options.max_included_bytes,
+                                .max_procedure_bytes = options.max_procedure_bytes});
+}
+
+}  // namespace corvane
