@@ -56,12 +56,12 @@ std::string read_all(std::istream& in, std::uintmax_t size_hint = 0) {
   return bytes;
 }
 
-std::string decode(std::string bytes) {
+}  // namespace
+
+std::string _decode_file_bytes(std::string bytes) {
   if (text::is_valid_utf8(bytes)) return bytes;
   return text::latin1_to_utf8(bytes);
 }
-
-}  // namespace
 
 std::string _read_file_with_fallback(const std::filesystem::path& path) {
   std::error_code ec;
@@ -83,7 +83,7 @@ std::string _read_file_with_fallback(const std::filesystem::path& path) {
   if (in.bad()) {
     throw std::filesystem::filesystem_error("cannot read file", path, std::make_error_code(std::errc::io_error));
   }
-  return decode(std::move(bytes));
+  return _decode_file_bytes(std::move(bytes));
 }
 
 std::string read_source(const Source& source) {
@@ -97,7 +97,7 @@ std::string read_source(const Source& source) {
         } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
           return _read_file_with_fallback(v);
         } else {
-          return decode(read_all(*v));
+          return _decode_file_bytes(read_all(*v));
         }
       },
       source.value_);

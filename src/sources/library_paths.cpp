@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
 
 namespace corvane::detail {
 
@@ -120,7 +121,7 @@ void read_bytes(int fd, std::size_t size, std::size_t max_bytes, LibraryFile& ou
     out.status = ReadStatus::too_large;
     return;
   }
-  out.text = text::is_valid_utf8(bytes) ? std::move(bytes) : text::latin1_to_utf8(bytes);
+  out.text = _decode_file_bytes(std::move(bytes));
 }
 
 // Opens `relative` (a path without symbolic links or "..", as resolved)

@@ -56,6 +56,10 @@ class Source {
 /// std::filesystem::filesystem_error for a file that is missing or unreadable.
 std::string read_source(const Source& source);
 
+/// Bytes read from a file as text: kept when they decode as UTF-8, else read
+/// as Latin-1 (every reader of files decodes them this one way).
+std::string _decode_file_bytes(std::string bytes);
+
 /// A file's whole text: UTF-8 when it decodes as UTF-8, else Latin-1.
 /// Throws std::filesystem::filesystem_error when it cannot be read.
 std::string _read_file_with_fallback(const std::filesystem::path& path);
