@@ -19,6 +19,8 @@
 # FUZZ_NICE     niceness of the fuzzing processes (default 0)
 # FUZZ_BUILD_DIR  build folder (default build/fuzz)
 # JOBS          build parallelism (default: the number of processors)
+# FUZZ_PARALLEL targets run at once (default: JOBS, at most 4); each target
+#               is one process, so on a small machine this halves the wait
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,26 +42,46 @@ mkdir -p "$BUILD/artifacts"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-failed=()
-ran=0
+FUZZ_PARALLEL="${FUZZ_PARALLEL:-$((JOBS < 4 ? JOBS : 4))}"
+[ "$FUZZ_PARALLEL" -ge 1 ] || FUZZ_PARALLEL=1
+
+# One target: its libFuzzer output goes to its log, its exit status to a file
+# beside it, so that targets can run side by side and be reported in order.
+run_target() {
+  local name="$1" seeds="$2" max_len="$3"
+  local corpus="$BUILD/corpus/$name" log="$BUILD/artifacts/$name.log"
+  mkdir -p "$corpus"
+  local status=0
+  nice -n "$FUZZ_NICE" "$BUILD/fuzz/fuzz_$name" "$corpus" "$BUILD/seeds/$seeds" \
+    -dict=fuzz/jcl.dict -max_len="$max_len" -timeout="$FUZZ_TIMEOUT" -rss_limit_mb="$FUZZ_RSS_MB" \
+    -max_total_time="$FUZZ_SECONDS" -runs="$FUZZ_RUNS" -print_final_stats=1 \
+    -artifact_prefix="$BUILD/artifacts/$name-" >"$log" 2>&1 || status=$?
+  echo "$status" >"$log.status"
+}
+
+names=()
 while read -r name seeds max_len; do
   [ -n "$name" ] || continue
   if [ "$#" -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
-  ran=$((ran + 1))
-  corpus="$BUILD/corpus/$name"
-  mkdir -p "$corpus"
-  printf '\n==== fuzz %s (%s s, seeds: %s) ====\n' "$name" "$FUZZ_SECONDS" "$seeds"
+  names+=("$name")
+  rm -f "$BUILD/artifacts/$name.log.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$FUZZ_PARALLEL" ]; do wait -n || true; done
+  run_target "$name" "$seeds" "$max_len" </dev/null &
+done < "$BUILD/fuzz/targets.txt"
+wait
+
+failed=()
+ran=${#names[@]}
+for name in "${names[@]}"; do
+  printf '\n==== fuzz %s (%s s) ====\n' "$name" "$FUZZ_SECONDS"
   log="$BUILD/artifacts/$name.log"
-  if nice -n "$FUZZ_NICE" "$BUILD/fuzz/fuzz_$name" "$corpus" "$BUILD/seeds/$seeds" \
-       -dict=fuzz/jcl.dict -max_len="$max_len" -timeout="$FUZZ_TIMEOUT" -rss_limit_mb="$FUZZ_RSS_MB" \
-       -max_total_time="$FUZZ_SECONDS" -runs="$FUZZ_RUNS" -print_final_stats=1 \
-       -artifact_prefix="$BUILD/artifacts/$name-" >"$log" 2>&1; then
+  if [ "$(cat "$log.status" 2>/dev/null)" = 0 ]; then
     grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$log" | tail -2
   else
     tail -60 "$log"
     failed+=("$name")
   fi
-done < "$BUILD/fuzz/targets.txt"
+done
 
 if [ "$ran" -eq 0 ]; then
   echo "fuzz: no target named $*" >&2

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Builds corvane and runs every test: the layer and header checks, a release
 # build with warnings as errors (g++), the installed package through
-# find_package, a clang build with warnings as errors, then an AddressSanitizer
-# + UndefinedBehaviorSanitizer build that runs the tests again, a
-# ThreadSanitizer build of the concurrency tests, the real-JCL corpus when it
-# is present, and a short run of every fuzz target.
+# find_package, a clang build with warnings as errors and AddressSanitizer +
+# UndefinedBehaviorSanitizer that runs the tests again, a ThreadSanitizer
+# build of the concurrency tests, the real-JCL corpus when it is present, and
+# a short run of every fuzz target.
 #
 # JOBS=N sets the parallelism (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-phase() { printf '\n==== %s ====\n' "$*"; }
+phase() { printf '\n==== %s (%s) ====\n' "$*" "$(date -u +%T)"; }
 passed=()
 
 phase "set-up"
@@ -39,20 +39,17 @@ cmake --build build/ci/install-check
 build/ci/install-check/install_check
 passed+=("install")
 
-phase "clang build, warnings as errors"
-CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
+# One clang build serves both the second compiler's warnings and the
+# sanitizers: a separate plain clang build would compile everything once more.
+phase "clang build, warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer"
+CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON \
   -DCORVANE_BUILD_BENCH=OFF
 cmake --build build/clang -j "$JOBS"
 passed+=("clang build")
-
-phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON \
-  -DCORVANE_BUILD_BENCH=OFF
-cmake --build build/asan -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase "tests (sanitizers)"
-ctest --test-dir build/asan -j "$JOBS" --output-on-failure
+ctest --test-dir build/clang -j "$JOBS" --output-on-failure
 passed+=("sanitizer tests")
 
 phase "ThreadSanitizer build of the concurrency tests"
@@ -73,7 +70,7 @@ else
   phase "real-JCL corpus (sanitizers)"
   # Invalid JCL in the corpus is reported, not failed; a crash, a sanitizer
   # report or a hang (the timeout) fails the run.
-  timeout 600 build/asan/tools/corvane_corpus "$CORPUS"
+  timeout 600 build/clang/tools/corvane_corpus "$CORPUS"
   passed+=("corpus")
 fi
 
