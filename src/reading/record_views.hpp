@@ -26,6 +26,14 @@ class RecordCursor {
   explicit RecordCursor(std::string_view text) noexcept;
   /// The next record, or false at the end of the text.
   bool next(std::string_view& record) noexcept;
+  /// The cursor as it stood before the next() that returned `record`, the
+  /// last record returned.
+  RecordCursor before(std::string_view record) const noexcept {
+    RecordCursor at = *this;
+    // The line feed found for `record` is the first at or after its start.
+    at.start_ = static_cast<std::size_t>(record.data() - text_.data());
+    return at;
+  }
 
  private:
   std::string_view text_;

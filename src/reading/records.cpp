@@ -342,7 +342,6 @@ bool RecordReader::next(std::string_view& record) {
       return true;
     }
     if (done_) return false;
-    const RecordCursor before = cursor_;
     std::string_view raw;
     if (!cursor_.next(raw)) {
       done_ = true;
@@ -423,7 +422,7 @@ bool RecordReader::next(std::string_view& record) {
       return true;
     }
     // Data with no DD * before it: the block starts at this record.
-    start_data(before, DataKind::Star, std::nullopt, true);
+    start_data(cursor_.before(raw), DataKind::Star, std::nullopt, true);
   }
 }
 
