@@ -38,10 +38,14 @@ struct Lead {
   int chars = 0;         // its characters, counted up to 15 (no test looks further)
 };
 
+// True for printable ASCII (0x21..0x7E), none of which is white space.
+constexpr bool is_graphic_ascii(char c) noexcept { return static_cast<unsigned char>(c - 0x21) < 0x5E; }
+
 Lead lead_of(std::string_view line) noexcept {
   Lead lead;
   lead.slashes = line.starts_with("//");
-  if (!lead.slashes) return lead;
+  // Most records name a statement or are "//" alone: no white space to count.
+  if (!lead.slashes || line.size() == 2 || is_graphic_ascii(line[2])) return lead;
   // Blanks first, a block at a time: they are nearly all the white space
   // records hold.
   lead.end = text::skip_any_byte<' '>(line, 2);
@@ -118,7 +122,12 @@ constexpr auto kPlainBytes = [] {
 
 inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsigned char>(c)]; }
 
-void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
+// text::rstrip for records and statements, which nearly all end in a printable byte.
+std::string_view rstrip_record(std::string_view s) noexcept {
+  return !s.empty() && is_graphic_ascii(s.back()) ? s : text::rstrip(s);
+}
+
+void rstrip_inplace(std::string& s) { s.resize(rstrip_record(s).size()); }
 
 // The text after a statement's operation ("//", the name field, the
 // operation and the blanks after it skipped); empty when it has no operands.
@@ -223,7 +232,7 @@ void StatementMerger::push(std::string_view line, int line_number) {
       joined_ += cont_content;
       pieces_.push_back({begin, joined_.size(), false});
       merged_ = joined_;
-      ends_with_comma_ = text::rstrip(merged_).ends_with(',');
+      ends_with_comma_ = rstrip_record(merged_).ends_with(',');
       ++absorbed_;
       return;
     }
@@ -237,7 +246,7 @@ void StatementMerger::push(std::string_view line, int line_number) {
   open_ = true;
   first_line_ = line_number;
   absorbed_ = 0;
-  merged_ = text::rstrip(line);
+  merged_ = rstrip_record(line);
   is_joined_ = false;
   // Most statements end at a named statement or a blank record, whatever
   // quotes or parentheses they leave open: the scan waits for a decision
@@ -254,7 +263,8 @@ void StatementMerger::push(std::string_view line, int line_number) {
 
 void StatementMerger::close() {
   open_ = false;
-  if (absorbed_ != 0) {
+  // Most runs keep no debug message: asked first, the call is spared.
+  if (absorbed_ != 0 && (logger().should_log(spdlog::level::debug) || logger().should_backtrace())) {
     logger().debug("merged {} continuation line(s) into statement at line {}", absorbed_, first_line_);
   }
   sink_(merged_, first_line_);
