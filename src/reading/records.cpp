@@ -190,7 +190,10 @@ std::optional<std::string> find_dlm(std::string_view operands) {
 // Card-image columns: in a statement record of at most 80 characters, columns
 // 73-80 are the sequence field and column 72 the continuation mark. Returns the
 // record without them and whether column 72 held a mark.
-std::string_view card_columns(std::string_view rec, bool& col72_mark) {
+std::string_view card_columns_by_char(std::string_view rec, bool& col72_mark);
+
+// Inline for the plain card image, which nearly every record is.
+inline std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   col72_mark = false;
   if (rec.size() <= 71) return rec;
   if (rec.size() <= 80 && text::is_ascii(rec)) {
@@ -198,6 +201,10 @@ std::string_view card_columns(std::string_view rec, bool& col72_mark) {
     col72_mark = text::space_len_at(rec, 71) == 0;
     return rec.substr(0, 71);
   }
+  return card_columns_by_char(rec, col72_mark);
+}
+
+std::string_view card_columns_by_char(std::string_view rec, bool& col72_mark) {
   const std::size_t chars = text::char_length(rec);
   if (chars > 80 || chars <= 71) return rec;
   const std::size_t cut = text::byte_offset_of_char(rec, 71);
