@@ -343,12 +343,15 @@ ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_v
   auto down = [](int& d) { if (d != INT_MIN) --d; };
   const std::size_t n = line.size();
   std::size_t i = 0;
+  std::size_t next_high = 0;  // the first byte >= 0x80 after the run in hand, once sought
   while (i < n) {
     // Most bytes change nothing but the last character: a run of them is
     // passed in one step, and its last byte becomes the last character.
     if (is_plain_byte(line[i])) {
-      std::size_t j = i + 1;
-      while (j < n && is_plain_byte(line[j])) ++j;
+      // The run ends at the first byte of the six, or at one >= 0x80, both
+      // sought a block at a time; the latter is sought again only once passed.
+      if (next_high <= i) next_high = text::skip_ascii(line, i + 1);
+      const std::size_t j = std::min(text::find_any_byte<'\'', '(', ')', '[', ']', '\\'>(line, i + 1), next_high);
       last = static_cast<unsigned char>(line[j - 1]);
       handled = true;
       after_backslash = false;
