@@ -41,11 +41,10 @@ struct Lead {
 // True for printable ASCII (0x21..0x7E), none of which is white space.
 constexpr bool is_graphic_ascii(char c) noexcept { return static_cast<unsigned char>(c - 0x21) < 0x5E; }
 
-Lead lead_of(std::string_view line) noexcept {
+// The lead of a "//" record whose third byte may be white space.
+Lead counted_lead(std::string_view line) noexcept {
   Lead lead;
-  lead.slashes = line.starts_with("//");
-  // Most records name a statement or are "//" alone: no white space to count.
-  if (!lead.slashes || line.size() == 2 || is_graphic_ascii(line[2])) return lead;
+  lead.slashes = true;
   // Blanks first, a block at a time: they are nearly all the white space
   // records hold.
   lead.end = text::skip_any_byte<' '>(line, 2);
@@ -56,6 +55,14 @@ Lead lead_of(std::string_view line) noexcept {
   }
   lead.chars = static_cast<int>(std::min<std::size_t>(chars, 15));
   return lead;
+}
+
+// Inline, since every record is asked: most name a statement or are "//"
+// alone, and have no white space to count.
+[[gnu::always_inline]] inline Lead lead_of(std::string_view line) noexcept {
+  if (!line.starts_with("//")) return Lead{};
+  if (line.size() == 2 || is_graphic_ascii(line[2])) return Lead{.slashes = true};
+  return counted_lead(line);
 }
 
 // "//", then 2 to 14 white-space characters, then a non-white-space
@@ -123,7 +130,7 @@ constexpr auto kPlainBytes = [] {
 inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsigned char>(c)]; }
 
 // text::rstrip for records and statements, which nearly all end in a printable byte.
-std::string_view rstrip_record(std::string_view s) noexcept {
+[[gnu::always_inline]] inline std::string_view rstrip_record(std::string_view s) noexcept {
   return !s.empty() && is_graphic_ascii(s.back()) ? s : text::rstrip(s);
 }
 
