@@ -79,8 +79,13 @@ bool matches_alt_continuation_pattern(std::string_view line, const Lead& lead) n
 // The first word after "//" (the record's first two bytes), cut before its
 // first "=" and "(", in the case written.
 std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
-  const std::string_view word = text::split_once_ws(after_slashes).first;
-  return word.substr(0, word.find_first_of("=("));
+  const std::size_t start = text::skip_space(after_slashes, 0);
+  // Printable ASCII is no white space: passed inline before the general scan
+  // goes on from where it stops, as it would have come there itself.
+  std::size_t end = start;
+  while (end < after_slashes.size() && is_graphic_ascii(after_slashes[end])) ++end;
+  const std::string_view word = after_slashes.substr(start, text::skip_non_space(after_slashes, end) - start);
+  return word.substr(0, text::find_any_byte<'=', '('>(word, 0));
 }
 
 // The operand text of a continuation record and whether a leading comma was

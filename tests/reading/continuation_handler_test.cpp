@@ -89,6 +89,9 @@ TEST(ContinuationHandler, RecordLevelTests) {
       {"//  dsn=a.b,", "DSN"},     {"//   (A,B)", ""},   {"//", ""},  {"// EXEC PGM=X", "EXEC"},
       {"//  DD(X)=Y", "DD"},       {"XXexec", "EXEC"},   {"\u00e9/EXEC PGM=X", "EXEC"},  // two characters, not bytes
       {"//  =X", ""},
+      // Words longer than a block, and characters beyond ASCII in and after them.
+      {"//  " + std::string(20, 'a') + "=X", std::string(20, 'A')}, {"//  ab\u00e9cd(1)=X", "AB\u00e9CD"},
+      {"//  ab\u3000cd", "AB"}, {"//  a\u00a0=B", "A"}, {"// \u2003ab=c", "AB"},
   };
   for (const auto& k : keywords) EXPECT_EQ(h._get_first_keyword(k.line), k.keyword) << k.line;
 
