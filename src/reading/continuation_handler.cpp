@@ -38,10 +38,13 @@ struct Lead {
   int chars = 0;         // its characters, counted up to 15 (no test looks further)
 };
 
-Lead lead_of(std::string_view line) noexcept {
+// True for printable ASCII (0x21..0x7E), none of which is white space.
+constexpr bool is_graphic_ascii(char c) noexcept { return static_cast<unsigned char>(c - 0x21) < 0x5E; }
+
+// The lead of a "//" record whose third byte may be white space.
+Lead counted_lead(std::string_view line) noexcept {
   Lead lead;
-  lead.slashes = line.starts_with("//");
-  if (!lead.slashes) return lead;
+  lead.slashes = true;
   // Blanks first, a block at a time: they are nearly all the white space
   // records hold.
   lead.end = text::skip_any_byte<' '>(line, 2);
@@ -52,6 +55,14 @@ Lead lead_of(std::string_view line) noexcept {
   }
   lead.chars = static_cast<int>(std::min<std::size_t>(chars, 15));
   return lead;
+}
+
+// Inline, since every record is asked: most name a statement or are "//"
+// alone, and have no white space to count.
+[[gnu::always_inline]] inline Lead lead_of(std::string_view line) noexcept {
+  if (!line.starts_with("//")) return Lead{};
+  if (line.size() == 2 || is_graphic_ascii(line[2])) return Lead{.slashes = true};
+  return counted_lead(line);
 }
 
 // "//", then 2 to 14 white-space characters, then a non-white-space
@@ -68,8 +79,13 @@ bool matches_alt_continuation_pattern(std::string_view line, const Lead& lead) n
 // The first word after "//" (the record's first two bytes), cut before its
 // first "=" and "(", in the case written.
 std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
-  const std::string_view word = text::split_once_ws(after_slashes).first;
-  return word.substr(0, word.find_first_of("=("));
+  const std::size_t start = text::skip_space(after_slashes, 0);
+  // Printable ASCII is no white space: passed inline before the general scan
+  // goes on from where it stops, as it would have come there itself.
+  std::size_t end = start;
+  while (end < after_slashes.size() && is_graphic_ascii(after_slashes[end])) ++end;
+  const std::string_view word = after_slashes.substr(start, text::skip_non_space(after_slashes, end) - start);
+  return word.substr(0, text::find_any_byte<'=', '('>(word, 0));
 }
 
 // The operand text of a continuation record and whether a leading comma was
@@ -118,7 +134,12 @@ constexpr auto kPlainBytes = [] {
 
 inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsigned char>(c)]; }
 
-void rstrip_inplace(std::string& s) { s.resize(text::rstrip(s).size()); }
+// text::rstrip for records and statements, which nearly all end in a printable byte.
+[[gnu::always_inline]] inline std::string_view rstrip_record(std::string_view s) noexcept {
+  return !s.empty() && is_graphic_ascii(s.back()) ? s : text::rstrip(s);
+}
+
+void rstrip_inplace(std::string& s) { s.resize(rstrip_record(s).size()); }
 
 // The text after a statement's operation ("//", the name field, the
 // operation and the blanks after it skipped); empty when it has no operands.
@@ -223,7 +244,7 @@ void StatementMerger::push(std::string_view line, int line_number) {
       joined_ += cont_content;
       pieces_.push_back({begin, joined_.size(), false});
       merged_ = joined_;
-      ends_with_comma_ = text::rstrip(merged_).ends_with(',');
+      ends_with_comma_ = rstrip_record(merged_).ends_with(',');
       ++absorbed_;
       return;
     }
@@ -237,7 +258,7 @@ void StatementMerger::push(std::string_view line, int line_number) {
   open_ = true;
   first_line_ = line_number;
   absorbed_ = 0;
-  merged_ = text::rstrip(line);
+  merged_ = rstrip_record(line);
   is_joined_ = false;
   // Most statements end at a named statement or a blank record, whatever
   // quotes or parentheses they leave open: the scan waits for a decision
@@ -254,7 +275,8 @@ void StatementMerger::push(std::string_view line, int line_number) {
 
 void StatementMerger::close() {
   open_ = false;
-  if (absorbed_ != 0) {
+  // Most runs keep no debug message: asked first, the call is spared.
+  if (absorbed_ != 0 && (logger().should_log(spdlog::level::debug) || logger().should_backtrace())) {
     logger().debug("merged {} continuation line(s) into statement at line {}", absorbed_, first_line_);
   }
   sink_(merged_, first_line_);
@@ -333,12 +355,15 @@ ContinuationContext ContinuationLineHandler::_analyze_line_context(std::string_v
   auto down = [](int& d) { if (d != INT_MIN) --d; };
   const std::size_t n = line.size();
   std::size_t i = 0;
+  std::size_t next_high = 0;  // the first byte >= 0x80 after the run in hand, once sought
   while (i < n) {
     // Most bytes change nothing but the last character: a run of them is
     // passed in one step, and its last byte becomes the last character.
     if (is_plain_byte(line[i])) {
-      std::size_t j = i + 1;
-      while (j < n && is_plain_byte(line[j])) ++j;
+      // The run ends at the first byte of the six, or at one >= 0x80, both
+      // sought a block at a time; the latter is sought again only once passed.
+      if (next_high <= i) next_high = text::skip_ascii(line, i + 1);
+      const std::size_t j = std::min(text::find_any_byte<'\'', '(', ')', '[', ']', '\\'>(line, i + 1), next_high);
       last = static_cast<unsigned char>(line[j - 1]);
       handled = true;
       after_backslash = false;

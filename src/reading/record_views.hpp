@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,15 @@ class RecordCursor {
  public:
   explicit RecordCursor(std::string_view text) noexcept;
   /// The next record, or false at the end of the text.
-  bool next(std::string_view& record) noexcept;
+  inline bool next(std::string_view& record) noexcept;
+  /// The cursor as it stood before the next() that returned `record`, the
+  /// last record returned.
+  RecordCursor before(std::string_view record) const noexcept {
+    RecordCursor at = *this;
+    // The line feed found for `record` is the first at or after its start.
+    at.start_ = static_cast<std::size_t>(record.data() - text_.data());
+    return at;
+  }
 
  private:
   std::string_view text_;
@@ -36,6 +45,37 @@ class RecordCursor {
   bool any_cr_;
   bool cr_only_;  // carriage returns and no line feed: each ends a record
 };
+
+// Records end at a line feed or a carriage return and line feed. A file
+// written with carriage returns only has them end at each one (it would
+// otherwise be read as one record); in a file with line feeds, a carriage
+// return before none is a byte of its record (a code-page leftover), and
+// splitting there would shift every later line number. Inline: the reader
+// takes every record of a text through it.
+bool RecordCursor::next(std::string_view& record) noexcept {
+  const std::size_t size = text_.size();
+  if (start_ >= size) return false;
+  // npos stands above every start: a text without another line feed is not
+  // searched again.
+  if (lf_ < start_) {
+    const void* lf = std::memchr(text_.data() + start_, '\n', size - start_);
+    lf_ = lf == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data());
+  }
+  std::size_t end = lf_ == std::string_view::npos ? size : lf_;
+  std::size_t next = end + 1;
+  if (cr_only_) {
+    // memchr over the record, not find_first_of, which tests one byte at a time.
+    if (const void* cr = std::memchr(text_.data() + start_, '\r', end - start_)) {
+      end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
+      next = end + 1;
+    }
+  } else if (any_cr_ && end > start_ && text_[end - 1] == '\r') {
+    --end;
+  }
+  record = std::string_view(text_.data() + start_, end - start_);
+  start_ = next;
+  return true;
+}
 
 /// What a statement record leaves open for the next one.
 struct Carry {

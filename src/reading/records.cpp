@@ -83,7 +83,8 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
     std::size_t i = named ? skip_word(rec, 2) : 2;
     i = skip_blanks(rec, i);
     const std::size_t op_start = i;
-    const std::string_view word = keyword_of(rec.substr(op_start));
+    const std::size_t word_end = text::find_any_byte<' ', '\t', '=', '('>(rec, op_start);
+    const std::string_view word = rec.substr(op_start, word_end - op_start);  // keyword_of the operation field
     if (!named && !ContinuationLineHandler::is_jcl_keyword(word)) {
       // "//   DSN=X": the merge joins such a record to the statement before it.
       p = op_start;
@@ -91,7 +92,9 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
     } else {
       carry = Carry{};
       r.new_statement = true;
-      const std::size_t op_end = skip_word(rec, op_start);
+      // The operation runs on past an "=" or "(" to its first blank.
+      const std::size_t op_end =
+          word_end < rec.size() && !text::is_blank_or_tab(rec[word_end]) ? skip_word(rec, word_end) : word_end;
       r.operation = rec.substr(op_start, op_end - op_start);
       // `word` is also the operation's keyword: both end at its first blank.
       if (text::iequals(word, "IF")) {
@@ -187,7 +190,10 @@ std::optional<std::string> find_dlm(std::string_view operands) {
 // Card-image columns: in a statement record of at most 80 characters, columns
 // 73-80 are the sequence field and column 72 the continuation mark. Returns the
 // record without them and whether column 72 held a mark.
-std::string_view card_columns(std::string_view rec, bool& col72_mark) {
+std::string_view card_columns_by_char(std::string_view rec, bool& col72_mark);
+
+// Inline for the plain card image, which nearly every record is.
+inline std::string_view card_columns(std::string_view rec, bool& col72_mark) {
   col72_mark = false;
   if (rec.size() <= 71) return rec;
   if (rec.size() <= 80 && text::is_ascii(rec)) {
@@ -195,6 +201,10 @@ std::string_view card_columns(std::string_view rec, bool& col72_mark) {
     col72_mark = text::space_len_at(rec, 71) == 0;
     return rec.substr(0, 71);
   }
+  return card_columns_by_char(rec, col72_mark);
+}
+
+std::string_view card_columns_by_char(std::string_view rec, bool& col72_mark) {
   const std::size_t chars = text::char_length(rec);
   if (chars > 80 || chars <= 71) return rec;
   const std::size_t cut = text::byte_offset_of_char(rec, 71);
@@ -255,30 +265,6 @@ RecordCursor::RecordCursor(std::string_view text) noexcept
       lf_(text.find('\n')),
       any_cr_(!text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr),
       cr_only_(any_cr_ && lf_ == std::string_view::npos) {}
-
-// Records end at a line feed or a carriage return and line feed. A file
-// written with carriage returns only has them end at each one (it would
-// otherwise be read as one record); in a file with line feeds, a carriage
-// return before none is a byte of its record (a code-page leftover), and
-// splitting there would shift every later line number.
-bool RecordCursor::next(std::string_view& record) noexcept {
-  if (start_ >= text_.size()) return false;
-  if (lf_ != std::string_view::npos && lf_ < start_) lf_ = text_.find('\n', start_);
-  std::size_t end = lf_ == std::string_view::npos ? text_.size() : lf_;
-  std::size_t next = end + 1;
-  if (cr_only_) {
-    // memchr over the record, not find_first_of, which tests one byte at a time.
-    if (const void* cr = std::memchr(text_.data() + start_, '\r', end - start_)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
-      next = end + 1;
-    }
-  } else if (any_cr_ && end > start_ && text_[end - 1] == '\r') {
-    --end;
-  }
-  record = text_.substr(start_, end - start_);
-  start_ = next;
-  return true;
-}
 
 RecordReader::RecordReader(std::string_view text, PreparedText& out) : out_(out), cursor_(input_text(text)) {}
 
@@ -342,7 +328,6 @@ bool RecordReader::next(std::string_view& record) {
       return true;
     }
     if (done_) return false;
-    const RecordCursor before = cursor_;
     std::string_view raw;
     if (!cursor_.next(raw)) {
       done_ = true;
@@ -423,7 +408,7 @@ bool RecordReader::next(std::string_view& record) {
       return true;
     }
     // Data with no DD * before it: the block starts at this record.
-    start_data(before, DataKind::Star, std::nullopt, true);
+    start_data(cursor_.before(raw), DataKind::Star, std::nullopt, true);
   }
 }
 

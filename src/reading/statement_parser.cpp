@@ -453,6 +453,49 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
   return items;
 }
 
+namespace {
+
+// The offset of the first "INCLUDE", in any case, at or after `pos`, or npos.
+// Offsets are tested sixty-four at a time for an I with an L three bytes on:
+// OR 0x20 maps I and L onto i and l and no other byte onto them, and the two
+// rule out nearly every other offset before the word is compared.
+std::size_t find_include_word(std::string_view s, std::size_t pos) noexcept {
+  static constexpr std::string_view kWord = "INCLUDE";
+  if (s.size() < kWord.size()) return npos;
+  const std::size_t last = s.size() - kWord.size();  // the last offset the word fits at
+  auto word_at = [s](std::size_t k) { return text::iequals(view_of(s, k, kWord.size()), kWord); };
+#if defined(__SSE2__)
+  const __m128i fold = _mm_set1_epi8(0x20);
+  auto block_hits = [&](const char* p) {
+    const __m128i i = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
+    const __m128i l = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), fold);
+    return _mm_and_si128(_mm_cmpeq_epi8(i, _mm_set1_epi8('i')), _mm_cmpeq_epi8(l, _mm_set1_epi8('l')));
+  };
+  for (; pos + 3 + 64 <= s.size(); pos += 64) {
+    const char* p = s.data() + pos;
+    const __m128i h0 = block_hits(p);
+    const __m128i h1 = block_hits(p + 16);
+    const __m128i h2 = block_hits(p + 32);
+    const __m128i h3 = block_hits(p + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) == 0) continue;
+    std::uint64_t hits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h0))) |
+                         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h1))) << 16 |
+                         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h2))) << 32 |
+                         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(h3))) << 48;
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t k = pos + static_cast<std::size_t>(__builtin_ctzll(hits));
+      if (k <= last && word_at(k)) return k;
+    }
+  }
+#endif
+  for (; pos <= last; ++pos) {
+    if ((s[pos] | 0x20) == 'i' && word_at(pos)) return pos;
+  }
+  return npos;
+}
+
+}  // namespace
+
 bool _has_include_statement(std::string_view content) {
   // A hand-written form of the multi-line, case-insensitive pattern
   //   ^\s*//(?:[^\s*/][^\s]*\s+|\s+)?INCLUDE\b
@@ -460,23 +503,40 @@ bool _has_include_statement(std::string_view content) {
   // whole, a name runs up to white space), so one forward pass per line start
   // decides, and line starts inside a run already scanned lead to the same
   // place and are skipped: the scan is linear in the text.
+  //
+  // A match holds the word, and most texts hold it nowhere or only in data
+  // and comments: the word is found first, and only the lines that may start
+  // its statement are read. Between the "//" and the word stand at most a
+  // name and white space, so the statement starts on the line of the last
+  // printable ASCII byte before the word (no such byte is white space, and
+  // the "//" is one): the lines before that one cannot reach the word.
   const std::size_t n = content.size();
-  std::size_t line_start = 0;
+  std::size_t line_start = 0;  // every line before it is read
   for (;;) {
-    const std::size_t q = skip_space_fast(content, line_start);
-    if (q + 1 < n && content[q] == '/' && content[q + 1] == '/') {
-      const std::size_t p = q + 2;
-      if (include_word_at(content, p)) return true;
-      if (text::space_len_at(content, p) != 0) {
-        if (include_word_at(content, skip_space_fast(content, p))) return true;
-      } else if (p < n && content[p] != '*' && content[p] != '/') {
-        const std::size_t name_end = skip_non_space_fast(content, p);
-        if (name_end < n && include_word_at(content, skip_space_fast(content, name_end))) return true;
-      }
+    const std::size_t word = find_include_word(content, line_start);
+    if (word == npos) return false;
+    std::size_t start = word;
+    while (start > line_start && static_cast<unsigned char>(content[start - 1] - 0x21) >= 0x5E) --start;
+    if (start > line_start) {
+      const void* lf = memrchr(content.data() + line_start, '\n', start - 1 - line_start);
+      if (lf != nullptr) line_start = static_cast<std::size_t>(static_cast<const char*>(lf) - content.data()) + 1;
     }
-    const std::size_t lf = content.find('\n', q);
-    if (lf == npos) return false;
-    line_start = lf + 1;
+    while (line_start <= word) {
+      const std::size_t q = skip_space_fast(content, line_start);
+      if (q + 1 < n && content[q] == '/' && content[q + 1] == '/') {
+        const std::size_t p = q + 2;
+        if (include_word_at(content, p)) return true;
+        if (text::space_len_at(content, p) != 0) {
+          if (include_word_at(content, skip_space_fast(content, p))) return true;
+        } else if (p < n && content[p] != '*' && content[p] != '/') {
+          const std::size_t name_end = skip_non_space_fast(content, p);
+          if (name_end < n && include_word_at(content, skip_space_fast(content, name_end))) return true;
+        }
+      }
+      const std::size_t lf = content.find('\n', q);
+      if (lf == npos) return false;
+      line_start = lf + 1;
+    }
   }
 }
 

@@ -50,6 +50,14 @@ TEST(ContinuationHandler, ScansQuotesParenthesesAndBrackets) {
       {"", Ctx(false, 2, 0, U'X', true), Ctx(false, 2, 0, U'X', false)},
       {"D)", Ctx(false, 1, 0, U',', false), Ctx(false, 0, 0, U')', true)},
       {"A='\u00e9'\u00e9", std::nullopt, Ctx(false, 0, 0, U'\u00e9', true)},
+      // Runs longer than a block, ended by each kind of byte that stops one.
+      {std::string(20, 'A') + "(" + std::string(20, 'B'), std::nullopt, Ctx(false, 1, 0, U'B', false)},
+      {std::string(17, 'x') + "\u00e9" + std::string(18, 'y') + "\u00e9)", std::nullopt,
+       Ctx(false, -1, 0, U')', false)},
+      {"'" + std::string(30, 'Q') + "(" + std::string(5, 'Q') + "'[", std::nullopt, Ctx(false, 0, 1, U'[', false)},
+      {std::string(40, 'Z') + "\\'X", std::nullopt, Ctx(false, 0, 0, U'X', true)},
+      {"\u00e9\u00e9" + std::string(20, 'A') + "]" + std::string(16, 'C') + "\u00e9", std::nullopt,
+       Ctx(false, 0, -1, U'\u00e9', false)},
   };
   const ContinuationLineHandler h;
   for (const auto& c : cases) {
@@ -81,6 +89,9 @@ TEST(ContinuationHandler, RecordLevelTests) {
       {"//  dsn=a.b,", "DSN"},     {"//   (A,B)", ""},   {"//", ""},  {"// EXEC PGM=X", "EXEC"},
       {"//  DD(X)=Y", "DD"},       {"XXexec", "EXEC"},   {"\u00e9/EXEC PGM=X", "EXEC"},  // two characters, not bytes
       {"//  =X", ""},
+      // Words longer than a block, and characters beyond ASCII in and after them.
+      {"//  " + std::string(20, 'a') + "=X", std::string(20, 'A')}, {"//  ab\u00e9cd(1)=X", "AB\u00e9CD"},
+      {"//  ab\u3000cd", "AB"}, {"//  a\u00a0=B", "A"}, {"// \u2003ab=c", "AB"},
   };
   for (const auto& k : keywords) EXPECT_EQ(h._get_first_keyword(k.line), k.keyword) << k.line;
 

@@ -400,6 +400,63 @@ TEST(HasIncludeStatement, FindsIncludeInEveryLabelForm) {
   for (const auto& c : cases) EXPECT_EQ(_has_include_statement(c.text), c.found) << "[" << c.text << "]";
 }
 
+// The word is looked for first and its statement worked out from there:
+// wherever the word stands (data, comments, operands, later lines than the
+// "//" it belongs to), the answer is that of reading every line.
+TEST(HasIncludeStatement, DecidesByTheStatementTheWordStandsIn) {
+  struct Case {
+    std::string text;
+    bool found;
+  };
+  const std::string data_cards = "//S EXEC PGM=SORT\n//SYSIN DD *\n  SORT FIELDS=COPY  INCLUDE COND=(1,3,CH,EQ,C'A')\n"
+                                 " INCLUDE COND=(5,1,CH,EQ,C'B')\ninclude cond=all\n/*\n";
+  std::vector<Case> cases = {
+      {"//A JOB\n//* INCLUDE MEMBER=X\n", false},
+      {"//A JOB\n//*INCLUDE MEMBER=X\n//B EXEC PGM=INCLUDE\n", false},
+      {data_cards, false},
+      {data_cards + "//INC INCLUDE MEMBER=X\n", true},
+      {data_cards + "//inc include member=x", true},
+      {"//Lbl InClUdE MEMBER=X", true},
+      {"//A DD DSN=INCLUDE,DISP=SHR  INCLUDE\n", false},
+      {"//A DD *\nINCLUDE\n", false},
+      {"//A INCLUDEX\n//B INCLUDE", true},
+      {"//A XINCLUDE\n", false},
+      {"//A IINCLUDE ININCLUDE\n", false},
+      {"//INCLUDE INCLUDE", true},
+      {"//A INCLUD", false},
+      {"//A INCLUDE", true},
+      {"INCLUDE", false},
+      {"INCLUD", false},
+      // The white space after the name, or after "//", may run over lines.
+      {"//SYSIN\n INCLUDE", true},
+      {"//\n INCLUDE", true},
+      {"//\n\u3000\n\t\nINCLUDE MEMBER=X", true},
+      {"//\n\u0085\n\nINCLUDE", true},
+      {"//A \u00a0\n INCLUDE", true},
+      {"//A\n\u00e9\nINCLUDE", false},  // a letter on the line between ends the run
+      {"//A B\n\nINCLUDE", false},
+      {"//\u00c9\n\nINCLUDE", true},
+      {"//N\u00c9\u00c9\n \u00a0\n\u3000INCLUDE", true},
+      {"  SORT INCLUDE\n\n   \n INCLUDE\n", false},
+      {"//A\u00e9 INCLUDE", true},
+      {"\u00e9//A INCLUDE", false},
+      {"//A JOB\r//INCLUDE MEMBER=X\r\n//B INCLUDE", true},
+  };
+  // Every place of the word and of its statement against a block of bytes,
+  // and the text's end right after the word.
+  for (std::size_t pad = 0; pad <= 40; ++pad) {
+    const std::string x(pad, 'x');
+    const std::string blanks(pad, ' ');
+    cases.push_back({x + "\n//A INCLUDE", true});
+    cases.push_back({x + " INCLUDE", false});
+    cases.push_back({x + " INCLUDE\n//A " + blanks + "include M=X", true});
+    cases.push_back({"//A " + blanks + "INCLUDE" + x, pad == 0});
+    cases.push_back({"//A" + blanks + "\n" + blanks + "INCLUDE", true});
+    cases.push_back({x + "INCLUD\n//A INCLUD", false});
+  }
+  for (const auto& c : cases) EXPECT_EQ(_has_include_statement(c.text), c.found) << "[" << c.text << "]";
+}
+
 TEST(ExtractJcllibOrder, ListsLibrariesInTextOrder) {
   struct Case {
     std::string text;
