@@ -16,6 +16,7 @@
 #include "corvane/symbols/system_symbols.hpp"
 #include "corvane/base/text.hpp"
 #include "assembly/reference_passes.hpp"
+#include "symbols/substitution_memo.hpp"
 #include "model/step_cursor.hpp"
 
 namespace corvane {
@@ -190,6 +191,8 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
     counted_all = true;
   };
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
+  // The scope is the final SET table and asks no system provider: a text gives the same values wherever it is met.
+  detail::SubstitutionMemo memo;
 
   std::vector<Step*> steps;
   JobCursor cursor(job);
@@ -208,10 +211,10 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
       for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
       bound_budget();
     }
-    substitute_dd_statement(dd, scope, keep_unknown);
+    detail::substitute_dd_statement(dd, scope, keep_unknown, &memo);
   }
   if (!counted_all) bound_budget();
-  for (Step* step : steps) substitute_parameters_in_place(step->parameters, scope, keep_unknown);
+  for (Step* step : steps) detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
   if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",
