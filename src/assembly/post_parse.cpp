@@ -16,7 +16,7 @@
 #include "corvane/symbols/system_symbols.hpp"
 #include "corvane/base/text.hpp"
 #include "assembly/reference_passes.hpp"
-#include "symbols/substitution_memo.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "model/step_cursor.hpp"
 
 namespace corvane {
@@ -61,13 +61,18 @@ std::size_t ampersand_bytes(const std::string& text) {
   return text.find('&') == std::string::npos ? 0 : text.size();
 }
 
-std::size_t ampersand_bytes(const ParamValue& value) {
-  if (const auto* s = as_text(value)) return ampersand_bytes(*s);
+std::size_t list_ampersand_bytes(const ParamValue& value) {
   std::size_t bytes = 0;
   if (const auto* list = as_list(value)) {
     for (const auto& item : *list) bytes += ampersand_bytes(item);
   }
   return bytes;
+}
+
+// Most values are texts: theirs is the path kept short.
+inline std::size_t ampersand_bytes(const ParamValue& value) {
+  if (const auto* s = as_text(value)) return ampersand_bytes(*s);
+  return list_ampersand_bytes(value);
 }
 
 std::size_t ampersand_bytes(const ParamDict& parameters) {
@@ -76,9 +81,23 @@ std::size_t ampersand_bytes(const ParamDict& parameters) {
   return bytes;
 }
 
-std::size_t ampersand_bytes(const DDStatement& dd) {
-  return (dd.dataset_name ? ampersand_bytes(*dd.dataset_name) : 0) +
-         (dd.disposition ? ampersand_bytes(*dd.disposition) : 0) + ampersand_bytes(dd.parameters);
+// ampersand_bytes of the fields of `dd`, noting in `holders` which hold "&"
+// (a text or list item holding one counts at least its one byte).
+std::size_t ampersand_bytes(const DDStatement& dd, detail::ReferenceHolders& holders) {
+  const std::size_t name_bytes = dd.dataset_name ? ampersand_bytes(*dd.dataset_name) : 0;
+  const std::size_t disposition_bytes = dd.disposition ? ampersand_bytes(*dd.disposition) : 0;
+  holders = {.dataset_name = name_bytes != 0, .disposition = disposition_bytes != 0};
+  std::size_t bytes = name_bytes + disposition_bytes;
+  std::size_t position = 0;
+  for (const auto& [key, value] : dd.parameters) {
+    const std::size_t value_bytes = ampersand_bytes(value);
+    if (value_bytes != 0 && position < detail::ReferenceHolders::kParameterBits) {
+      holders.parameters |= std::uint64_t{1} << position;
+    }
+    bytes += value_bytes;
+    ++position;
+  }
+  return bytes;
 }
 
 using detail::JobCursor;
@@ -177,9 +196,11 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
   // the texts are not even scanned, and only empty member parts are dropped.
   const bool any_symbol = !scope.set_symbols.empty();
   using Kind = JobCursor::Kind;
-  auto bytes_of = [any_symbol](const JobCursor::Item& item) -> std::size_t {
+  // The DD last counted: which of its fields hold "&", so that they are not scanned again.
+  detail::ReferenceHolders holders;
+  auto bytes_of = [any_symbol, &holders](const JobCursor::Item& item) -> std::size_t {
     if (!any_symbol) return 0;
-    return item.kind == Kind::Step ? ampersand_bytes(item.step->parameters) : ampersand_bytes(*item.dd);
+    return item.kind == Kind::Step ? ampersand_bytes(item.step->parameters) : ampersand_bytes(*item.dd, holders);
   };
   std::size_t text_bytes = 0;
   bool counted_all = false;
@@ -206,12 +227,14 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
     }
     DDStatement& dd = *item.dd;
     if (bytes == 0 && !(dd.dataset_name && dd.dataset_name->ends_with(')'))) continue;
+    const detail::ReferenceHolders known = holders;
     if (!counted_all && !cannot_outgrow(bytes, longest, budget_limit(text_bytes) - budget.used())) {
       JobCursor::Item later;
       for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
       bound_budget();
     }
-    detail::substitute_dd_statement(dd, scope, keep_unknown, &memo);
+    // Without a symbol nothing is counted, and the fields are scanned as they are.
+    detail::substitute_dd_statement(dd, scope, keep_unknown, &memo, any_symbol ? &known : nullptr);
   }
   if (!counted_all) bound_budget();
   for (Step* step : steps) detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);

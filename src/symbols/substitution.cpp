@@ -1,6 +1,7 @@
 // Symbol scope and substitution of &NAME references.
 #include "corvane/symbols/substitution.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -11,7 +12,7 @@
 #include "corvane/base/errors.hpp"
 #include "base/logging.hpp"
 #include "corvane/base/text.hpp"
-#include "symbols/substitution_memo.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "symbols/symbol_scan.hpp"
 
 namespace corvane {
@@ -138,13 +139,19 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
   detail::SubstitutionMemo::Entry* entry = memo && !options.warnings ? memo->slot(text) : nullptr;
   if (!entry) return substitute_from(text, first, scope, options);
   if (entry->filled && entry->collapse_double_amp == options.collapse_double_amp && entry->text == text) {
+    entry->uses = std::min(entry->uses + 1, detail::SubstitutionMemo::kMaxUses);
     if (charge_again(text, entry->taken, options)) return entry->result;
     return substitute_granted(text, first, scope, options);
   }
+  // A text met once (a step's own PARM) does not push out one met again and
+  // again: an entry in use is only worn down, and taken once it is unused.
+  const bool keep = entry->filled && entry->uses > 0;
+  if (keep) --entry->uses;
   const std::size_t used = options.budget ? options.budget->used() : 0;
   std::string result = substitute_from(text, first, scope, options);
   // A result cut short by the budget is not what the text gives.
-  if (result.size() <= detail::SubstitutionMemo::kMaxBytes && !(options.budget && options.budget->exhausted())) {
+  if (!keep && result.size() <= detail::SubstitutionMemo::kMaxBytes &&
+      !(options.budget && options.budget->exhausted())) {
     entry->text.assign(text);
     entry->result.assign(result);
     entry->taken = options.budget ? options.budget->used() - used : 0;
@@ -170,12 +177,16 @@ std::string substitute_done(std::string_view text, std::size_t first, DoneText* 
 // with `dataset_name_options` when given (of the same strictness). When a
 // reference may throw, the new values are put in place only once all are
 // made, so that a throw leaves the dictionary as it was.
+// With `holders`, only the values at the positions it names are looked at.
 void substitute_values(ParamDict& parameters, const SymbolScope& scope, const SubstitutionOptions& options,
                        const SubstitutionOptions* dataset_name_options, DoneText* done = nullptr,
-                       detail::SubstitutionMemo* memo = nullptr) {
+                       detail::SubstitutionMemo* memo = nullptr, const std::uint64_t* holders = nullptr) {
   const bool staging = may_throw(options);
   std::vector<std::pair<ParamValue*, ParamValue>> staged;
+  std::size_t position = 0;
   for (auto&& [key, value] : parameters) {
+    const std::size_t index = position++;
+    if (holders && index < detail::ReferenceHolders::kParameterBits && ((*holders >> index) & 1) == 0) continue;
     // A text is scanned for its first "&" once, and substituted from there.
     std::string* text = std::get_if<std::string>(&value);
     const std::size_t first = text ? text->find('&') : std::string::npos;
@@ -323,7 +334,7 @@ void detail::substitute_parameters_in_place(ParamDict& parameters, const SymbolS
 }
 
 void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const SubstitutionOptions& options,
-                                     SubstitutionMemo* memo) {
+                                     SubstitutionMemo* memo, const ReferenceHolders* holders) {
   std::vector<std::string> collected;
   SubstitutionOptions field_options = options;
   field_options.warnings = options.warnings ? &collected : nullptr;
@@ -334,7 +345,8 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
   std::string before;  // the dataset name before, when it holds a reference
   std::optional<DoneText> done;
   if (dd.dataset_name && !dd.dataset_name->empty()) {
-    const std::size_t first = dd.dataset_name->find('&');
+    const std::size_t first =
+        !holders || holders->dataset_name ? dd.dataset_name->find('&') : std::string::npos;
     if (first != std::string::npos) {
       const std::size_t used = options.budget ? options.budget->used() : 0;
       std::string result = substitute_remembered(*dd.dataset_name, first, scope, keeping_double_amp(field_options), memo);
@@ -356,13 +368,14 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
     }
     if (done) done->source = *source;
   }
-  if (dd.disposition && holds_ampersand(*dd.disposition)) {
+  if (dd.disposition && (holders ? holders->disposition : holds_ampersand(*dd.disposition))) {
     dd.disposition = substitute_value(*dd.disposition, scope, field_options);
   }
   SubstitutionOptions parameter_options = options;
   parameter_options.warnings = nullptr;
   const SubstitutionOptions dataset_name_options = keeping_double_amp(parameter_options);
-  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options, done ? &*done : nullptr, memo);
+  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options, done ? &*done : nullptr, memo,
+                    holders ? &holders->parameters : nullptr);
 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);

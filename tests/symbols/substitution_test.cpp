@@ -10,7 +10,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/symbols/substitution.hpp"
 #include "base/logging.hpp"
-#include "symbols/substitution_memo.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "corvane/values/parameter_ast.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "support/fixtures.hpp"

@@ -1,5 +1,6 @@
 // corvane symbols: the substitution of many texts under one scope, where the
-// same text comes back again and again ("&HLQ..LOADLIB" in every step).
+// same text comes back again and again ("&HLQ..LOADLIB" in every step), and
+// of DDs whose texts holding "&" are known from a scan before.
 //
 //   corvane::detail::SubstitutionMemo memo;
 //   for (DDStatement* dd : dds) corvane::detail::substitute_dd_statement(*dd, scope, options, &memo);
@@ -29,11 +30,14 @@ class SubstitutionMemo {
  public:
   /// Longest text, and longest result, that is remembered.
   static constexpr std::size_t kMaxBytes = 256;
+  /// Most uses an entry counts: another text takes it after that many misses at most.
+  static constexpr unsigned kMaxUses = 8;
 
   struct Entry {
     std::string text;
     std::string result;
     std::size_t taken = 0;  // bytes its references counted against a budget
+    unsigned uses = 0;      // times met again, less the other texts that wanted the entry since
     bool collapse_double_amp = false;
     bool filled = false;
   };
@@ -51,9 +55,22 @@ class SubstitutionMemo {
   bool enabled_;
 };
 
-/// substitute_dd_statement, its texts looked up in `memo` first (none when null).
+/// Which fields of a DD hold "&", as a scan of the DD found them.
+struct ReferenceHolders {
+  static constexpr std::size_t kParameterBits = 64;
+
+  bool dataset_name = false;
+  bool disposition = false;
+  /// Bit i: the parameter at position i holds "&". A parameter at a position
+  /// of kParameterBits or more is scanned again.
+  std::uint64_t parameters = 0;
+};
+
+/// substitute_dd_statement, its texts looked up in `memo` first (none when
+/// null), and only the fields that `holders` names substituted when it is
+/// given (it must describe `dd` as it is).
 void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const SubstitutionOptions& options,
-                             SubstitutionMemo* memo);
+                             SubstitutionMemo* memo, const ReferenceHolders* holders = nullptr);
 
 /// substitute_parameters_in_place, its texts looked up in `memo` first (none when null).
 void substitute_parameters_in_place(ParamDict& parameters, const SymbolScope& scope,
