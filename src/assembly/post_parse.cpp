@@ -107,7 +107,10 @@ using detail::JobCursor;
 template <typename Visit>
 void for_each_output_ref_name(const ParamValue& value, Visit&& visit) {
   auto item = [&visit](std::string_view written) {
-    const std::string_view token = text::strip_chars(text::strip(written), "()");
+    std::string_view token = text::strip(written);
+    // text::strip_chars(token, "()"), without its search of a set per byte.
+    while (!token.empty() && (token.front() == '(' || token.front() == ')')) token.remove_prefix(1);
+    while (!token.empty() && (token.back() == '(' || token.back() == ')')) token.remove_suffix(1);
     if (token.substr(0, 2) != "*.") return;
     std::string_view ref = text::strip(token.substr(2));
     if (ref.empty()) return;
@@ -142,18 +145,27 @@ class OutputTargets {
   void link(Job& job, const Step& step, DDStatement& dd) const {
     const ParamValue* output = dd.parameters.find("OUTPUT");
     if (!output) return;
+    // Room for every item at once: a list of two names is linked with one allocation.
+    if (const auto* list = as_list(*output)) dd.output_refs.reserve(dd.output_refs.size() + list->size());
+    std::string upper;
     for_each_output_ref_name(*output, [&](std::string_view ref) {
-      std::string name = text::upper_ascii(ref);
+      // Names are mostly written in upper case already, and are then looked up as they stand.
+      const bool lower = std::any_of(ref.begin(), ref.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      const std::string_view name = lower ? std::string_view(upper = text::upper_ascii(ref)) : ref;
       if (auto it = by_name_.find(name); it != by_name_.end()) {
         dd.output_refs.push_back(it->second);
       } else {
-        job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::move(name), dd.line_number});
+        job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::string(name), dd.line_number});
       }
     });
   }
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<OutputStatement>> by_name_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<OutputStatement>, Hash, std::equal_to<>> by_name_;
 };
 
 std::size_t budget_limit(std::size_t text_bytes) {

@@ -126,12 +126,16 @@ TEST(ResolveOutputRefs, LaterNameWinsAndUnnamedStatementsNeverMatch) {
   const auto earlier = output_statement("EARLIER", 0);
   auto dd = dd_with_output("X", Strings{"*.Dup", "*."}, 12);
   dd->output_refs.push_back(earlier);  // entries already there stay
-  step->dd_statements = {dd, dd_with_output("Y", std::string("*.UNKNOWN"), 13)};
+  step->dd_statements = {dd, dd_with_output("Y", std::string("*.UNKNOWN"), 13),
+                         dd_with_output("Z", Strings{"*.unKnown", "*.dup"}, 14)};
   job.steps.push_back(step);
 
   _resolve_output_refs(job);
   EXPECT_EQ(dd->output_refs, (std::vector<std::shared_ptr<OutputStatement>>{earlier, second}));
-  EXPECT_EQ(job.unresolved_output_refs, (std::vector<UnresolvedOutputRef>{{"", "UNKNOWN", 13}}));
+  EXPECT_EQ(step->dd_statements[2]->output_refs, (std::vector<std::shared_ptr<OutputStatement>>{second}));
+  // An unresolved name is recorded upper-cased, however it was written.
+  EXPECT_EQ(job.unresolved_output_refs,
+            (std::vector<UnresolvedOutputRef>{{"", "UNKNOWN", 13}, {"", "UNKNOWN", 14}}));
 }
 
 // ---- resolve_set_symbols ---------------------------------------------------
