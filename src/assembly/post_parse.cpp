@@ -16,6 +16,7 @@
 #include "corvane/symbols/system_symbols.hpp"
 #include "corvane/base/text.hpp"
 #include "assembly/reference_passes.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "model/step_cursor.hpp"
 
 namespace corvane {
@@ -60,13 +61,18 @@ std::size_t ampersand_bytes(const std::string& text) {
   return text.find('&') == std::string::npos ? 0 : text.size();
 }
 
-std::size_t ampersand_bytes(const ParamValue& value) {
-  if (const auto* s = as_text(value)) return ampersand_bytes(*s);
+std::size_t list_ampersand_bytes(const ParamValue& value) {
   std::size_t bytes = 0;
   if (const auto* list = as_list(value)) {
     for (const auto& item : *list) bytes += ampersand_bytes(item);
   }
   return bytes;
+}
+
+// Most values are texts: theirs is the path kept short.
+inline std::size_t ampersand_bytes(const ParamValue& value) {
+  if (const auto* s = as_text(value)) return ampersand_bytes(*s);
+  return list_ampersand_bytes(value);
 }
 
 std::size_t ampersand_bytes(const ParamDict& parameters) {
@@ -75,9 +81,23 @@ std::size_t ampersand_bytes(const ParamDict& parameters) {
   return bytes;
 }
 
-std::size_t ampersand_bytes(const DDStatement& dd) {
-  return (dd.dataset_name ? ampersand_bytes(*dd.dataset_name) : 0) +
-         (dd.disposition ? ampersand_bytes(*dd.disposition) : 0) + ampersand_bytes(dd.parameters);
+// ampersand_bytes of the fields of `dd`, noting in `holders` which hold "&"
+// (a text or list item holding one counts at least its one byte).
+std::size_t ampersand_bytes(const DDStatement& dd, detail::ReferenceHolders& holders) {
+  const std::size_t name_bytes = dd.dataset_name ? ampersand_bytes(*dd.dataset_name) : 0;
+  const std::size_t disposition_bytes = dd.disposition ? ampersand_bytes(*dd.disposition) : 0;
+  holders = {.dataset_name = name_bytes != 0, .disposition = disposition_bytes != 0};
+  std::size_t bytes = name_bytes + disposition_bytes;
+  std::size_t position = 0;
+  for (const auto& [key, value] : dd.parameters) {
+    const std::size_t value_bytes = ampersand_bytes(value);
+    if (value_bytes != 0 && position < detail::ReferenceHolders::kParameterBits) {
+      holders.parameters |= std::uint64_t{1} << position;
+    }
+    bytes += value_bytes;
+    ++position;
+  }
+  return bytes;
 }
 
 using detail::JobCursor;
@@ -87,7 +107,10 @@ using detail::JobCursor;
 template <typename Visit>
 void for_each_output_ref_name(const ParamValue& value, Visit&& visit) {
   auto item = [&visit](std::string_view written) {
-    const std::string_view token = text::strip_chars(text::strip(written), "()");
+    std::string_view token = text::strip(written);
+    // text::strip_chars(token, "()"), without its search of a set per byte.
+    while (!token.empty() && (token.front() == '(' || token.front() == ')')) token.remove_prefix(1);
+    while (!token.empty() && (token.back() == '(' || token.back() == ')')) token.remove_suffix(1);
     if (token.substr(0, 2) != "*.") return;
     std::string_view ref = text::strip(token.substr(2));
     if (ref.empty()) return;
@@ -122,18 +145,27 @@ class OutputTargets {
   void link(Job& job, const Step& step, DDStatement& dd) const {
     const ParamValue* output = dd.parameters.find("OUTPUT");
     if (!output) return;
+    // Room for every item at once: a list of two names is linked with one allocation.
+    if (const auto* list = as_list(*output)) dd.output_refs.reserve(dd.output_refs.size() + list->size());
+    std::string upper;
     for_each_output_ref_name(*output, [&](std::string_view ref) {
-      std::string name = text::upper_ascii(ref);
+      // Names are mostly written in upper case already, and are then looked up as they stand.
+      const bool lower = std::any_of(ref.begin(), ref.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      const std::string_view name = lower ? std::string_view(upper = text::upper_ascii(ref)) : ref;
       if (auto it = by_name_.find(name); it != by_name_.end()) {
         dd.output_refs.push_back(it->second);
       } else {
-        job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::move(name), dd.line_number});
+        job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::string(name), dd.line_number});
       }
     });
   }
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<OutputStatement>> by_name_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<OutputStatement>, Hash, std::equal_to<>> by_name_;
 };
 
 std::size_t budget_limit(std::size_t text_bytes) {
@@ -176,9 +208,11 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
   // the texts are not even scanned, and only empty member parts are dropped.
   const bool any_symbol = !scope.set_symbols.empty();
   using Kind = JobCursor::Kind;
-  auto bytes_of = [any_symbol](const JobCursor::Item& item) -> std::size_t {
+  // The DD last counted: which of its fields hold "&", so that they are not scanned again.
+  detail::ReferenceHolders holders;
+  auto bytes_of = [any_symbol, &holders](const JobCursor::Item& item) -> std::size_t {
     if (!any_symbol) return 0;
-    return item.kind == Kind::Step ? ampersand_bytes(item.step->parameters) : ampersand_bytes(*item.dd);
+    return item.kind == Kind::Step ? ampersand_bytes(item.step->parameters) : ampersand_bytes(*item.dd, holders);
   };
   std::size_t text_bytes = 0;
   bool counted_all = false;
@@ -190,6 +224,8 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
     counted_all = true;
   };
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
+  // The scope is the final SET table and asks no system provider: a text gives the same values wherever it is met.
+  detail::SubstitutionMemo memo;
 
   std::vector<Step*> steps;
   JobCursor cursor(job);
@@ -203,15 +239,17 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
     }
     DDStatement& dd = *item.dd;
     if (bytes == 0 && !(dd.dataset_name && dd.dataset_name->ends_with(')'))) continue;
+    const detail::ReferenceHolders known = holders;
     if (!counted_all && !cannot_outgrow(bytes, longest, budget_limit(text_bytes) - budget.used())) {
       JobCursor::Item later;
       for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
       bound_budget();
     }
-    substitute_dd_statement(dd, scope, keep_unknown);
+    // Without a symbol nothing is counted, and the fields are scanned as they are.
+    detail::substitute_dd_statement(dd, scope, keep_unknown, &memo, any_symbol ? &known : nullptr);
   }
   if (!counted_all) bound_budget();
-  for (Step* step : steps) substitute_parameters_in_place(step->parameters, scope, keep_unknown);
+  for (Step* step : steps) detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
   if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",

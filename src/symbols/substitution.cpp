@@ -1,7 +1,9 @@
 // Symbol scope and substitution of &NAME references.
 #include "corvane/symbols/substitution.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "corvane/base/errors.hpp"
 #include "base/logging.hpp"
 #include "corvane/base/text.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "symbols/symbol_scan.hpp"
 
 namespace corvane {
@@ -112,21 +115,60 @@ std::string substitute_from(std::string_view text, std::size_t first, const Symb
 std::string substitute_granted(std::string_view text, std::size_t first, const SymbolScope& scope,
                                const SubstitutionOptions& options);
 
-// The substitution of `text` when it is `done->source`, else nothing. The
-// references are looked up in the same scope and give the same values, so
-// the budget is granted and charged as a second substitution would be, and
-// the text made before is used again when every value fits now as it did
-// then (one take of their sum fits exactly when each take in turn does).
-std::optional<std::string> done_again(std::string_view text, DoneText* done, const SymbolScope& scope,
-                                      const SubstitutionOptions& options) {
-  if (done == nullptr || done->handed_out || text != done->source) return std::nullopt;
-  if (SubstitutionBudget* budget = options.budget) {
-    budget->grant_for(text.size());
-    if (budget->exhausted() || done->taken > budget->limit() - budget->used()) {
-      return substitute_granted(text, text.find('&'), scope, options);
-    }
-    budget->take(done->taken);
+// For a text substituted before in the same scope, whose references counted
+// `taken` bytes against the budget then: grants the text its allowance and
+// charges those bytes as substituting it again would, since its references
+// give the same values. The result made before is the result again when every
+// value fits now as it did then (one take of their sum fits exactly when each
+// take in turn does); false, with the allowance granted and nothing charged,
+// when they do not all fit.
+bool charge_again(std::string_view text, std::size_t taken, const SubstitutionOptions& options) noexcept {
+  SubstitutionBudget* budget = options.budget;
+  if (!budget) return true;
+  budget->grant_for(text.size());
+  if (budget->exhausted() || taken > budget->limit() - budget->used()) return false;
+  budget->take(taken);
+  return true;
+}
+
+// substitute_from, through `memo` when there is one: a text it holds gives its
+// result again. Not with a warnings list, which would have to receive the
+// messages again.
+std::string substitute_remembered(std::string_view text, std::size_t first, const SymbolScope& scope,
+                                  const SubstitutionOptions& options, detail::SubstitutionMemo* memo) {
+  detail::SubstitutionMemo::Entry* entry = memo && !options.warnings ? memo->slot(text) : nullptr;
+  if (!entry) return substitute_from(text, first, scope, options);
+  if (entry->filled && entry->collapse_double_amp == options.collapse_double_amp && entry->text == text) {
+    entry->uses = std::min(entry->uses + 1, detail::SubstitutionMemo::kMaxUses);
+    if (charge_again(text, entry->taken, options)) return entry->result;
+    return substitute_granted(text, first, scope, options);
   }
+  // A text met once (a step's own PARM) does not push out one met again and
+  // again: an entry in use is only worn down, and taken once it is unused.
+  const bool keep = entry->filled && entry->uses > 0;
+  if (keep) --entry->uses;
+  const std::size_t used = options.budget ? options.budget->used() : 0;
+  std::string result = substitute_from(text, first, scope, options);
+  // A result cut short by the budget is not what the text gives.
+  if (!keep && result.size() <= detail::SubstitutionMemo::kMaxBytes &&
+      !(options.budget && options.budget->exhausted())) {
+    entry->text.assign(text);
+    entry->result.assign(result);
+    entry->taken = options.budget ? options.budget->used() - used : 0;
+    entry->collapse_double_amp = options.collapse_double_amp;
+    entry->filled = true;
+  }
+  return result;
+}
+
+// The substitution of `text`, whose first "&" is at `first`: the one made
+// before when `text` is `done->source`.
+std::string substitute_done(std::string_view text, std::size_t first, DoneText* done, const SymbolScope& scope,
+                            const SubstitutionOptions& options, detail::SubstitutionMemo* memo) {
+  if (done == nullptr || done->handed_out || text != done->source) {
+    return substitute_remembered(text, first, scope, options, memo);
+  }
+  if (!charge_again(text, done->taken, options)) return substitute_granted(text, first, scope, options);
   done->handed_out = true;
   return std::move(done->result);
 }
@@ -135,29 +177,37 @@ std::optional<std::string> done_again(std::string_view text, DoneText* done, con
 // with `dataset_name_options` when given (of the same strictness). When a
 // reference may throw, the new values are put in place only once all are
 // made, so that a throw leaves the dictionary as it was.
+// With `holders`, only the values at the positions it names are looked at.
 void substitute_values(ParamDict& parameters, const SymbolScope& scope, const SubstitutionOptions& options,
-                       const SubstitutionOptions* dataset_name_options, DoneText* done = nullptr) {
+                       const SubstitutionOptions* dataset_name_options, DoneText* done = nullptr,
+                       detail::SubstitutionMemo* memo = nullptr, const std::uint64_t* holders = nullptr) {
   const bool staging = may_throw(options);
   std::vector<std::pair<ParamValue*, ParamValue>> staged;
+  std::size_t position = 0;
   for (auto&& [key, value] : parameters) {
+    const std::size_t index = position++;
+    if (holders && index < detail::ReferenceHolders::kParameterBits && ((*holders >> index) & 1) == 0) continue;
     // A text is scanned for its first "&" once, and substituted from there.
-    const std::string* text = as_text(value);
+    std::string* text = std::get_if<std::string>(&value);
     const std::size_t first = text ? text->find('&') : std::string::npos;
     if (text ? first == std::string::npos : !holds_ampersand(value)) continue;
     const bool dataset_name = dataset_name_options && is_dataset_name_key(key);
     const SubstitutionOptions& value_options = dataset_name ? *dataset_name_options : options;
-    ParamValue substituted;
-    if (auto again = text && dataset_name ? done_again(*text, done, scope, value_options) : std::nullopt) {
-      substituted = std::move(*again);
-    } else if (text) {
-      substituted = substitute_from(*text, first, scope, value_options);
-    } else {
-      substituted = substitute_value(value, scope, value_options);
+    if (!text) {
+      ParamValue substituted = substitute_value(value, scope, value_options);
+      if (staging) {
+        staged.emplace_back(&value, std::move(substituted));
+      } else {
+        value = std::move(substituted);
+      }
+      continue;
     }
+    std::string substituted = dataset_name ? substitute_done(*text, first, done, scope, value_options, memo)
+                                           : substitute_remembered(*text, first, scope, value_options, memo);
     if (staging) {
       staged.emplace_back(&value, std::move(substituted));
     } else {
-      value = std::move(substituted);
+      *text = std::move(substituted);
     }
   }
   for (auto& [slot, value] : staged) *slot = std::move(value);
@@ -253,10 +303,38 @@ ParamDict substitute_parameters_dict(const ParamDict& parameters, const SymbolSc
 
 void substitute_parameters_in_place(ParamDict& parameters, const SymbolScope& scope,
                                     const SubstitutionOptions& options) {
-  substitute_values(parameters, scope, options, nullptr);
+  detail::substitute_parameters_in_place(parameters, scope, options, nullptr);
 }
 
 void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const SubstitutionOptions& options) {
+  detail::substitute_dd_statement(dd, scope, options, nullptr);
+}
+
+// A debug log would miss the lines of the references a remembered text holds.
+detail::SubstitutionMemo::SubstitutionMemo() : enabled_(!logger()->should_log(spdlog::level::debug)) {}
+
+detail::SubstitutionMemo::Entry* detail::SubstitutionMemo::slot(std::string_view text) noexcept {
+  if (!enabled_ || text.size() > kMaxBytes) return nullptr;
+  // The texts met again differ mostly in their last bytes ("&HLQ..LOADLIB",
+  // "&HLQ..LEDGER(+1)"): the length and up to eight last bytes pick the entry,
+  // and the whole text is compared before an entry is used.
+  std::uint64_t tail = 0;
+  if (text.size() >= sizeof tail) {
+    std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+  } else {
+    for (const char c : text) tail = tail << 8 | static_cast<unsigned char>(c);
+  }
+  const std::uint64_t hash = (tail ^ text.size()) * 0x9E3779B97F4A7C15u;
+  return &entries_[hash >> (64 - kSlotBits)];
+}
+
+void detail::substitute_parameters_in_place(ParamDict& parameters, const SymbolScope& scope,
+                                            const SubstitutionOptions& options, SubstitutionMemo* memo) {
+  substitute_values(parameters, scope, options, nullptr, nullptr, memo);
+}
+
+void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const SubstitutionOptions& options,
+                                     SubstitutionMemo* memo, const ReferenceHolders* holders) {
   std::vector<std::string> collected;
   SubstitutionOptions field_options = options;
   field_options.warnings = options.warnings ? &collected : nullptr;
@@ -264,33 +342,40 @@ void substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, const Su
   // The DSN operand mostly holds the dataset name's own text: substituted
   // once, under the same options but for the warnings, which only the
   // dataset name gives.
-  std::string source;
+  std::string before;  // the dataset name before, when it holds a reference
   std::optional<DoneText> done;
   if (dd.dataset_name && !dd.dataset_name->empty()) {
-    // Checks that ask how the author wrote the name (symbolic or literal)
-    // need it once the symbols are gone; the first form is the written one.
-    std::optional<std::string> written;
-    if (const std::size_t first = dd.dataset_name->find('&'); first != std::string::npos) {
-      if (!dd.written_dataset_name) written = *dd.dataset_name;
+    const std::size_t first =
+        !holders || holders->dataset_name ? dd.dataset_name->find('&') : std::string::npos;
+    if (first != std::string::npos) {
       const std::size_t used = options.budget ? options.budget->used() : 0;
-      std::string result = substitute_from(*dd.dataset_name, first, scope, keeping_double_amp(field_options));
+      std::string result = substitute_remembered(*dd.dataset_name, first, scope, keeping_double_amp(field_options), memo);
       if (!options.budget || !options.budget->exhausted()) {
-        source = std::exchange(*dd.dataset_name, result);
-        done.emplace(DoneText{source, std::move(result), options.budget ? options.budget->used() - used : 0});
+        before = std::exchange(*dd.dataset_name, result);
+        done.emplace();
+        done->result = std::move(result);
+        done->taken = options.budget ? options.budget->used() - used : 0;
       } else {
-        *dd.dataset_name = std::move(result);
+        before = std::exchange(*dd.dataset_name, std::move(result));
       }
     }
     strip_empty_member(*dd.dataset_name);
-    if (written && *written != *dd.dataset_name) dd.written_dataset_name = std::move(written);
+    // Checks that ask how the author wrote the name (symbolic or literal)
+    // need it once the symbols are gone; the first form is the written one.
+    const std::string* source = &before;
+    if (first != std::string::npos && !dd.written_dataset_name && before != *dd.dataset_name) {
+      source = &dd.written_dataset_name.emplace(std::move(before));
+    }
+    if (done) done->source = *source;
   }
-  if (dd.disposition && holds_ampersand(*dd.disposition)) {
+  if (dd.disposition && (holders ? holders->disposition : holds_ampersand(*dd.disposition))) {
     dd.disposition = substitute_value(*dd.disposition, scope, field_options);
   }
   SubstitutionOptions parameter_options = options;
   parameter_options.warnings = nullptr;
   const SubstitutionOptions dataset_name_options = keeping_double_amp(parameter_options);
-  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options, done ? &*done : nullptr);
+  substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options, done ? &*done : nullptr, memo,
+                    holders ? &holders->parameters : nullptr);
 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,12 +126,16 @@ TEST(ResolveOutputRefs, LaterNameWinsAndUnnamedStatementsNeverMatch) {
   const auto earlier = output_statement("EARLIER", 0);
   auto dd = dd_with_output("X", Strings{"*.Dup", "*."}, 12);
   dd->output_refs.push_back(earlier);  // entries already there stay
-  step->dd_statements = {dd, dd_with_output("Y", std::string("*.UNKNOWN"), 13)};
+  step->dd_statements = {dd, dd_with_output("Y", std::string("*.UNKNOWN"), 13),
+                         dd_with_output("Z", Strings{"*.unKnown", "*.dup"}, 14)};
   job.steps.push_back(step);
 
   _resolve_output_refs(job);
   EXPECT_EQ(dd->output_refs, (std::vector<std::shared_ptr<OutputStatement>>{earlier, second}));
-  EXPECT_EQ(job.unresolved_output_refs, (std::vector<UnresolvedOutputRef>{{"", "UNKNOWN", 13}}));
+  EXPECT_EQ(step->dd_statements[2]->output_refs, (std::vector<std::shared_ptr<OutputStatement>>{second}));
+  // An unresolved name is recorded upper-cased, however it was written.
+  EXPECT_EQ(job.unresolved_output_refs,
+            (std::vector<UnresolvedOutputRef>{{"", "UNKNOWN", 13}, {"", "UNKNOWN", 14}}));
 }
 
 // ---- resolve_set_symbols ---------------------------------------------------
@@ -361,6 +366,56 @@ TEST(ResolveSetSymbols, ExecParametersOfEveryExecutedStep) {
   EXPECT_EQ(dump_parameters(in_else->parameters), "PARM=&&TVALX");
   EXPECT_EQ(*job.set_statements.find("Q"), "&P.X");
   EXPECT_EQ(job.warnings, Strings{});
+}
+
+TEST(ResolveSetSymbols, EveryFieldOfADDThatHoldsAReference) {
+  // References in the dataset name, the disposition, texts and list items at
+  // any position among many parameters; the fields without one stay alike.
+  using Disp = std::optional<ParamValue>;
+  struct Case {
+    std::optional<std::string> dataset_name, expected_name;
+    Disp disposition, expected_disposition;
+    std::vector<int> text_references;  // positions of the texts holding "&A"
+    std::vector<int> list_references;  // positions of the lists holding it in an item
+  };
+  const Case cases[] = {
+      {"&A..LIB", "X.LIB", Strings{"&A", "KEEP"}, Strings{"X", "KEEP"}, {0, 5}, {7}},
+      {"LIB(&A)", "LIB(X)", std::string("(SHR,&A)"), std::string("(SHR,X)"), {63, 64}, {62, 65}},
+      {"PLAIN(+1)", "PLAIN(+1)", std::nullopt, std::nullopt, {69}, {}},
+      {std::nullopt, std::nullopt, std::string("SHR"), std::string("SHR"), {}, {66}},
+      {"LIB()", "LIB", Strings{"OLD"}, Strings{"OLD"}, {}, {}},
+  };
+  auto holds = [](const std::vector<int>& positions, int i) {
+    return std::find(positions.begin(), positions.end(), i) != positions.end();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataset_name.value_or("<none>"));
+    auto dd = std::make_shared<DDStatement>();
+    dd->dataset_name = c.dataset_name;
+    dd->disposition = c.disposition;
+    ParamDict expected;
+    for (int i = 0; i < 70; ++i) {
+      const std::string key = fmt::format("K{}", i);
+      if (holds(c.list_references, i)) {
+        dd->parameters.set(key, Strings{"V", "&A.&A", "&&T"});
+        expected.set(key, Strings{"V", "XX", "&&T"});
+      } else {
+        const bool reference = holds(c.text_references, i);
+        dd->parameters.set(key, std::string(reference ? "&A.V" : "V&"));
+        expected.set(key, std::string(reference ? "XV" : "V&"));
+      }
+    }
+    auto step = std::make_shared<Step>();
+    step->dd_statements.push_back(dd);
+    Job job;
+    job.set_statements.set("A", "X");
+    job.steps = {step};
+
+    resolve_set_symbols(job);
+    EXPECT_EQ(dump_parameters(dd->parameters), dump_parameters(expected));
+    EXPECT_EQ(dd->dataset_name, c.expected_name);
+    EXPECT_EQ(dd->disposition, c.expected_disposition);
+  }
 }
 
 // ---- enforce_strict_dd_structure --------------------------------------------

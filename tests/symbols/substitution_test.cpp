@@ -10,9 +10,11 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/symbols/substitution.hpp"
 #include "base/logging.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "corvane/values/parameter_ast.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "support/fixtures.hpp"
+#include "support/log_capture.hpp"
 
 namespace corvane {
 namespace {
@@ -499,6 +501,96 @@ TEST(SubstituteSymbols, LongTextsStayLinear) {
     expected += "X&VAR&& ";
   }
   EXPECT_EQ(substitute_symbols(text, make_scope()), expected);
+}
+
+// DDs whose texts come back, as in a job that writes "&HLQ..LOAD" in every
+// step: a text whose references do not all fit, a text too long to be
+// remembered, undefined references, "&&" pairs, list values and empty values.
+std::vector<DDStatement> recurring_dds() {
+  const std::string long_text = std::string(300, 'A') + "&HLQ";
+  std::vector<DDStatement> dds;
+  for (int round = 0; round < 3; ++round) {
+    dds.push_back(make_dd("LOAD", 1, "&HLQ..LOAD", Strings{"&E", "CATLG"},
+                          ParamDict{{"DSN", std::string("&HLQ..LOAD")}, {"UNIT", std::string("&UNITS")}}));
+    dds.push_back(make_dd("BIG", 2, "&LONG.&LONG.&HLQ", std::nullopt,
+                          ParamDict{{"DSNAME", std::string("&LONG.&LONG.&HLQ")}, {"VOL", std::string("&LONG")}}));
+    dds.push_back(make_dd("MEM", 3, "LIB(&NOPE)", std::string("(&E.SHR)"),
+                          ParamDict{{"DSN", std::string("&HLQ..LOAD")}, {"X", std::string("&&T&NOPE")}}));
+    dds.push_back(make_dd("TMP", 4, "&&TEMP", std::nullopt,
+                          ParamDict{{"DSN", std::string("&&TEMP")}, {"LIST", Strings{"&HLQ", "&&&E", "B"}}}));
+    dds.push_back(make_dd("LONG", 5, long_text, std::nullopt, ParamDict{{"DSN", long_text}}));
+  }
+  return dds;
+}
+
+TEST(SubstitutionMemo, RememberedTextsGiveWhatSubstitutingThemGivesUnderEveryBudget) {
+  // The memo is for a scope whose values never change: no provider.
+  SymbolScope scope;
+  scope.set_symbols = {{"HLQ", "PROD.P1"}, {"LONG", std::string(40, 'L')}, {"E", ""}};
+  scope.proc_params = {{"UNITS", Strings{"SYSDA", "2"}}};
+  const SubstitutionOptions shapes[] = {
+      {.allow_undefined = true, .collapse_double_amp = false},  // the SET symbols of a job
+      {},                                                       // undefined references blanked
+      {.strict = true, .allow_undefined = true},
+  };
+  // Bounds from nothing to all the values of the DDs, with and without an
+  // allowance per text, so that the budget runs out at every reference.
+  for (const auto& shape : shapes) {
+    for (const std::size_t factor : {0u, 1u}) {
+      for (std::size_t limit = 0; limit <= 1500; limit += factor == 0 ? 7 : 61) {
+        SCOPED_TRACE(::testing::Message() << "collapse " << shape.collapse_double_amp << " factor " << factor
+                                        << " limit " << limit);
+        SubstitutionBudget plain_budget(limit, factor);
+        SubstitutionBudget memo_budget(limit, factor);
+        SubstitutionOptions plain = shape;
+        plain.budget = &plain_budget;
+        SubstitutionOptions remembered = shape;
+        remembered.budget = &memo_budget;
+        auto expected = recurring_dds();
+        auto got = recurring_dds();
+        detail::SubstitutionMemo memo;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          substitute_dd_statement(expected[i], scope, plain);
+          detail::substitute_dd_statement(got[i], scope, remembered, &memo);
+          ASSERT_EQ(got[i].dataset_name, expected[i].dataset_name) << i;
+          ASSERT_EQ(got[i].written_dataset_name, expected[i].written_dataset_name) << i;
+          ASSERT_EQ(got[i].disposition, expected[i].disposition) << i;
+          ASSERT_EQ(got[i].parameters, expected[i].parameters) << i;
+          ASSERT_EQ(memo_budget.used(), plain_budget.used()) << i;
+          ASSERT_EQ(memo_budget.limit(), plain_budget.limit()) << i;
+          ASSERT_EQ(memo_budget.exhausted(), plain_budget.exhausted()) << i;
+          // EXEC parameters go through the same memo.
+          ParamDict expected_parameters = expected[i].parameters;
+          ParamDict got_parameters = got[i].parameters;
+          substitute_parameters_in_place(expected_parameters, scope, plain);
+          detail::substitute_parameters_in_place(got_parameters, scope, remembered, &memo);
+          ASSERT_EQ(got_parameters, expected_parameters) << i;
+          ASSERT_EQ(memo_budget.used(), plain_budget.used()) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(SubstitutionMemo, WarningsAndDebugLinesComeForEveryText) {
+  const auto scope = make_scope(std::make_shared<RecordingProvider>(OrderedMap<std::string>{}));
+  detail::SubstitutionMemo memo;
+  Strings warnings;
+  for (int i = 0; i < 2; ++i) {
+    auto dd = make_dd("D", 5, "LIB(&NOPE)", std::nullopt, ParamDict{{"DSN", std::string("LIB(&NOPE)")}});
+    detail::substitute_dd_statement(dd, scope, {.warnings = &warnings}, &memo);
+    EXPECT_EQ(dd.dataset_name, Opt("LIB"));
+  }
+  const std::string warning = "Line 5: DD D: unresolved symbol &NOPE in 'LIB(&NOPE)' resolved to empty string";
+  EXPECT_EQ(warnings, (Strings{warning, warning}));
+
+  const test::LogCapture log("corvane.explosion");
+  detail::SubstitutionMemo logged;
+  for (int i = 0; i < 2; ++i) {
+    auto dd = make_dd("D", 5, "&VAR..LIB");
+    detail::substitute_dd_statement(dd, scope, {}, &logged);
+  }
+  EXPECT_EQ(log.text(), "debug resolved &VAR -> X\ndebug resolved &VAR -> X\n");
 }
 
 }  // namespace
