@@ -238,115 +238,31 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
   while (!parts->empty() && parts->back().empty()) parts->pop_back();
 }
 
-}  // namespace
-
-const std::unordered_set<std::string>& statement_types() {
-  static const std::unordered_set<std::string> types = {
-      "JOB", "EXEC", "DD", "PROC", "PEND", "JCLLIB", "INCLUDE", "SET", "EXPORT", "IF",
-      "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
-  return types;
-}
-
-bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
-
-std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
-  if (const auto plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
-    return plugin->parse_statement(raw_line, line_number);
+// The canonical spelling of each operation kind, in the order of StatementKind.
+constexpr std::string_view kOperationWords[] = {
+    "JOB",  "EXEC", "DD",   "PROC",  "PEND", "JCLLIB", "INCLUDE",  "SET",  "EXPORT",  "IF",
+    "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
+static_assert([] {
+  for (std::size_t k = 0; k < std::size(kOperationWords); ++k) {
+    if (static_cast<std::size_t>(detail::statement_kind(kOperationWords[k])) != k) return false;
   }
+  return std::size(kOperationWords) == static_cast<std::size_t>(detail::StatementKind::Endcntl) + 1;
+}());
 
-  const std::string_view line = trim(raw_line);
-  // The three prefixes tested by their bytes: every statement comes by here.
-  const bool slash_slash = line.size() >= 2 && line[0] == '/' && line[1] == '/';
-  if (line.empty() || (slash_slash && line.size() >= 3 && line[2] == '*')) return std::nullopt;
-
-  if (line.size() >= 2 && line[0] == '/' && line[1] == '*') {
-    // "/*" alone or followed by white space is the delimiter statement.
-    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
-    const auto [name, rest] = split_once_ws_fast(line.substr(2));
-    Statement st;
-    st.type = "JES";
-    st.name = std::string(name);
-    st.parameters.set("_raw", std::string(rest));
-    st.line_number = line_number;
-    return st;
-  }
-
-  if (!slash_slash) {
-    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(line), line_number);
-  }
-
-  std::string_view content = line.substr(2);
-  const bool column3_word = !content.empty() && text::space_len_at(content, 0) == 0;
-  if (!content.empty() && content.front() == ' ') {
-    // A blank name field must be followed by an operation; anything else (an
-    // unmerged continuation record) carries no statement.
-    const auto first = split_once_ws_fast(content).first;
-    if (!first.empty() && !is_type_word(first)) return std::nullopt;
-  }
-
-  content = trim(content);
-  if (content.empty()) {
-    Statement st;
-    st.type = "NULL";
-    st.line_number = line_number;
-    return st;
-  }
-
-  std::string_view name_part;
-  std::string_view rest;
-  const auto [first_word, after_first] = split_once_ws_fast(content);
-  // z/OS reads the name field from column 3, so a word there is the name when
-  // an operation follows it, even a name spelled like an operation word
-  // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
-  // operands, is still read as the operation of an unnamed statement (//PEND,
-  // //EXEC PGM=X).
-  const bool named_like_operation = column3_word && is_type_word(split_once_ws_fast(after_first).first);
-  if (is_type_word(first_word) && !named_like_operation) {
-    rest = content;
-  } else if (const auto blank = content.find(' '); blank != npos) {
-    name_part = view_of(content, 0, blank);
-    rest = trim(view_of(content, blank + 1));
-  } else {
-    name_part = content;
-  }
-
-  // The statement is built where it is returned, its texts in place.
-  std::optional<Statement> result(std::in_place);
-  Statement& st = *result;
-  std::string_view parameters_part;
-  const auto blank = rest.find(' ');
-  if (blank == npos) {
-    st.type = text::upper_ascii(rest);
-  } else if (text::istarts_with(rest, "SET ")) {
-    st.type = "SET";
-    parameters_part = trim(view_of(rest, 4));
-  } else {
-    st.type = text::upper_ascii(view_of(rest, 0, blank));
-    parameters_part = view_of(rest, blank + 1);
-  }
-  st.name.assign(name_part);
-  st.line_number = line_number;
-  if (!is_statement_type(st.type)) {
-    st.parameters.set("_raw", std::string(parameters_part));
-    st.parameters.set("_statement_type", std::exchange(st.type, "UNKNOWN"));
-    return result;
-  }
-  if (!parameters_part.empty()) st.parameters = _parse_parameters(parameters_part, line_number, &st.warnings);
-  return result;
-}
-
-ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
-  ParamDict parameters;
+// The body of _parse_parameters, filling the caller's empty dictionary: a
+// statement's own, so that it is neither moved nor destroyed empty.
+void parse_parameters_into(ParamDict& parameters, std::string_view param_string, int line_number,
+                           std::vector<std::string>* warnings) {
   const std::string_view trimmed = trim(param_string);
-  if (trimmed.empty()) return parameters;
+  if (trimmed.empty()) return;
   if (trimmed == "*") {
     parameters.set("*", Flag{});
-    return parameters;
+    return;
   }
   if (text::iequals(trimmed, "DATA") || text::istarts_with(trimmed, "DATA,")) {
     parameters.set("DATA", Flag{});
     const auto comma = param_string.find(',');
-    if (comma == npos) return parameters;
+    if (comma == npos) return;
     // Operand indexes and error columns count in the text after DATA.
     param_string = param_string.substr(comma + 1);
   }
@@ -397,6 +313,118 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
                                     duplicates - MAX_DUPLICATE_PARAMETER_WARNINGS));
   }
   logger().debug("parsed {} parameter(s) at line {}", parameters.size(), line_number);
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& statement_types() {
+  static const std::unordered_set<std::string> types = {
+      "JOB", "EXEC", "DD", "PROC", "PEND", "JCLLIB", "INCLUDE", "SET", "EXPORT", "IF",
+      "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
+  return types;
+}
+
+bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
+
+std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
+  // Every path returns `result`, so that the statement is built in the
+  // caller's slot rather than moved there.
+  std::optional<Statement> result;
+  // A registry with no plugin answers nothing: one atomic load, no call.
+  if (const auto plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
+      result = plugin->parse_statement(raw_line, line_number);
+      return result;
+  }
+
+  const std::string_view line = trim(raw_line);
+  // The three prefixes tested by their bytes: every statement comes by here.
+  const bool slash_slash = line.size() >= 2 && line[0] == '/' && line[1] == '/';
+  if (line.empty() || (slash_slash && line.size() >= 3 && line[2] == '*')) return result;
+
+  if (line.size() >= 2 && line[0] == '/' && line[1] == '*') {
+    // "/*" alone or followed by white space is the delimiter statement.
+    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return result;
+    const auto [name, rest] = split_once_ws_fast(line.substr(2));
+    Statement& st = result.emplace();
+    st.type = "JES";
+    st.name.assign(name);
+    st.parameters.set("_raw", std::string(rest));
+    st.line_number = line_number;
+    return result;
+  }
+
+  if (!slash_slash) {
+    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(line), line_number);
+  }
+
+  std::string_view content = line.substr(2);
+  const bool column3_word = !content.empty() && text::space_len_at(content, 0) == 0;
+  if (!content.empty() && content.front() == ' ') {
+    // A blank name field must be followed by an operation; anything else (an
+    // unmerged continuation record) carries no statement.
+    const auto first = split_once_ws_fast(content).first;
+    if (!first.empty() && !is_type_word(first)) return result;
+  }
+
+  content = trim(content);
+  if (content.empty()) {
+    Statement& st = result.emplace();
+    st.type = "NULL";
+    st.line_number = line_number;
+    return result;
+  }
+
+  std::string_view name_part;
+  std::string_view rest;
+  const auto [first_word, after_first] = split_once_ws_fast(content);
+  // z/OS reads the name field from column 3, so a word there is the name when
+  // an operation follows it, even a name spelled like an operation word
+  // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
+  // operands, is still read as the operation of an unnamed statement (//PEND,
+  // //EXEC PGM=X).
+  const bool named_like_operation = column3_word && is_type_word(split_once_ws_fast(after_first).first);
+  if (is_type_word(first_word) && !named_like_operation) {
+    rest = content;
+  } else if (const auto blank = content.find(' '); blank != npos) {
+    name_part = view_of(content, 0, blank);
+    rest = trim(view_of(content, blank + 1));
+  } else {
+    name_part = content;
+  }
+
+  // The statement is built where it is returned, its texts in place.
+  Statement& st = result.emplace();
+  std::string_view parameters_part;
+  std::string_view type_word;
+  const auto blank = rest.find(' ');
+  if (blank == npos) {
+    type_word = rest;
+  } else if (text::istarts_with(rest, "SET ")) {
+    type_word = view_of(rest, 0, 3);
+    parameters_part = trim(view_of(rest, 4));
+  } else {
+    type_word = view_of(rest, 0, blank);
+    parameters_part = view_of(rest, blank + 1);
+  }
+  // An operation word is stored in its upper-case spelling, which is the
+  // canonical name of its kind: copied from there rather than upper-cased.
+  const detail::StatementKind kind = detail::statement_kind_any_case(type_word);
+  const bool operation = detail::is_operation_kind(kind);
+  st.type = text::upper_ascii(type_word);
+  st.name.assign(name_part);
+  st.line_number = line_number;
+  if (!operation) {
+    st.parameters.set("_raw", std::string(parameters_part));
+    st.parameters.set("_statement_type", std::exchange(st.type, "UNKNOWN"));
+    return result;
+  }
+  if (!parameters_part.empty()) parse_parameters_into(st.parameters, parameters_part, line_number, &st.warnings);
+  return result;
+}
+
+ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
+  ParamDict parameters;
+  parse_parameters_into(parameters, param_string, line_number, warnings);
   return parameters;
 }
 
