@@ -331,9 +331,12 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   // caller's slot rather than moved there.
   std::optional<Statement> result;
   // A registry with no plugin answers nothing: one atomic load, no call.
-  if (const auto plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
+  static PluginRegistry& registry = get_plugin_registry();
+  if (!registry.empty()) {
+    if (const auto plugin = registry.get_parser_for_line(raw_line)) {
       result = plugin->parse_statement(raw_line, line_number);
       return result;
+    }
   }
 
   const std::string_view line = trim(raw_line);
@@ -410,7 +413,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   // canonical name of its kind: copied from there rather than upper-cased.
   const detail::StatementKind kind = detail::statement_kind_any_case(type_word);
   const bool operation = detail::is_operation_kind(kind);
-  st.type = text::upper_ascii(type_word);
+  if (operation) {
+    st.type.assign(kOperationWords[static_cast<std::size_t>(kind)]);
+  } else {
+    st.type = text::upper_ascii(type_word);
+  }
   st.name.assign(name_part);
   st.line_number = line_number;
   if (!operation) {
