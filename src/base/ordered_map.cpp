@@ -81,23 +81,32 @@ struct Table {
   std::vector<std::string> keys;  // reserved once: the slots point into it
   std::array<Slot, kSlots> slots{};
 
+  std::array<const std::string*, kPositionalKeys> positional{};
+
   Table() {
     keys.reserve(std::size(kKeywords) + kPositionalKeys);
     for (const std::string_view k : kKeywords) add(std::string(k));
-    for (std::size_t i = 0; i < kPositionalKeys; ++i) add(positional_key(i));
+    for (std::size_t i = 0; i < kPositionalKeys; ++i) positional[i] = add(positional_key(i));
   }
 
-  void add(std::string key) {
+  const std::string* add(std::string key) {
     const std::uint64_t head = head_of(key);
     std::size_t slot = slot_of(head, key.size());
     while (slots[slot].key != nullptr) {
-      if (*slots[slot].key == key) return;  // listed twice
+      if (*slots[slot].key == key) return slots[slot].key;  // listed twice
       slot = (slot + 1) & (kSlots - 1);
     }
     keys.push_back(std::move(key));
     slots[slot] = Slot{head, keys.back().size(), &keys.back()};
+    return &keys.back();
   }
 };
+
+// Never destroyed: a map that outlives the others at exit still reads its keys.
+const Table& table() {
+  static const Table* const instance = new Table;
+  return *instance;
+}
 
 // Keys that the list lacks but a job repeats (the names of its symbols and of
 // its procedures' parameters) are learned as they are met, up to a bound, and
@@ -134,11 +143,10 @@ const std::string* learned_key(std::string_view key, std::uint64_t head) {
 
 const std::string* common_map_key(std::string_view key) {
   if (key.empty() || key.size() > kMaxLength) return nullptr;
-  // Never destroyed: a map that outlives the others at exit still reads its keys.
-  static const Table* const table = new Table;
+  const Table& listed = table();
   const std::uint64_t head = head_of(key);
   for (std::size_t slot = slot_of(head, key.size());; slot = (slot + 1) & (kSlots - 1)) {
-    const Slot& s = table->slots[slot];
+    const Slot& s = listed.slots[slot];
     if (s.key == nullptr) return learned_key(key, head);
     if (s.head == head && s.size == key.size() &&
         (key.size() <= sizeof head || std::memcmp(s.key->data() + sizeof head, key.data() + sizeof head,
@@ -146,6 +154,11 @@ const std::string* common_map_key(std::string_view key) {
       return s.key;
     }
   }
+}
+
+const std::string* common_positional_key(std::size_t index) {
+  if (index < kPositionalKeys) return table().positional[index];
+  return common_map_key(positional_key(index));
 }
 
 }  // namespace corvane::detail

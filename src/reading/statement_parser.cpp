@@ -83,24 +83,52 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
 
 bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
 
-// Drops the enclosing apostrophes and undoubles the inner ones. A lone "'"
-// unquotes to the empty text.
-std::string unquote(std::string_view s) {
-  s = s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string_view{};
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
+// Writes `s` to `out`, unquoted when it is quoted: the enclosing apostrophes
+// dropped and the inner ones undoubled. A lone "'" unquotes to the empty text.
+void unquote_into(std::string& out, std::string_view s) {
+  if (!is_quoted(s)) {
+    out.assign(s);
+    return;
   }
-  return out;
+  s = s.size() >= 2 ? view_of(s, 1, s.size() - 2) : std::string_view{};
+  out.clear();
+  out.reserve(s.size());
+  // Each run up to an apostrophe is copied with it; an apostrophe right after
+  // it is the second of a pair and is dropped.
+  for (;;) {
+    const std::size_t q = s.find('\'');
+    if (q == npos) {
+      out.append(s);
+      return;
+    }
+    out.append(s.data(), q + 1);
+    s.remove_prefix(q + 1);
+    if (!s.empty() && s.front() == '\'') s.remove_prefix(1);
+  }
 }
 
-std::string unquote_if_quoted(std::string_view s) { return is_quoted(s) ? unquote(s) : std::string(s); }
-
-// True when unquote_if_quoted(s) is empty: unquoting drops the outer
+// True when unquoting `s` gives the empty text: unquoting drops the outer
 // apostrophes and undoubles the inner ones, so only "", "'" and "''" give it.
 bool unquoted_empty(std::string_view s) noexcept { return s.empty() || s == "'" || s == "''"; }
+
+// The text of `value`, emptied, for a new text to be written in place: a
+// value of another shape becomes a text.
+std::string& text_slot(ParamValue& value) {
+  if (auto* text = std::get_if<std::string>(&value)) {
+    text->clear();
+    return *text;
+  }
+  return value.emplace<std::string>();
+}
+
+// The list of `value`, emptied, as text_slot gives the text.
+std::vector<std::string>& list_slot(ParamValue& value) {
+  if (auto* list = std::get_if<std::vector<std::string>>(&value)) {
+    list->clear();
+    return *list;
+  }
+  return value.emplace<std::vector<std::string>>();
+}
 
 int column_of(std::string_view s, std::size_t byte_index) noexcept {
   return static_cast<int>(text::char_length(s.substr(0, byte_index))) + 1;
@@ -238,6 +266,78 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
   while (!parts->empty() && parts->back().empty()) parts->pop_back();
 }
 
+// Views cut from a text: the first few on the stack, any more in a vector,
+// so that the usual short list costs neither an allocation nor a search of
+// thread-local storage.
+class Pieces {
+ public:
+  void push(std::string_view piece) {
+    if (size_ < kShort) {
+      short_[size_] = {piece.data(), piece.size()};
+    } else {
+      more_.push_back(piece);
+    }
+    ++size_;
+  }
+  std::size_t size() const noexcept { return size_; }
+  std::string_view operator[](std::size_t i) const noexcept {
+    return i < kShort ? std::string_view(short_[i].data, short_[i].size) : more_[i - kShort];
+  }
+
+ private:
+  static constexpr std::size_t kShort = 16;
+  // A trivial type, so that the slots not used are never written.
+  struct Span {
+    const char* data;
+    std::size_t size;
+  };
+  std::size_t size_ = 0;
+  Span short_[kShort];
+  std::vector<std::string_view> more_;
+};
+
+// The items of a list value (see _parse_list_parameter) into `items`, which
+// is empty.
+void parse_list_into(std::vector<std::string>& items, std::string_view list_content) {
+  // The items are cut as views first, so that the list is allocated once at
+  // its size rather than grown item by item.
+  Pieces pieces;
+  bool in_quotes = false;
+  long paren_depth = 0;
+  std::size_t start = 0;
+  const std::size_t n = list_content.size();
+  for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
+    const char c = list_content[i];
+    if (c == '\'') {
+      if (in_quotes && i + 1 < n && list_content[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      in_quotes = !in_quotes;
+    } else if (c == '(') {
+      ++paren_depth;
+    } else if (c == ')') {
+      --paren_depth;
+    } else if (c == ',' && paren_depth == 0) {
+      pieces.push(trim(view_of(list_content, start, i - start)));
+      start = i + 1;
+    }
+  }
+  pieces.push(trim(view_of(list_content, start)));
+  // Trailing items that unquote to nothing are dropped.
+  std::size_t kept = pieces.size();
+  while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
+  items.reserve(kept);
+  for (std::size_t k = 0; k < kept; ++k) {
+    const std::string_view piece = pieces[k];
+    if (is_quoted(piece)) {
+      unquote_into(items.emplace_back(), piece);
+    } else {
+      items.emplace_back(piece);
+    }
+  }
+}
+
 // The canonical spelling of each operation kind, in the order of StatementKind.
 constexpr std::string_view kOperationWords[] = {
     "JOB",  "EXEC", "DD",   "PROC",  "PEND", "JCLLIB", "INCLUDE",  "SET",  "EXPORT",  "IF",
@@ -282,29 +382,46 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
     // An operand in parentheses or apostrophes is positional: a keyword is a
     // name, so an "=" inside them ('A=B' as a programmer name) is text.
     if (!eq || operand.starts_with('(') || operand.starts_with('\'')) {
-      parameters.set(positional_key(i), unquote_if_quoted(operand));
+      const std::string* common = detail::common_positional_key(i);
+      std::string_view key;
+      if (common != nullptr) {
+        key = *common;
+      } else {
+        key_buffer = positional_key(i);
+        key = key_buffer;
+      }
+      unquote_into(text_slot(*detail::MapSlots::find_or_add(parameters, key, common).first), operand);
       continue;
     }
     // The operand is trimmed already: its keyword ends, and its value starts,
-    // at the "=". The keyword is upper-cased in a reused buffer: the map makes
-    // the one string it keeps.
+    // at the "=". The keyword is upper-cased in a buffer of its own: on the
+    // stack when it is short, as every shared key is; the map makes the one
+    // string it keeps.
     const std::string_view written_key = trim(view_of(operand, 0, *eq));
-    key_buffer.resize(written_key.size());
-    std::transform(written_key.begin(), written_key.end(), key_buffer.begin(),
-                   [](char c) { return text::upper_ascii(c); });
-    const std::string_view key = key_buffer;
+    char short_key[16];
+    std::string_view key;
+    if (written_key.size() <= sizeof short_key) {
+      for (std::size_t k = 0; k < written_key.size(); ++k) short_key[k] = text::upper_ascii(written_key[k]);
+      key = {short_key, written_key.size()};
+    } else {
+      key_buffer.resize(written_key.size());
+      std::transform(written_key.begin(), written_key.end(), key_buffer.begin(),
+                     [](char c) { return text::upper_ascii(c); });
+      key = key_buffer;
+    }
     const std::string_view value = trim(view_of(operand, *eq + 1));
-    if (warnings != nullptr) {
-      if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
-        warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
-                                        line_number, text::excerpt(key), text::excerpt(repr(*previous)),
-                                        text::excerpt(value)));
-      }
+    // One search finds the earlier value of a repeated keyword, which the
+    // warning quotes, and the place of the new one.
+    const auto [slot, added] = detail::MapSlots::find_or_add(parameters, key, detail::common_map_key(key));
+    if (!added && warnings != nullptr && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
+      warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
+                                      line_number, text::excerpt(key), text::excerpt(repr(*slot)),
+                                      text::excerpt(value)));
     }
     if (value.size() >= 2 && value.front() == '(' && value.back() == ')') {
-      parameters.set(key, _parse_list_parameter(view_of(value, 1, value.size() - 2)));
+      parse_list_into(list_slot(*slot), view_of(value, 1, value.size() - 2));
     } else {
-      parameters.set(key, unquote_if_quoted(value));
+      unquote_into(text_slot(*slot), value);
     }
   }
 
@@ -446,45 +563,8 @@ std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32strin
 }
 
 std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
-  // The items are cut as views first, so that the list is allocated once at
-  // its size rather than grown item by item.
-  thread_local std::vector<std::string_view> pieces;
-  pieces.clear();
-  bool in_quotes = false;
-  long paren_depth = 0;
-  std::size_t start = 0;
-  const std::size_t n = list_content.size();
-  auto take = [&](std::size_t end) { pieces.push_back(trim(view_of(list_content, start, end - start))); };
-  for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
-    const char c = list_content[i];
-    if (c == '\'') {
-      if (in_quotes && i + 1 < n && list_content[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      in_quotes = !in_quotes;
-    } else if (c == '(') {
-      ++paren_depth;
-    } else if (c == ')') {
-      --paren_depth;
-    } else if (c == ',' && paren_depth == 0) {
-      take(i);
-      start = i + 1;
-    }
-  }
-  take(n);
-  // Trailing items that unquote to nothing are dropped.
-  std::size_t kept = pieces.size();
-  while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
   std::vector<std::string> items;
-  items.reserve(kept);
-  for (std::size_t k = 0; k < kept; ++k) {
-    if (is_quoted(pieces[k])) {
-      items.push_back(unquote(pieces[k]));
-    } else {
-      items.emplace_back(pieces[k]);
-    }
-  }
+  parse_list_into(items, list_content);
   return items;
 }
 

@@ -193,11 +193,30 @@ TEST(ParseParameters, BuildsTheDictionary) {
       {"'A=B'", {{P(0), "A=B"}}},
       {"=X,Y=", {{"", "X"}, {"Y", ""}}},
       {"A=1,B=2,A=3", {{"A", "3"}, {"B", "2"}}},
+      // A repeated keyword's value is rewritten in its place, whatever its shape.
+      {"DISP=(A,B),UNIT=X,DISP=SHR", {{"DISP", "SHR"}, {"UNIT", "X"}}},
+      {"DISP=SHR,DISP=(A,B)", {{"DISP", List{"A", "B"}}}},
+      {"DISP=(A,B,C),DISP=(D)", {{"DISP", List{"D"}}}},
+      {"DATA,DATA=X", {{"DATA", "X"}}},
+      {"PARM='A''',PARM='''A'", {{"PARM", "'A"}}},
+      {"PARM=''''", {{"PARM", "'"}}},
+      {"PARM='A''B''''C'", {{"PARM", "A'B''C"}}},
+      // Keywords of every length are upper-cased whole.
+      {"abcdefghijklmnop=1,abcdefghijklmnopq=2,S\u00e9t=3",
+       {{"ABCDEFGHIJKLMNOP", "1"}, {"ABCDEFGHIJKLMNOPQ", "2"}, {"S\u00e9T", "3"}}},
       {",,", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_parse_parameters(c.field), c.expected) << "field: [" << c.field << "]";
   }
+  // Positional keys past the first few are made as any other.
+  std::string field;
+  ParamDict expected;
+  for (std::size_t i = 0; i < 40; ++i) {
+    field += (i == 0 ? "" : ",") + std::to_string(i);
+    expected.set(P(i), std::to_string(i));
+  }
+  EXPECT_EQ(_parse_parameters(field), expected);
 }
 
 TEST(ParseParameters, CutsOperandsAsTheOperandSplitterDoes) {
@@ -356,6 +375,11 @@ TEST(ParseListParameter, SplitsTopLevelItems) {
       {"CYL,(10,5),RLSE", {"CYL", "(10,5)", "RLSE"}},
       {"'A,B','IT''S'", {"A,B", "IT'S"}},
       {"A),B,C", {"A),B,C"}},  // a surplus ")" keeps every later comma inside the item
+      // Lists longer than the usual few.
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,'17',18,,'',",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18"}},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,,",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}},
   };
   for (const auto& c : cases) EXPECT_EQ(_parse_list_parameter(c.content), c.items) << c.content;
 }
