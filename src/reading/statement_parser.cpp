@@ -13,6 +13,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "corvane/base/errors.hpp"
@@ -206,15 +210,78 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part) {
   return keyword_eq_offset(part, detail::OPERATOR_PREFIXES, [](unsigned char b) { return kAsciiOperatorPrefixes[b]; });
 }
 
-// Position of the next apostrophe, parenthesis or comma in `s` at or after
-// `i`, or s.size(); inside a quoted string only an apostrophe ends the run.
-[[gnu::always_inline]] inline std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
-  if (in_quotes) {
-    const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
-    return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
+// The apostrophes, and the parentheses and commas, of up to sixteen bytes of
+// `p` as masks of bits, the first byte lowest. A short block is copied into
+// zeroed room first: a NUL is none of them, and no byte past `len` is read.
+struct StopMasks {
+  unsigned quotes;
+  unsigned others;
+};
+
+[[gnu::always_inline]] inline StopMasks stop_masks(const char* p, std::size_t len) noexcept {
+  char room[16];
+  if (len < sizeof room) {
+    std::memset(room, 0, sizeof room);
+    std::memcpy(room, p, len);
+    p = room;
   }
-  // The runs between stops are longer than a few bytes: tested a block at a time.
-  return text::find_any_byte<'\'', '(', ')', ','>(s, i);
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [block](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+  };
+  return {mask('\''), mask('(') | mask(')') | mask(',')};
+#else
+  StopMasks m{0, 0};
+  for (unsigned k = 0; k < 16; ++k) {
+    if (p[k] == '\'') m.quotes |= 1U << k;
+    if (p[k] == '(' || p[k] == ')' || p[k] == ',') m.others |= 1U << k;
+  }
+  return m;
+#endif
+}
+
+// Calls on_stop(i, c) for each "(", ")" and "," of `s` outside apostrophes,
+// in order; inside them a doubled apostrophe stands for one. Returns whether
+// an apostrophe is left open at the end, and where the last one opened.
+// The stops of each block of sixteen bytes are found at once, as bits; each
+// apostrophe narrows the rest of the block to what counts after it.
+template <typename OnStop>
+[[gnu::always_inline]] inline std::pair<bool, std::size_t> for_each_operand_stop(std::string_view s,
+                                                                                OnStop&& on_stop) {
+  bool in_quotes = false;
+  std::size_t quote_open = 0;
+  bool skip_first = false;  // the block starts with the second apostrophe of a pair
+  for (std::size_t base = 0; base < s.size(); base += 16) {
+    const StopMasks m = stop_masks(s.data() + base, std::min<std::size_t>(16, s.size() - base));
+    unsigned pending = (in_quotes ? m.quotes : m.quotes | m.others) & ~static_cast<unsigned>(skip_first);
+    skip_first = false;
+    while (pending != 0) {
+      const auto bit = static_cast<unsigned>(__builtin_ctz(pending));
+      const unsigned after = ~0U << bit << 1;  // the bits past this one
+      const std::size_t i = base + bit;
+      pending &= after;
+      const char c = s[i];
+      if (c != '\'') {
+        on_stop(i, c);
+      } else if (!in_quotes) {
+        in_quotes = true;
+        quote_open = i;
+        pending = m.quotes & after;
+      } else if (i + 1 < s.size() && s[i + 1] == '\'') {
+        // The pair stands for one apostrophe, and the string goes on.
+        if (bit == 15) {
+          skip_first = true;
+        } else {
+          pending &= ~(1U << (bit + 1));
+        }
+      } else {
+        in_quotes = false;
+        pending = (m.quotes | m.others) & after;
+      }
+    }
+  }
+  return {in_quotes, quote_open};
 }
 
 // One pass that checks the balance of an operand field and, when `parts` is
@@ -224,33 +291,22 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part) {
 // at every character; on an unbalanced one the error ends the call, and the
 // first surplus ")" is reported before anything left open at the end.
 void scan_operands(std::string_view field, int line_number, std::vector<std::string_view>* parts) {
-  bool in_quotes = false;
-  std::size_t quote_open = 0;
   std::size_t outer_paren_open = 0;  // only the outermost open "(" is ever reported
   long paren_depth = 0;
   std::size_t start = 0;
-  const std::size_t n = field.size();
-  for (std::size_t i = 0; (i = next_operand_stop(field, i, in_quotes)) < n; ++i) {
-    const char c = field[i];
-    if (c == '\'') {
-      if (in_quotes && i + 1 < n && field[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      in_quotes = !in_quotes;
-      if (in_quotes) quote_open = i;
-    } else if (c == '(') {
+  const auto [in_quotes, quote_open] = for_each_operand_stop(field, [&](std::size_t i, char c) {
+    if (c == '(') {
       if (paren_depth++ == 0) outer_paren_open = i;
     } else if (c == ')') {
       if (--paren_depth < 0) {
         throw JCLSyntaxError("Unmatched parentheses in parameter: " + text::excerpt(field), line_number,
                              column_of(field, i));
       }
-    } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
+    } else if (paren_depth == 0 && parts != nullptr) {
       parts->push_back(trim(view_of(field, start, i - start)));
       start = i + 1;
     }
-  }
+  });
   if (in_quotes) {
     throw JCLSyntaxError("Unclosed quote in parameter: " + text::excerpt(field), line_number,
                          column_of(field, quote_open));
@@ -302,27 +358,18 @@ void parse_list_into(std::vector<std::string>& items, std::string_view list_cont
   // The items are cut as views first, so that the list is allocated once at
   // its size rather than grown item by item.
   Pieces pieces;
-  bool in_quotes = false;
   long paren_depth = 0;
   std::size_t start = 0;
-  const std::size_t n = list_content.size();
-  for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
-    const char c = list_content[i];
-    if (c == '\'') {
-      if (in_quotes && i + 1 < n && list_content[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      in_quotes = !in_quotes;
-    } else if (c == '(') {
+  for_each_operand_stop(list_content, [&](std::size_t i, char c) {
+    if (c == '(') {
       ++paren_depth;
     } else if (c == ')') {
       --paren_depth;
-    } else if (c == ',' && paren_depth == 0) {
+    } else if (paren_depth == 0) {
       pieces.push(trim(view_of(list_content, start, i - start)));
       start = i + 1;
     }
-  }
+  });
   pieces.push(trim(view_of(list_content, start)));
   // Trailing items that unquote to nothing are dropped.
   std::size_t kept = pieces.size();

@@ -222,12 +222,17 @@ TEST(ParseParameters, BuildsTheDictionary) {
 TEST(ParseParameters, CutsOperandsAsTheOperandSplitterDoes) {
   // Fields without "=" and without enclosing apostrophes map each part of the
   // splitter to one positional entry, so the two cuts can be compared whole.
-  const char* fields[] = {
+  std::vector<std::string> fields = {
       "A,B", " A , B ", "A,,B", ",A", "A,B,,", "(A,B),C", "X'A,B'Y,C", "X'IT''S, OK'Y,Z", "(1,(2,3)),,4",
       "A B,C", "\u00e9,\u00a0x\u00a0,y", "A,'',B", "((A,B),C),D",
   };
+  // Fields are scanned sixteen bytes at a time: the same operands at every
+  // offset put each apostrophe, pair and parenthesis on a block's edge.
+  for (std::size_t k = 0; k < 34; ++k) {
+    fields.push_back(std::string(k, 'X') + "'IT''S, OK'Y,(A,'B)'),''C,D'''',E");
+  }
   const ParameterParser splitter;
-  for (const char* field : fields) {
+  for (const std::string& field : fields) {
     ParamDict expected;
     const auto parts = splitter._split_parameters(field);
     for (std::size_t i = 0; i < parts.size(); ++i) expected.set(P(i), parts[i] == "''" ? "" : parts[i]);
@@ -292,6 +297,9 @@ TEST(ParseParameters, RejectsUnbalancedFields) {
       {"A=(B),C=(D", "Unmatched parentheses in parameter: A=(B),C=(D" + hint, 9},
       {"A=B)", "Unmatched parentheses in parameter: A=B)", 4},
       {"A=B),C=(", "Unmatched parentheses in parameter: A=B),C=(", 4},
+      // A pair of apostrophes across the edge of a block of sixteen bytes.
+      {"A=0123456789A'B''C',(", "Unmatched parentheses in parameter: A=0123456789A'B''C',(" + hint, 21},
+      {"A=0123456789ABCDEFGH'", "Unclosed quote in parameter: A=0123456789ABCDEFGH'", 21},
       {"A='B", "Unclosed quote in parameter: A='B", 3},
       {"A=('X", "Unclosed quote in parameter: A=('X", 4},
       {"DATA,DLM='X", "Unclosed quote in parameter: DLM='X", 5},
@@ -382,6 +390,11 @@ TEST(ParseListParameter, SplitsTopLevelItems) {
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}},
   };
   for (const auto& c : cases) EXPECT_EQ(_parse_list_parameter(c.content), c.items) << c.content;
+  // The same items at every offset from the start of a block.
+  for (std::size_t k = 0; k < 34; ++k) {
+    const std::string content = std::string(k, 'X') + ",'A''B,C',(D,')',E),";
+    EXPECT_EQ(_parse_list_parameter(content), (List{std::string(k, 'X'), "A'B,C", "(D,')',E)"})) << content;
+  }
 }
 
 TEST(HasIncludeStatement, FindsIncludeInEveryLabelForm) {
