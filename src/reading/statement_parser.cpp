@@ -549,8 +549,16 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
   // operands, is still read as the operation of an unnamed statement (//PEND,
   // //EXEC PGM=X).
-  const bool named_like_operation = column3_word && is_type_word(split_once_ws_fast(after_first).first);
-  if (is_type_word(first_word) && !named_like_operation) {
+  // The kind of the word read as the operation is kept with the word, so
+  // that it is not worked out a second time below.
+  std::string_view known_word = column3_word ? split_once_ws_fast(after_first).first : std::string_view{};
+  detail::StatementKind known_kind = detail::statement_kind_any_case(known_word);
+  const bool named_like_operation = column3_word && detail::is_operation_kind(known_kind);
+  const detail::StatementKind first_kind =
+      named_like_operation ? detail::StatementKind::Other : detail::statement_kind_any_case(first_word);
+  if (detail::is_operation_kind(first_kind)) {
+    known_word = first_word;
+    known_kind = first_kind;
     rest = content;
   } else if (const auto blank = content.find(' '); blank != npos) {
     name_part = view_of(content, 0, blank);
@@ -575,7 +583,8 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   }
   // An operation word is stored in its upper-case spelling, which is the
   // canonical name of its kind: copied from there rather than upper-cased.
-  const detail::StatementKind kind = detail::statement_kind_any_case(type_word);
+  const bool known = type_word.data() == known_word.data() && type_word.size() == known_word.size();
+  const detail::StatementKind kind = known ? known_kind : detail::statement_kind_any_case(type_word);
   const bool operation = detail::is_operation_kind(kind);
   if (operation) {
     st.type.assign(kOperationWords[static_cast<std::size_t>(kind)]);
