@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -53,12 +54,48 @@ constexpr std::size_t kSlots = 1024;
 constexpr std::size_t kPositionalKeys = 32;  // _pos0 .. _pos31
 constexpr std::size_t kMaxLength = 16;       // no shared key is longer
 
-// The first eight bytes of a key, zero-padded: with the length, they tell
-// most keys apart without a comparison of strings.
-inline std::uint64_t head_of(std::string_view key) noexcept {
-  std::uint64_t head = 0;
-  std::memcpy(&head, key.data(), std::min<std::size_t>(key.size(), sizeof head));
-  return head;
+static_assert(std::all_of(std::begin(kKeywords), std::end(kKeywords),
+                          [](std::string_view k) { return !k.empty() && k.size() <= kMaxLength; }));
+
+// The bytes of a key of 1 to kMaxLength bytes as two numbers, zero-padded
+// past its end: with the length, they tell keys apart without a comparison of
+// strings.
+struct Words {
+  std::uint64_t head = 0;  // bytes 0..7
+  std::uint64_t tail = 0;  // bytes 8..15
+};
+
+inline Words words_of(std::string_view key) noexcept {
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  Words w;
+  if constexpr (std::endian::native != std::endian::little) {
+    char bytes[2 * sizeof(std::uint64_t)] = {};
+    std::memcpy(bytes, p, n);
+    std::memcpy(&w.head, bytes, sizeof w.head);
+    std::memcpy(&w.tail, bytes + sizeof w.head, sizeof w.tail);
+  } else if (n > 8) {
+    // The last eight bytes, shifted down past those the head holds already.
+    std::memcpy(&w.head, p, 8);
+    std::memcpy(&w.tail, p + n - 8, 8);
+    w.tail >>= 8 * (16 - n);
+  } else if (n >= 4) {
+    // Two loads of four bytes that overlap where n < 8: the bytes they share
+    // are the same in both, so or-ing them gives each byte in its place, as a
+    // copy of n bytes would, without a copy of variable length.
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    w.head = low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+  } else {
+    // The first, middle and last byte cover a key of up to three.
+    const auto byte = [p](std::size_t i) {
+      return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    };
+    w.head = byte(0) | byte(n / 2) | byte(n - 1);
+  }
+  return w;
 }
 
 // Looked up for every key a map stores: the head and the length spread the
@@ -72,7 +109,7 @@ inline std::size_t slot_of(std::uint64_t head, std::size_t size) noexcept {
 }
 
 struct Slot {
-  std::uint64_t head = 0;
+  Words words;
   std::size_t size = 0;
   const std::string* key = nullptr;
 };
@@ -81,23 +118,32 @@ struct Table {
   std::vector<std::string> keys;  // reserved once: the slots point into it
   std::array<Slot, kSlots> slots{};
 
+  std::array<const std::string*, kPositionalKeys> positional{};
+
   Table() {
     keys.reserve(std::size(kKeywords) + kPositionalKeys);
     for (const std::string_view k : kKeywords) add(std::string(k));
-    for (std::size_t i = 0; i < kPositionalKeys; ++i) add(positional_key(i));
+    for (std::size_t i = 0; i < kPositionalKeys; ++i) positional[i] = add(positional_key(i));
   }
 
-  void add(std::string key) {
-    const std::uint64_t head = head_of(key);
-    std::size_t slot = slot_of(head, key.size());
+  const std::string* add(std::string key) {
+    const Words words = words_of(key);
+    std::size_t slot = slot_of(words.head, key.size());
     while (slots[slot].key != nullptr) {
-      if (*slots[slot].key == key) return;  // listed twice
+      if (*slots[slot].key == key) return slots[slot].key;  // listed twice
       slot = (slot + 1) & (kSlots - 1);
     }
     keys.push_back(std::move(key));
-    slots[slot] = Slot{head, keys.back().size(), &keys.back()};
+    slots[slot] = Slot{words, keys.back().size(), &keys.back()};
+    return &keys.back();
   }
 };
+
+// Never destroyed: a map that outlives the others at exit still reads its keys.
+const Table& table() {
+  static const Table* const instance = new Table;
+  return *instance;
+}
 
 // Keys that the list lacks but a job repeats (the names of its symbols and of
 // its procedures' parameters) are learned as they are met, up to a bound, and
@@ -112,7 +158,8 @@ struct LearnedKeys {
   std::atomic<std::size_t> count{0};
 };
 
-const std::string* learned_key(std::string_view key, std::uint64_t head) {
+// Out of line: most keys are listed, and their search keeps to few registers.
+[[gnu::noinline]] const std::string* learned_key(std::string_view key, std::uint64_t head) {
   static LearnedKeys* const table = new LearnedKeys;  // never destroyed, as the list
   for (std::size_t slot = hash_of(head, key.size()) & (kLearnedSlots - 1);; slot = (slot + 1) & (kLearnedSlots - 1)) {
     const std::string* k = table->slots[slot].load(std::memory_order_acquire);
@@ -130,22 +177,40 @@ const std::string* learned_key(std::string_view key, std::uint64_t head) {
   }
 }
 
+// The shared string of `key` (1 to kMaxLength bytes) in `listed`, else a
+// learned one. Every test is of numbers, with no call on the way: the search
+// of a listed key, which most keys are, keeps to a few registers.
+inline const std::string* search(const Table& listed, std::string_view key) {
+  const Words words = words_of(key);
+  for (std::size_t slot = slot_of(words.head, key.size());; slot = (slot + 1) & (kSlots - 1)) {
+    const Slot& s = listed.slots[slot];
+    if (s.key == nullptr) return learned_key(key, words.head);
+    if (s.words.head == words.head && s.words.tail == words.tail && s.size == key.size()) return s.key;
+  }
+}
+
+// The table once it is built: one load on the way of every key, where a
+// function's static would add the code that builds it.
+std::atomic<const Table*> built_table{nullptr};
+
+[[gnu::noinline]] const std::string* search_first(std::string_view key) {
+  const Table& listed = table();
+  built_table.store(&listed, std::memory_order_release);
+  return search(listed, key);
+}
+
 }  // namespace
 
 const std::string* common_map_key(std::string_view key) {
   if (key.empty() || key.size() > kMaxLength) return nullptr;
-  // Never destroyed: a map that outlives the others at exit still reads its keys.
-  static const Table* const table = new Table;
-  const std::uint64_t head = head_of(key);
-  for (std::size_t slot = slot_of(head, key.size());; slot = (slot + 1) & (kSlots - 1)) {
-    const Slot& s = table->slots[slot];
-    if (s.key == nullptr) return learned_key(key, head);
-    if (s.head == head && s.size == key.size() &&
-        (key.size() <= sizeof head || std::memcmp(s.key->data() + sizeof head, key.data() + sizeof head,
-                                                  key.size() - sizeof head) == 0)) {
-      return s.key;
-    }
-  }
+  const Table* listed = built_table.load(std::memory_order_acquire);
+  if (listed == nullptr) [[unlikely]] return search_first(key);
+  return search(*listed, key);
+}
+
+const std::string* common_positional_key(std::size_t index) {
+  if (index < kPositionalKeys) return table().positional[index];
+  return common_map_key(positional_key(index));
 }
 
 }  // namespace corvane::detail

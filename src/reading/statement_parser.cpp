@@ -13,6 +13,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "corvane/base/errors.hpp"
@@ -83,24 +87,52 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
 
 bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
 
-// Drops the enclosing apostrophes and undoubles the inner ones. A lone "'"
-// unquotes to the empty text.
-std::string unquote(std::string_view s) {
-  s = s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string_view{};
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
+// Writes `s` to `out`, unquoted when it is quoted: the enclosing apostrophes
+// dropped and the inner ones undoubled. A lone "'" unquotes to the empty text.
+void unquote_into(std::string& out, std::string_view s) {
+  if (!is_quoted(s)) {
+    out.assign(s);
+    return;
   }
-  return out;
+  s = s.size() >= 2 ? view_of(s, 1, s.size() - 2) : std::string_view{};
+  out.clear();
+  out.reserve(s.size());
+  // Each run up to an apostrophe is copied with it; an apostrophe right after
+  // it is the second of a pair and is dropped.
+  for (;;) {
+    const std::size_t q = s.find('\'');
+    if (q == npos) {
+      out.append(s);
+      return;
+    }
+    out.append(s.data(), q + 1);
+    s.remove_prefix(q + 1);
+    if (!s.empty() && s.front() == '\'') s.remove_prefix(1);
+  }
 }
 
-std::string unquote_if_quoted(std::string_view s) { return is_quoted(s) ? unquote(s) : std::string(s); }
-
-// True when unquote_if_quoted(s) is empty: unquoting drops the outer
+// True when unquoting `s` gives the empty text: unquoting drops the outer
 // apostrophes and undoubles the inner ones, so only "", "'" and "''" give it.
 bool unquoted_empty(std::string_view s) noexcept { return s.empty() || s == "'" || s == "''"; }
+
+// The text of `value`, emptied, for a new text to be written in place: a
+// value of another shape becomes a text.
+std::string& text_slot(ParamValue& value) {
+  if (auto* text = std::get_if<std::string>(&value)) {
+    text->clear();
+    return *text;
+  }
+  return value.emplace<std::string>();
+}
+
+// The list of `value`, emptied, as text_slot gives the text.
+std::vector<std::string>& list_slot(ParamValue& value) {
+  if (auto* list = std::get_if<std::vector<std::string>>(&value)) {
+    list->clear();
+    return *list;
+  }
+  return value.emplace<std::vector<std::string>>();
+}
 
 int column_of(std::string_view s, std::size_t byte_index) noexcept {
   return static_cast<int>(text::char_length(s.substr(0, byte_index))) + 1;
@@ -178,15 +210,78 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part) {
   return keyword_eq_offset(part, detail::OPERATOR_PREFIXES, [](unsigned char b) { return kAsciiOperatorPrefixes[b]; });
 }
 
-// Position of the next apostrophe, parenthesis or comma in `s` at or after
-// `i`, or s.size(); inside a quoted string only an apostrophe ends the run.
-[[gnu::always_inline]] inline std::size_t next_operand_stop(std::string_view s, std::size_t i, bool in_quotes) noexcept {
-  if (in_quotes) {
-    const void* q = i < s.size() ? std::memchr(s.data() + i, '\'', s.size() - i) : nullptr;
-    return q == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(q) - s.data());
+// The apostrophes, and the parentheses and commas, of up to sixteen bytes of
+// `p` as masks of bits, the first byte lowest. A short block is copied into
+// zeroed room first: a NUL is none of them, and no byte past `len` is read.
+struct StopMasks {
+  unsigned quotes;
+  unsigned others;
+};
+
+[[gnu::always_inline]] inline StopMasks stop_masks(const char* p, std::size_t len) noexcept {
+  char room[16];
+  if (len < sizeof room) {
+    std::memset(room, 0, sizeof room);
+    std::memcpy(room, p, len);
+    p = room;
   }
-  // The runs between stops are longer than a few bytes: tested a block at a time.
-  return text::find_any_byte<'\'', '(', ')', ','>(s, i);
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [block](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+  };
+  return {mask('\''), mask('(') | mask(')') | mask(',')};
+#else
+  StopMasks m{0, 0};
+  for (unsigned k = 0; k < 16; ++k) {
+    if (p[k] == '\'') m.quotes |= 1U << k;
+    if (p[k] == '(' || p[k] == ')' || p[k] == ',') m.others |= 1U << k;
+  }
+  return m;
+#endif
+}
+
+// Calls on_stop(i, c) for each "(", ")" and "," of `s` outside apostrophes,
+// in order; inside them a doubled apostrophe stands for one. Returns whether
+// an apostrophe is left open at the end, and where the last one opened.
+// The stops of each block of sixteen bytes are found at once, as bits; each
+// apostrophe narrows the rest of the block to what counts after it.
+template <typename OnStop>
+[[gnu::always_inline]] inline std::pair<bool, std::size_t> for_each_operand_stop(std::string_view s,
+                                                                                OnStop&& on_stop) {
+  bool in_quotes = false;
+  std::size_t quote_open = 0;
+  bool skip_first = false;  // the block starts with the second apostrophe of a pair
+  for (std::size_t base = 0; base < s.size(); base += 16) {
+    const StopMasks m = stop_masks(s.data() + base, std::min<std::size_t>(16, s.size() - base));
+    unsigned pending = (in_quotes ? m.quotes : m.quotes | m.others) & ~static_cast<unsigned>(skip_first);
+    skip_first = false;
+    while (pending != 0) {
+      const auto bit = static_cast<unsigned>(__builtin_ctz(pending));
+      const unsigned after = ~0U << bit << 1;  // the bits past this one
+      const std::size_t i = base + bit;
+      pending &= after;
+      const char c = s[i];
+      if (c != '\'') {
+        on_stop(i, c);
+      } else if (!in_quotes) {
+        in_quotes = true;
+        quote_open = i;
+        pending = m.quotes & after;
+      } else if (i + 1 < s.size() && s[i + 1] == '\'') {
+        // The pair stands for one apostrophe, and the string goes on.
+        if (bit == 15) {
+          skip_first = true;
+        } else {
+          pending &= ~(1U << (bit + 1));
+        }
+      } else {
+        in_quotes = false;
+        pending = (m.quotes | m.others) & after;
+      }
+    }
+  }
+  return {in_quotes, quote_open};
 }
 
 // One pass that checks the balance of an operand field and, when `parts` is
@@ -196,33 +291,22 @@ std::optional<std::size_t> keyword_eq_offset(std::string_view part) {
 // at every character; on an unbalanced one the error ends the call, and the
 // first surplus ")" is reported before anything left open at the end.
 void scan_operands(std::string_view field, int line_number, std::vector<std::string_view>* parts) {
-  bool in_quotes = false;
-  std::size_t quote_open = 0;
   std::size_t outer_paren_open = 0;  // only the outermost open "(" is ever reported
   long paren_depth = 0;
   std::size_t start = 0;
-  const std::size_t n = field.size();
-  for (std::size_t i = 0; (i = next_operand_stop(field, i, in_quotes)) < n; ++i) {
-    const char c = field[i];
-    if (c == '\'') {
-      if (in_quotes && i + 1 < n && field[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      in_quotes = !in_quotes;
-      if (in_quotes) quote_open = i;
-    } else if (c == '(') {
+  const auto [in_quotes, quote_open] = for_each_operand_stop(field, [&](std::size_t i, char c) {
+    if (c == '(') {
       if (paren_depth++ == 0) outer_paren_open = i;
     } else if (c == ')') {
       if (--paren_depth < 0) {
         throw JCLSyntaxError("Unmatched parentheses in parameter: " + text::excerpt(field), line_number,
                              column_of(field, i));
       }
-    } else if (c == ',' && paren_depth == 0 && parts != nullptr) {
+    } else if (paren_depth == 0 && parts != nullptr) {
       parts->push_back(trim(view_of(field, start, i - start)));
       start = i + 1;
     }
-  }
+  });
   if (in_quotes) {
     throw JCLSyntaxError("Unclosed quote in parameter: " + text::excerpt(field), line_number,
                          column_of(field, quote_open));
@@ -238,115 +322,94 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
   while (!parts->empty() && parts->back().empty()) parts->pop_back();
 }
 
-}  // namespace
+// Views cut from a text: the first few on the stack, any more in a vector,
+// so that the usual short list costs neither an allocation nor a search of
+// thread-local storage.
+class Pieces {
+ public:
+  void push(std::string_view piece) {
+    if (size_ < kShort) {
+      short_[size_] = {piece.data(), piece.size()};
+    } else {
+      more_.push_back(piece);
+    }
+    ++size_;
+  }
+  std::size_t size() const noexcept { return size_; }
+  std::string_view operator[](std::size_t i) const noexcept {
+    return i < kShort ? std::string_view(short_[i].data, short_[i].size) : more_[i - kShort];
+  }
 
-const std::unordered_set<std::string>& statement_types() {
-  static const std::unordered_set<std::string> types = {
-      "JOB", "EXEC", "DD", "PROC", "PEND", "JCLLIB", "INCLUDE", "SET", "EXPORT", "IF",
-      "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
-  return types;
+ private:
+  static constexpr std::size_t kShort = 16;
+  // A trivial type, so that the slots not used are never written.
+  struct Span {
+    const char* data;
+    std::size_t size;
+  };
+  std::size_t size_ = 0;
+  Span short_[kShort];
+  std::vector<std::string_view> more_;
+};
+
+// The items of a list value (see _parse_list_parameter) into `items`, which
+// is empty.
+void parse_list_into(std::vector<std::string>& items, std::string_view list_content) {
+  // The items are cut as views first, so that the list is allocated once at
+  // its size rather than grown item by item.
+  Pieces pieces;
+  long paren_depth = 0;
+  std::size_t start = 0;
+  for_each_operand_stop(list_content, [&](std::size_t i, char c) {
+    if (c == '(') {
+      ++paren_depth;
+    } else if (c == ')') {
+      --paren_depth;
+    } else if (paren_depth == 0) {
+      pieces.push(trim(view_of(list_content, start, i - start)));
+      start = i + 1;
+    }
+  });
+  pieces.push(trim(view_of(list_content, start)));
+  // Trailing items that unquote to nothing are dropped.
+  std::size_t kept = pieces.size();
+  while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
+  items.reserve(kept);
+  for (std::size_t k = 0; k < kept; ++k) {
+    const std::string_view piece = pieces[k];
+    if (is_quoted(piece)) {
+      unquote_into(items.emplace_back(), piece);
+    } else {
+      items.emplace_back(piece);
+    }
+  }
 }
 
-bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
-
-std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
-  if (const auto plugin = get_plugin_registry().get_parser_for_line(raw_line)) {
-    return plugin->parse_statement(raw_line, line_number);
+// The canonical spelling of each operation kind, in the order of StatementKind.
+constexpr std::string_view kOperationWords[] = {
+    "JOB",  "EXEC", "DD",   "PROC",  "PEND", "JCLLIB", "INCLUDE",  "SET",  "EXPORT",  "IF",
+    "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
+static_assert([] {
+  for (std::size_t k = 0; k < std::size(kOperationWords); ++k) {
+    if (static_cast<std::size_t>(detail::statement_kind(kOperationWords[k])) != k) return false;
   }
+  return std::size(kOperationWords) == static_cast<std::size_t>(detail::StatementKind::Endcntl) + 1;
+}());
 
-  const std::string_view line = trim(raw_line);
-  // The three prefixes tested by their bytes: every statement comes by here.
-  const bool slash_slash = line.size() >= 2 && line[0] == '/' && line[1] == '/';
-  if (line.empty() || (slash_slash && line.size() >= 3 && line[2] == '*')) return std::nullopt;
-
-  if (line.size() >= 2 && line[0] == '/' && line[1] == '*') {
-    // "/*" alone or followed by white space is the delimiter statement.
-    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return std::nullopt;
-    const auto [name, rest] = split_once_ws_fast(line.substr(2));
-    Statement st;
-    st.type = "JES";
-    st.name = std::string(name);
-    st.parameters.set("_raw", std::string(rest));
-    st.line_number = line_number;
-    return st;
-  }
-
-  if (!slash_slash) {
-    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(line), line_number);
-  }
-
-  std::string_view content = line.substr(2);
-  const bool column3_word = !content.empty() && text::space_len_at(content, 0) == 0;
-  if (!content.empty() && content.front() == ' ') {
-    // A blank name field must be followed by an operation; anything else (an
-    // unmerged continuation record) carries no statement.
-    const auto first = split_once_ws_fast(content).first;
-    if (!first.empty() && !is_type_word(first)) return std::nullopt;
-  }
-
-  content = trim(content);
-  if (content.empty()) {
-    Statement st;
-    st.type = "NULL";
-    st.line_number = line_number;
-    return st;
-  }
-
-  std::string_view name_part;
-  std::string_view rest;
-  const auto [first_word, after_first] = split_once_ws_fast(content);
-  // z/OS reads the name field from column 3, so a word there is the name when
-  // an operation follows it, even a name spelled like an operation word
-  // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
-  // operands, is still read as the operation of an unnamed statement (//PEND,
-  // //EXEC PGM=X).
-  const bool named_like_operation = column3_word && is_type_word(split_once_ws_fast(after_first).first);
-  if (is_type_word(first_word) && !named_like_operation) {
-    rest = content;
-  } else if (const auto blank = content.find(' '); blank != npos) {
-    name_part = view_of(content, 0, blank);
-    rest = trim(view_of(content, blank + 1));
-  } else {
-    name_part = content;
-  }
-
-  // The statement is built where it is returned, its texts in place.
-  std::optional<Statement> result(std::in_place);
-  Statement& st = *result;
-  std::string_view parameters_part;
-  const auto blank = rest.find(' ');
-  if (blank == npos) {
-    st.type = text::upper_ascii(rest);
-  } else if (text::istarts_with(rest, "SET ")) {
-    st.type = "SET";
-    parameters_part = trim(view_of(rest, 4));
-  } else {
-    st.type = text::upper_ascii(view_of(rest, 0, blank));
-    parameters_part = view_of(rest, blank + 1);
-  }
-  st.name.assign(name_part);
-  st.line_number = line_number;
-  if (!is_statement_type(st.type)) {
-    st.parameters.set("_raw", std::string(parameters_part));
-    st.parameters.set("_statement_type", std::exchange(st.type, "UNKNOWN"));
-    return result;
-  }
-  if (!parameters_part.empty()) st.parameters = _parse_parameters(parameters_part, line_number, &st.warnings);
-  return result;
-}
-
-ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
-  ParamDict parameters;
+// The body of _parse_parameters, filling the caller's empty dictionary: a
+// statement's own, so that it is neither moved nor destroyed empty.
+void parse_parameters_into(ParamDict& parameters, std::string_view param_string, int line_number,
+                           std::vector<std::string>* warnings) {
   const std::string_view trimmed = trim(param_string);
-  if (trimmed.empty()) return parameters;
+  if (trimmed.empty()) return;
   if (trimmed == "*") {
     parameters.set("*", Flag{});
-    return parameters;
+    return;
   }
   if (text::iequals(trimmed, "DATA") || text::istarts_with(trimmed, "DATA,")) {
     parameters.set("DATA", Flag{});
     const auto comma = param_string.find(',');
-    if (comma == npos) return parameters;
+    if (comma == npos) return;
     // Operand indexes and error columns count in the text after DATA.
     param_string = param_string.substr(comma + 1);
   }
@@ -366,29 +429,46 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
     // An operand in parentheses or apostrophes is positional: a keyword is a
     // name, so an "=" inside them ('A=B' as a programmer name) is text.
     if (!eq || operand.starts_with('(') || operand.starts_with('\'')) {
-      parameters.set(positional_key(i), unquote_if_quoted(operand));
+      const std::string* common = detail::common_positional_key(i);
+      std::string_view key;
+      if (common != nullptr) {
+        key = *common;
+      } else {
+        key_buffer = positional_key(i);
+        key = key_buffer;
+      }
+      unquote_into(text_slot(*detail::MapSlots::find_or_add(parameters, key, common).first), operand);
       continue;
     }
     // The operand is trimmed already: its keyword ends, and its value starts,
-    // at the "=". The keyword is upper-cased in a reused buffer: the map makes
-    // the one string it keeps.
+    // at the "=". The keyword is upper-cased in a buffer of its own: on the
+    // stack when it is short, as every shared key is; the map makes the one
+    // string it keeps.
     const std::string_view written_key = trim(view_of(operand, 0, *eq));
-    key_buffer.resize(written_key.size());
-    std::transform(written_key.begin(), written_key.end(), key_buffer.begin(),
-                   [](char c) { return text::upper_ascii(c); });
-    const std::string_view key = key_buffer;
+    char short_key[16];
+    std::string_view key;
+    if (written_key.size() <= sizeof short_key) {
+      for (std::size_t k = 0; k < written_key.size(); ++k) short_key[k] = text::upper_ascii(written_key[k]);
+      key = {short_key, written_key.size()};
+    } else {
+      key_buffer.resize(written_key.size());
+      std::transform(written_key.begin(), written_key.end(), key_buffer.begin(),
+                     [](char c) { return text::upper_ascii(c); });
+      key = key_buffer;
+    }
     const std::string_view value = trim(view_of(operand, *eq + 1));
-    if (warnings != nullptr) {
-      if (const ParamValue* previous = parameters.find(key); previous && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
-        warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
-                                        line_number, text::excerpt(key), text::excerpt(repr(*previous)),
-                                        text::excerpt(value)));
-      }
+    // One search finds the earlier value of a repeated keyword, which the
+    // warning quotes, and the place of the new one.
+    const auto [slot, added] = detail::MapSlots::find_or_add(parameters, key, detail::common_map_key(key));
+    if (!added && warnings != nullptr && ++duplicates <= MAX_DUPLICATE_PARAMETER_WARNINGS) {
+      warnings->push_back(fmt::format("Line {}: duplicate parameter '{}' (previous value {} overwritten by '{}')",
+                                      line_number, text::excerpt(key), text::excerpt(repr(*slot)),
+                                      text::excerpt(value)));
     }
     if (value.size() >= 2 && value.front() == '(' && value.back() == ')') {
-      parameters.set(key, _parse_list_parameter(view_of(value, 1, value.size() - 2)));
+      parse_list_into(list_slot(*slot), view_of(value, 1, value.size() - 2));
     } else {
-      parameters.set(key, unquote_if_quoted(value));
+      unquote_into(text_slot(*slot), value);
     }
   }
 
@@ -397,6 +477,134 @@ ParamDict _parse_parameters(std::string_view param_string, int line_number, std:
                                     duplicates - MAX_DUPLICATE_PARAMETER_WARNINGS));
   }
   logger().debug("parsed {} parameter(s) at line {}", parameters.size(), line_number);
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& statement_types() {
+  static const std::unordered_set<std::string> types = {
+      "JOB", "EXEC", "DD", "PROC", "PEND", "JCLLIB", "INCLUDE", "SET", "EXPORT", "IF",
+      "THEN", "ELSE", "ENDIF", "XMIT", "OUTPUT", "SCHEDULE", "NULL", "COMMAND", "CNTL", "ENDCNTL"};
+  return types;
+}
+
+bool is_statement_type(std::string_view w) noexcept { return detail::is_operation_kind(detail::statement_kind(w)); }
+
+std::optional<Statement> parse_statement(std::string_view raw_line, int line_number) {
+  // Every path returns `result`, so that the statement is built in the
+  // caller's slot rather than moved there.
+  std::optional<Statement> result;
+  // A registry with no plugin answers nothing: one atomic load, no call.
+  static PluginRegistry& registry = get_plugin_registry();
+  if (!registry.empty()) {
+    if (const auto plugin = registry.get_parser_for_line(raw_line)) {
+      result = plugin->parse_statement(raw_line, line_number);
+      return result;
+    }
+  }
+
+  const std::string_view line = trim(raw_line);
+  // The three prefixes tested by their bytes: every statement comes by here.
+  const bool slash_slash = line.size() >= 2 && line[0] == '/' && line[1] == '/';
+  if (line.empty() || (slash_slash && line.size() >= 3 && line[2] == '*')) return result;
+
+  if (line.size() >= 2 && line[0] == '/' && line[1] == '*') {
+    // "/*" alone or followed by white space is the delimiter statement.
+    if (line.size() < 3 || text::space_len_at(line, 2) != 0) return result;
+    const auto [name, rest] = split_once_ws_fast(line.substr(2));
+    Statement& st = result.emplace();
+    st.type = "JES";
+    st.name.assign(name);
+    st.parameters.set("_raw", std::string(rest));
+    st.line_number = line_number;
+    return result;
+  }
+
+  if (!slash_slash) {
+    throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(line), line_number);
+  }
+
+  std::string_view content = line.substr(2);
+  const bool column3_word = !content.empty() && text::space_len_at(content, 0) == 0;
+  if (!content.empty() && content.front() == ' ') {
+    // A blank name field must be followed by an operation; anything else (an
+    // unmerged continuation record) carries no statement.
+    const auto first = split_once_ws_fast(content).first;
+    if (!first.empty() && !is_type_word(first)) return result;
+  }
+
+  content = trim(content);
+  if (content.empty()) {
+    Statement& st = result.emplace();
+    st.type = "NULL";
+    st.line_number = line_number;
+    return result;
+  }
+
+  std::string_view name_part;
+  std::string_view rest;
+  const auto [first_word, after_first] = split_once_ws_fast(content);
+  // z/OS reads the name field from column 3, so a word there is the name when
+  // an operation follows it, even a name spelled like an operation word
+  // (//OUTPUT DD SYSOUT=*, //PROC EXEC PGM=X). A word standing alone, or before
+  // operands, is still read as the operation of an unnamed statement (//PEND,
+  // //EXEC PGM=X).
+  // The kind of the word read as the operation is kept with the word, so
+  // that it is not worked out a second time below.
+  std::string_view known_word = column3_word ? split_once_ws_fast(after_first).first : std::string_view{};
+  detail::StatementKind known_kind = detail::statement_kind_any_case(known_word);
+  const bool named_like_operation = column3_word && detail::is_operation_kind(known_kind);
+  const detail::StatementKind first_kind =
+      named_like_operation ? detail::StatementKind::Other : detail::statement_kind_any_case(first_word);
+  if (detail::is_operation_kind(first_kind)) {
+    known_word = first_word;
+    known_kind = first_kind;
+    rest = content;
+  } else if (const auto blank = content.find(' '); blank != npos) {
+    name_part = view_of(content, 0, blank);
+    rest = trim(view_of(content, blank + 1));
+  } else {
+    name_part = content;
+  }
+
+  // The statement is built where it is returned, its texts in place.
+  Statement& st = result.emplace();
+  std::string_view parameters_part;
+  std::string_view type_word;
+  const auto blank = rest.find(' ');
+  if (blank == npos) {
+    type_word = rest;
+  } else if (text::istarts_with(rest, "SET ")) {
+    type_word = view_of(rest, 0, 3);
+    parameters_part = trim(view_of(rest, 4));
+  } else {
+    type_word = view_of(rest, 0, blank);
+    parameters_part = view_of(rest, blank + 1);
+  }
+  // An operation word is stored in its upper-case spelling, which is the
+  // canonical name of its kind: copied from there rather than upper-cased.
+  const bool known = type_word.data() == known_word.data() && type_word.size() == known_word.size();
+  const detail::StatementKind kind = known ? known_kind : detail::statement_kind_any_case(type_word);
+  const bool operation = detail::is_operation_kind(kind);
+  if (operation) {
+    st.type.assign(kOperationWords[static_cast<std::size_t>(kind)]);
+  } else {
+    st.type = text::upper_ascii(type_word);
+  }
+  st.name.assign(name_part);
+  st.line_number = line_number;
+  if (!operation) {
+    st.parameters.set("_raw", std::string(parameters_part));
+    st.parameters.set("_statement_type", std::exchange(st.type, "UNKNOWN"));
+    return result;
+  }
+  if (!parameters_part.empty()) parse_parameters_into(st.parameters, parameters_part, line_number, &st.warnings);
+  return result;
+}
+
+ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
+  ParamDict parameters;
+  parse_parameters_into(parameters, param_string, line_number, warnings);
   return parameters;
 }
 
@@ -411,45 +619,8 @@ std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32strin
 }
 
 std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
-  // The items are cut as views first, so that the list is allocated once at
-  // its size rather than grown item by item.
-  thread_local std::vector<std::string_view> pieces;
-  pieces.clear();
-  bool in_quotes = false;
-  long paren_depth = 0;
-  std::size_t start = 0;
-  const std::size_t n = list_content.size();
-  auto take = [&](std::size_t end) { pieces.push_back(trim(view_of(list_content, start, end - start))); };
-  for (std::size_t i = 0; (i = next_operand_stop(list_content, i, in_quotes)) < n; ++i) {
-    const char c = list_content[i];
-    if (c == '\'') {
-      if (in_quotes && i + 1 < n && list_content[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      in_quotes = !in_quotes;
-    } else if (c == '(') {
-      ++paren_depth;
-    } else if (c == ')') {
-      --paren_depth;
-    } else if (c == ',' && paren_depth == 0) {
-      take(i);
-      start = i + 1;
-    }
-  }
-  take(n);
-  // Trailing items that unquote to nothing are dropped.
-  std::size_t kept = pieces.size();
-  while (kept > 0 && unquoted_empty(pieces[kept - 1])) --kept;
   std::vector<std::string> items;
-  items.reserve(kept);
-  for (std::size_t k = 0; k < kept; ++k) {
-    if (is_quoted(pieces[k])) {
-      items.push_back(unquote(pieces[k]));
-    } else {
-      items.emplace_back(pieces[k]);
-    }
-  }
+  parse_list_into(items, list_content);
   return items;
 }
 

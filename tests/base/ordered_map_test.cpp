@@ -136,5 +136,44 @@ TEST(OrderedMap, KeysLearnedByManyThreadsAndPastTheBound) {
   EXPECT_EQ(*small.find("LRN" + std::to_string(kKeys - 1)), -(kKeys - 1));
 }
 
+// A shared key is told apart by its bytes and its length alone: a key near
+// a listed or a learned one (a byte changed anywhere, one more or one less, a
+// NUL or a byte past ASCII in it) gets its own shared string or none, never
+// another key's, and the same text always gets the same string.
+TEST(CommonMapKey, SharesOnlyTheKeyAsked) {
+  using namespace std::string_literals;
+  const std::vector<std::string> bases = {
+      "*",     "RD",     "DSN",       "DISP",         "SPACE",            "REGION", "DSNTYPE",  "DATACLAS",
+      "PRTSQUEUE", "_statement_type", "_pos0", "_pos31", "QQ1234567", "QQ12345678AB", "QQ12345678ABCDEF",
+      "dsn",   "DS\0"s,  "\0DSN"s,    "D\xC9SP"};
+  std::vector<std::string> keys = bases;
+  for (const auto& base : bases) {
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      for (const char c : {'X', '\0', '\xC9', 'a'}) {
+        std::string near = base;
+        near[i] = c;
+        keys.push_back(near);
+      }
+    }
+    keys.push_back(base + "S");
+    keys.push_back(base + "\0"s);
+    keys.push_back(base.substr(0, base.size() - 1));
+  }
+  for (const auto& key : keys) {
+    const std::string* common = detail::common_map_key(key);
+    if (common == nullptr) continue;
+    EXPECT_EQ(*common, key) << testing::PrintToString(key);
+    EXPECT_EQ(detail::common_map_key(std::string(key)), common) << testing::PrintToString(key);
+  }
+  EXPECT_NE(detail::common_map_key("DSN"), nullptr);
+  EXPECT_NE(detail::common_map_key("PRTSQUEUE"), nullptr);
+  // A positional key is the one its text would get.
+  for (const std::size_t i : {0, 1, 31, 32, 99, 100000}) {
+    const std::string key = "_pos" + std::to_string(i);
+    EXPECT_EQ(detail::common_positional_key(i), detail::common_map_key(key)) << key;
+  }
+  EXPECT_NE(detail::common_positional_key(31), nullptr);
+}
+
 }  // namespace
 }  // namespace corvane

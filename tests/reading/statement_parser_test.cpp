@@ -193,22 +193,46 @@ TEST(ParseParameters, BuildsTheDictionary) {
       {"'A=B'", {{P(0), "A=B"}}},
       {"=X,Y=", {{"", "X"}, {"Y", ""}}},
       {"A=1,B=2,A=3", {{"A", "3"}, {"B", "2"}}},
+      // A repeated keyword's value is rewritten in its place, whatever its shape.
+      {"DISP=(A,B),UNIT=X,DISP=SHR", {{"DISP", "SHR"}, {"UNIT", "X"}}},
+      {"DISP=SHR,DISP=(A,B)", {{"DISP", List{"A", "B"}}}},
+      {"DISP=(A,B,C),DISP=(D)", {{"DISP", List{"D"}}}},
+      {"DATA,DATA=X", {{"DATA", "X"}}},
+      {"PARM='A''',PARM='''A'", {{"PARM", "'A"}}},
+      {"PARM=''''", {{"PARM", "'"}}},
+      {"PARM='A''B''''C'", {{"PARM", "A'B''C"}}},
+      // Keywords of every length are upper-cased whole.
+      {"abcdefghijklmnop=1,abcdefghijklmnopq=2,S\u00e9t=3",
+       {{"ABCDEFGHIJKLMNOP", "1"}, {"ABCDEFGHIJKLMNOPQ", "2"}, {"S\u00e9T", "3"}}},
       {",,", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_parse_parameters(c.field), c.expected) << "field: [" << c.field << "]";
   }
+  // Positional keys past the first few are made as any other.
+  std::string field;
+  ParamDict expected;
+  for (std::size_t i = 0; i < 40; ++i) {
+    field += (i == 0 ? "" : ",") + std::to_string(i);
+    expected.set(P(i), std::to_string(i));
+  }
+  EXPECT_EQ(_parse_parameters(field), expected);
 }
 
 TEST(ParseParameters, CutsOperandsAsTheOperandSplitterDoes) {
   // Fields without "=" and without enclosing apostrophes map each part of the
   // splitter to one positional entry, so the two cuts can be compared whole.
-  const char* fields[] = {
+  std::vector<std::string> fields = {
       "A,B", " A , B ", "A,,B", ",A", "A,B,,", "(A,B),C", "X'A,B'Y,C", "X'IT''S, OK'Y,Z", "(1,(2,3)),,4",
       "A B,C", "\u00e9,\u00a0x\u00a0,y", "A,'',B", "((A,B),C),D",
   };
+  // Fields are scanned sixteen bytes at a time: the same operands at every
+  // offset put each apostrophe, pair and parenthesis on a block's edge.
+  for (std::size_t k = 0; k < 34; ++k) {
+    fields.push_back(std::string(k, 'X') + "'IT''S, OK'Y,(A,'B)'),''C,D'''',E");
+  }
   const ParameterParser splitter;
-  for (const char* field : fields) {
+  for (const std::string& field : fields) {
     ParamDict expected;
     const auto parts = splitter._split_parameters(field);
     for (std::size_t i = 0; i < parts.size(); ++i) expected.set(P(i), parts[i] == "''" ? "" : parts[i]);
@@ -273,6 +297,9 @@ TEST(ParseParameters, RejectsUnbalancedFields) {
       {"A=(B),C=(D", "Unmatched parentheses in parameter: A=(B),C=(D" + hint, 9},
       {"A=B)", "Unmatched parentheses in parameter: A=B)", 4},
       {"A=B),C=(", "Unmatched parentheses in parameter: A=B),C=(", 4},
+      // A pair of apostrophes across the edge of a block of sixteen bytes.
+      {"A=0123456789A'B''C',(", "Unmatched parentheses in parameter: A=0123456789A'B''C',(" + hint, 21},
+      {"A=0123456789ABCDEFGH'", "Unclosed quote in parameter: A=0123456789ABCDEFGH'", 21},
       {"A='B", "Unclosed quote in parameter: A='B", 3},
       {"A=('X", "Unclosed quote in parameter: A=('X", 4},
       {"DATA,DLM='X", "Unclosed quote in parameter: DLM='X", 5},
@@ -356,8 +383,18 @@ TEST(ParseListParameter, SplitsTopLevelItems) {
       {"CYL,(10,5),RLSE", {"CYL", "(10,5)", "RLSE"}},
       {"'A,B','IT''S'", {"A,B", "IT'S"}},
       {"A),B,C", {"A),B,C"}},  // a surplus ")" keeps every later comma inside the item
+      // Lists longer than the usual few.
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,'17',18,,'',",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18"}},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,,",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}},
   };
   for (const auto& c : cases) EXPECT_EQ(_parse_list_parameter(c.content), c.items) << c.content;
+  // The same items at every offset from the start of a block.
+  for (std::size_t k = 0; k < 34; ++k) {
+    const std::string content = std::string(k, 'X') + ",'A''B,C',(D,')',E),";
+    EXPECT_EQ(_parse_list_parameter(content), (List{std::string(k, 'X'), "A'B,C", "(D,')',E)"})) << content;
+  }
 }
 
 TEST(HasIncludeStatement, FindsIncludeInEveryLabelForm) {

@@ -42,6 +42,9 @@ namespace detail {
 /// as the program.
 const std::string* common_map_key(std::string_view key);
 
+/// common_map_key(positional_key(index)), without building the key.
+const std::string* common_positional_key(std::size_t index);
+
 // The key of a map entry: a pointer to a common key, or to a string of the
 // entry's own (marked by the low bit, free in a string's address). A
 // dictionary of keyword operands so spends a pointer per key, not a string.
@@ -76,6 +79,9 @@ class MapKey {
   static constexpr std::uintptr_t kOwned = 1;
   std::uintptr_t bits_;
 };
+
+// The statement parser's door into a map (see OrderedMap::find_or_add).
+struct MapSlots;
 
 }  // namespace detail
 
@@ -117,13 +123,7 @@ class OrderedMap {
       entries_[pos].value = std::forward<T>(value);
       return false;
     }
-    // Built in place: a value that is a text or a list is moved once, not twice.
-    entries_.emplace_back(detail::MapKey(key, common), std::forward<T>(value));
-    if (index_) {
-      (*index_)[entries_.back().key.get()] = entries_.size() - 1;
-    } else if (entries_.size() > kIndexThreshold) {
-      build_index();
-    }
+    append(key, common, std::forward<T>(value));
     return true;
   }
 
@@ -198,8 +198,8 @@ class OrderedMap {
   // caller can rename an entry behind the index's back.
   // One entry: its key and its value, side by side.
   struct Entry {
-    template <typename T>
-    Entry(detail::MapKey k, T&& v) : key(std::move(k)), value(std::forward<T>(v)) {}
+    template <typename... T>
+    Entry(detail::MapKey k, T&&... v) : key(std::move(k)), value(std::forward<T>(v)...) {}
     detail::MapKey key;
     V value;
   };
@@ -276,6 +276,29 @@ class OrderedMap {
     return npos;
   }
 
+  // Appends `key` (`common` = common_map_key(key)), which the map lacks, with
+  // a value built from `value` (V{} when none is given).
+  template <typename... T>
+  void append(std::string_view key, const std::string* common, T&&... value) {
+    // Built in place: a value that is a text or a list is moved once, not twice.
+    entries_.emplace_back(detail::MapKey(key, common), std::forward<T>(value)...);
+    if (index_) {
+      (*index_)[entries_.back().key.get()] = entries_.size() - 1;
+    } else if (entries_.size() > kIndexThreshold) {
+      build_index();
+    }
+  }
+
+  // The value under `key` (`common` = common_map_key(key)), appended as V{}
+  // when the key is new, and whether it was: one search serves a reader that
+  // looks at the old value before it writes the new one in place.
+  std::pair<V*, bool> find_or_add(std::string_view key, const std::string* common) {
+    if (const auto pos = position(key, common); pos != npos) return {&entries_[pos].value, false};
+    append(key, common);
+    return {&entries_.back().value, true};
+  }
+  friend struct detail::MapSlots;
+
   void build_index() {
     if (entries_.size() <= kIndexThreshold) {
       index_.reset();
@@ -289,5 +312,19 @@ class OrderedMap {
   std::vector<Entry> entries_;
   std::unique_ptr<Index> index_;
 };
+
+namespace detail {
+
+struct MapSlots {
+  /// The value under `key` in `map` (`common` = common_map_key(key)), added
+  /// as V{} when the key is new, and whether it was. The pointer holds until
+  /// the map next changes.
+  template <typename V>
+  static std::pair<V*, bool> find_or_add(OrderedMap<V>& map, std::string_view key, const std::string* common) {
+    return map.find_or_add(key, common);
+  }
+};
+
+}  // namespace detail
 
 }  // namespace corvane
