@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "corvane/model/condition_parser.hpp"
+#include "assembly/arena_factories.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
 #include "base/logging.hpp"
@@ -89,6 +90,8 @@ std::string _extract_if_condition(std::string_view statement_text, bool* has_the
 struct JobBuilder::State {
   PreparedText& prepared;  // its data blocks are moved into the DDs as they are met
   BuildOptions options;
+  // The job's steps, DD statements, blocks and procedures are taken from here (see object_arena.hpp).
+  detail::ArenaOwner arena;
   std::shared_ptr<Job> job = std::make_shared<Job>();
   bool job_seen = false;
   bool step_seen = false;
@@ -151,7 +154,7 @@ struct JobBuilder::State {
         throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(text::strip(first)),
                              line);
       }
-      auto dd = std::make_shared<DDStatement>();
+      auto dd = detail::make_in<DDStatement>(arena.get());
       dd->name = "SYSIN";
       dd->parameters.set("*", Flag{});
       dd->inline_data = std::move(block.text);
@@ -282,7 +285,7 @@ struct JobBuilder::State {
       if (options.strict_mode) throw JCLSyntaxError(message, stmt.line_number);
       warn(stmt.line_number, message);
     }
-    auto step = _create_step_from_statement(stmt);
+    auto step = detail::create_step_from_statement(stmt, arena.get());
     step_seen = true;
     current_list().push_back(step);
     close_step();
@@ -291,7 +294,7 @@ struct JobBuilder::State {
   }
 
   void on_dd(Statement&& stmt) {
-    auto dd = _create_dd_from_statement(stmt);
+    auto dd = detail::create_dd_from_statement(stmt, arena.get());
     last_dd = dd;
     const bool after_joblib = std::exchange(last_was_joblib, false);
     if (!current_step) {
@@ -368,7 +371,7 @@ struct JobBuilder::State {
                            stmt.line_number);
     }
     bool has_then = false;
-    auto block = std::make_shared<ConditionalBlock>();
+    auto block = detail::make_in<ConditionalBlock>(arena.get());
     block->condition = _extract_if_condition(text, &has_then);
     block->line_number = stmt.line_number;
     current_list().push_back(block);
@@ -453,7 +456,7 @@ struct JobBuilder::State {
            fmt::format("PROC {} starts before PEND of PROC {}", in_message(stmt.name), in_message(proc->name)));
       close_proc();
     }
-    proc = std::make_shared<Procedure>();
+    proc = detail::make_in<Procedure>(arena.get());
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
     proc->parameters.reserve(stmt.parameters.size());
@@ -528,7 +531,7 @@ struct JobBuilder::State {
   }
 
   void on_output(Statement&& stmt) {
-    auto out = std::make_shared<OutputStatement>();
+    auto out = detail::make_in<OutputStatement>(arena.get());
     out->name = stmt.name;
     out->parameters = std::move(stmt.parameters);
     out->line_number = stmt.line_number;
