@@ -12,6 +12,7 @@
 #include "assembly/arena_factories.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
+#include "base/byte_scan.hpp"
 #include "base/logging.hpp"
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/reading/statement_parser.hpp"
@@ -187,7 +188,10 @@ struct JobBuilder::State {
     job->comments.push_back(Comment{std::string(text), line});
     // Only "//*ROUTE XEQ" and "//*DATASET" are JES3 statements: a comment
     // whose first word can be neither is not looked at again.
-    const std::string_view body = text::lstrip(text::lstrip(text).substr(3));
+    // Most comment records are blank up to the sequence field: the blanks are
+    // skipped a block at a time, and lstrip takes any other white space.
+    const std::string_view after = text::lstrip(text).substr(3);
+    const std::string_view body = text::lstrip(after.substr(text::skip_any_byte<' '>(after, 0)));
     if (body.empty()) return;
     if (body[0] == 'D' || body[0] == 'd') {
       if (auto dataset = parse_jes3_dataset(text, line)) {
