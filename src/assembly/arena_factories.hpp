@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "base/object_arena.hpp"
+#include "corvane/assembly/jes_statements.hpp"
 #include "corvane/model/model.hpp"
 
 namespace corvane::detail {
@@ -20,5 +22,9 @@ std::shared_ptr<DDStatement> create_dd_from_statement(Statement& stmt, ObjectAre
 
 /// What _create_step_from_statement gives, from `arena`.
 std::shared_ptr<Step> create_step_from_statement(Statement& stmt, ObjectArena& arena);
+
+/// What parse_jes_control gives, from `arena`.
+std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
+                                                       int line_number, ObjectArena& arena);
 
 }  // namespace corvane::detail

@@ -91,7 +91,8 @@ std::string _extract_if_condition(std::string_view statement_text, bool* has_the
 struct JobBuilder::State {
   PreparedText& prepared;  // its data blocks are moved into the DDs as they are met
   BuildOptions options;
-  // The job's steps, DD statements, blocks and procedures are taken from here (see object_arena.hpp).
+  // The job's steps, DD statements, blocks, procedures and typed JES
+  // statements are taken from here (see object_arena.hpp).
   detail::ArenaOwner arena;
   std::shared_ptr<Job> job = std::make_shared<Job>();
   bool job_seen = false;
@@ -260,8 +261,8 @@ struct JobBuilder::State {
   void on_jes(Statement&& stmt) {
     const auto* raw = stmt.parameters.find("_raw");
     const std::string* raw_text = raw ? as_text(*raw) : nullptr;
-    if (auto typed = parse_jes_control(stmt.name, raw_text ? std::string_view(*raw_text) : std::string_view(),
-                                       stmt.line_number)) {
+    if (auto typed = detail::parse_jes_control(stmt.name, raw_text ? std::string_view(*raw_text) : std::string_view(),
+                                               stmt.line_number, arena.get())) {
       if (auto x = std::dynamic_pointer_cast<XmitStatement>(typed)) xmit = std::move(x);
       job->jes_typed_statements.push_back(std::move(typed));
     } else {
