@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,6 +49,15 @@ const std::string& dense_text(std::size_t bytes, unsigned seed) {
   return it->second;
 }
 
+// CPU time of the calling thread, in seconds: with several threads the wall
+// clock also counts the time a thread waits for a core, which says nothing
+// about what the parses share.
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // What reading costs at the least: one std::string per line.
 std::size_t split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -64,18 +74,22 @@ std::size_t split_lines(const std::string& text) {
 // parse_jcl beside splitting the same text into lines, in the same run: the
 // time is parse_jcl's; the counters give both rates and their ratio. With
 // Threads(4) each thread reads a text of its own, so the rate per thread
-// shows whether anything shared slows the parses down.
+// shows whether anything shared slows the parses down; parse_cpu_MBps is that
+// rate in the thread's own CPU time, which a busy machine does not blur.
 void BM_ParseVsSplit(benchmark::State& state) {
   const std::string& text = dense_text(static_cast<std::size_t>(state.range(0)), 7 + static_cast<unsigned>(state.thread_index()));
   using clock = std::chrono::steady_clock;
   double parse_seconds = 0;
   double split_seconds = 0;
+  double parse_cpu_seconds = 0;
   std::size_t sink = 0;
   for (auto _ : state) {
     const auto t0 = clock::now();
     sink += split_lines(text);
     const auto t1 = clock::now();
+    const double cpu0 = thread_cpu_seconds();
     sink += corvane::parse_jcl(text)->steps.size();
+    parse_cpu_seconds += thread_cpu_seconds() - cpu0;
     const auto t2 = clock::now();
     split_seconds += std::chrono::duration<double>(t1 - t0).count();
     const double parse = std::chrono::duration<double>(t2 - t1).count();
@@ -85,6 +99,8 @@ void BM_ParseVsSplit(benchmark::State& state) {
   }
   const double mb = static_cast<double>(text.size()) * static_cast<double>(state.iterations()) / 1e6;
   state.counters["parse_MBps"] = benchmark::Counter(parse_seconds > 0 ? mb / parse_seconds : 0, benchmark::Counter::kAvgThreads);
+  state.counters["parse_cpu_MBps"] =
+      benchmark::Counter(parse_cpu_seconds > 0 ? mb / parse_cpu_seconds : 0, benchmark::Counter::kAvgThreads);
   state.counters["split_MBps"] = benchmark::Counter(split_seconds > 0 ? mb / split_seconds : 0, benchmark::Counter::kAvgThreads);
   state.counters["parse_over_split"] =
       benchmark::Counter(split_seconds > 0 ? parse_seconds / split_seconds : 0, benchmark::Counter::kAvgThreads);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "assembly/arena_factories.hpp"
 #include "corvane/base/text.hpp"
 
 namespace corvane {
@@ -292,23 +293,35 @@ void Jes3DatasetStatement::append_own_fields(std::string& out) const {
 
 // ---- parsing ---------------------------------------------------------------
 
-std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
-                                                       int line_number) {
+namespace {
+
+// Makes the typed statements, each on its own or from a parse's arena.
+struct StatementMaker {
+  detail::ObjectArena* arena = nullptr;
+
+  template <typename T, typename... Args>
+  std::shared_ptr<T> make(Args&&... args) const {
+    if (arena != nullptr) return std::allocate_shared<T>(detail::ArenaAllocator<T>(*arena), std::forward<Args>(args)...);
+    return std::make_shared<T>(std::forward<Args>(args)...);
+  }
+};
+
+std::shared_ptr<JESControlStatement> parse_control(const StatementMaker& maker, std::string_view command,
+                                                   std::string_view params, int line_number) {
   const std::string cmd = text::upper_ascii(command);
   const std::string_view body = text::strip(params);
   std::string name(command);
   std::string raw(body);
 
   if (cmd == "JOBPARM") {
-    return std::make_shared<JobParmStatement>(std::move(name), std::move(raw), line_number,
-                                              _split_keyword_params(body));
+    return maker.make<JobParmStatement>(std::move(name), std::move(raw), line_number, _split_keyword_params(body));
   }
   if (cmd == "ROUTE") {
     const auto [first, rest] = text::split_once_ws(body);
     std::optional<std::string> subcommand;
     if (!first.empty()) subcommand = text::upper_ascii(first);
-    return std::make_shared<RouteStatement>(std::move(name), std::move(raw), line_number, std::move(subcommand),
-                                            text_or_nothing(text::strip(rest)));
+    return maker.make<RouteStatement>(std::move(name), std::move(raw), line_number, std::move(subcommand),
+                                      text_or_nothing(text::strip(rest)));
   }
   if (cmd == "XMIT") {
     const auto [first, rest] = text::split_once_ws(body);
@@ -317,23 +330,35 @@ std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command,
       const auto keywords = _split_keyword_params(rest);
       if (const auto* v = keywords.find("DLM")) dlm = *v;
     }
-    return std::make_shared<XmitStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(first),
-                                           std::move(dlm));
+    return maker.make<XmitStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(first),
+                                     std::move(dlm));
   }
-  if (cmd == "SIGNON") return std::make_shared<SignonStatement>(std::move(name), std::move(raw), line_number);
+  if (cmd == "SIGNON") return maker.make<SignonStatement>(std::move(name), std::move(raw), line_number);
   if (cmd == "MESSAGE") {
-    return std::make_shared<MessageStatement>(std::move(name), std::move(raw), line_number, std::string(body));
+    return maker.make<MessageStatement>(std::move(name), std::move(raw), line_number, std::string(body));
   }
   if (cmd == "NETACCT") {
-    return std::make_shared<NetacctStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
+    return maker.make<NetacctStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
   }
   if (cmd == "NOTIFY") {
-    return std::make_shared<NotifyStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
+    return maker.make<NotifyStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
   }
   if (cmd == "PRIORITY") {
-    return std::make_shared<PriorityStatement>(std::move(name), std::move(raw), line_number, parse_priority(body));
+    return maker.make<PriorityStatement>(std::move(name), std::move(raw), line_number, parse_priority(body));
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
+                                                       int line_number) {
+  return parse_control(StatementMaker{}, command, params, line_number);
+}
+
+std::shared_ptr<JESControlStatement> detail::parse_jes_control(std::string_view command, std::string_view params,
+                                                               int line_number, ObjectArena& arena) {
+  return parse_control(StatementMaker{&arena}, command, params, line_number);
 }
 
 std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number) {

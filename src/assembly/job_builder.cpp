@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "corvane/model/condition_parser.hpp"
+#include "assembly/arena_factories.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/assembly/jes_statements.hpp"
+#include "base/byte_scan.hpp"
 #include "base/logging.hpp"
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/reading/statement_parser.hpp"
@@ -89,6 +91,9 @@ std::string _extract_if_condition(std::string_view statement_text, bool* has_the
 struct JobBuilder::State {
   PreparedText& prepared;  // its data blocks are moved into the DDs as they are met
   BuildOptions options;
+  // The job's steps, DD statements, blocks, procedures and typed JES
+  // statements are taken from here (see object_arena.hpp).
+  detail::ArenaOwner arena;
   std::shared_ptr<Job> job = std::make_shared<Job>();
   bool job_seen = false;
   bool step_seen = false;
@@ -151,7 +156,7 @@ struct JobBuilder::State {
         throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(text::strip(first)),
                              line);
       }
-      auto dd = std::make_shared<DDStatement>();
+      auto dd = detail::make_in<DDStatement>(arena.get());
       dd->name = "SYSIN";
       dd->parameters.set("*", Flag{});
       dd->inline_data = std::move(block.text);
@@ -184,7 +189,10 @@ struct JobBuilder::State {
     job->comments.push_back(Comment{std::string(text), line});
     // Only "//*ROUTE XEQ" and "//*DATASET" are JES3 statements: a comment
     // whose first word can be neither is not looked at again.
-    const std::string_view body = text::lstrip(text::lstrip(text).substr(3));
+    // Most comment records are blank up to the sequence field: the blanks are
+    // skipped a block at a time, and lstrip takes any other white space.
+    const std::string_view after = text::lstrip(text).substr(3);
+    const std::string_view body = text::lstrip(after.substr(text::skip_any_byte<' '>(after, 0)));
     if (body.empty()) return;
     if (body[0] == 'D' || body[0] == 'd') {
       if (auto dataset = parse_jes3_dataset(text, line)) {
@@ -253,8 +261,8 @@ struct JobBuilder::State {
   void on_jes(Statement&& stmt) {
     const auto* raw = stmt.parameters.find("_raw");
     const std::string* raw_text = raw ? as_text(*raw) : nullptr;
-    if (auto typed = parse_jes_control(stmt.name, raw_text ? std::string_view(*raw_text) : std::string_view(),
-                                       stmt.line_number)) {
+    if (auto typed = detail::parse_jes_control(stmt.name, raw_text ? std::string_view(*raw_text) : std::string_view(),
+                                               stmt.line_number, arena.get())) {
       if (auto x = std::dynamic_pointer_cast<XmitStatement>(typed)) xmit = std::move(x);
       job->jes_typed_statements.push_back(std::move(typed));
     } else {
@@ -282,7 +290,7 @@ struct JobBuilder::State {
       if (options.strict_mode) throw JCLSyntaxError(message, stmt.line_number);
       warn(stmt.line_number, message);
     }
-    auto step = _create_step_from_statement(stmt);
+    auto step = detail::create_step_from_statement(stmt, arena.get());
     step_seen = true;
     current_list().push_back(step);
     close_step();
@@ -291,7 +299,7 @@ struct JobBuilder::State {
   }
 
   void on_dd(Statement&& stmt) {
-    auto dd = _create_dd_from_statement(stmt);
+    auto dd = detail::create_dd_from_statement(stmt, arena.get());
     last_dd = dd;
     const bool after_joblib = std::exchange(last_was_joblib, false);
     if (!current_step) {
@@ -368,7 +376,7 @@ struct JobBuilder::State {
                            stmt.line_number);
     }
     bool has_then = false;
-    auto block = std::make_shared<ConditionalBlock>();
+    auto block = detail::make_in<ConditionalBlock>(arena.get());
     block->condition = _extract_if_condition(text, &has_then);
     block->line_number = stmt.line_number;
     current_list().push_back(block);
@@ -453,7 +461,7 @@ struct JobBuilder::State {
            fmt::format("PROC {} starts before PEND of PROC {}", in_message(stmt.name), in_message(proc->name)));
       close_proc();
     }
-    proc = std::make_shared<Procedure>();
+    proc = detail::make_in<Procedure>(arena.get());
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
     proc->parameters.reserve(stmt.parameters.size());
@@ -528,7 +536,7 @@ struct JobBuilder::State {
   }
 
   void on_output(Statement&& stmt) {
-    auto out = std::make_shared<OutputStatement>();
+    auto out = detail::make_in<OutputStatement>(arena.get());
     out->name = stmt.name;
     out->parameters = std::move(stmt.parameters);
     out->line_number = stmt.line_number;

@@ -6,6 +6,7 @@
 #include <variant>
 #include <utility>
 
+#include "assembly/arena_factories.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 #include "symbols/symbol_scan.hpp"
@@ -94,32 +95,33 @@ void _apply_job_statement(Job& job, const Statement& stmt) {
   }
 }
 
-std::shared_ptr<Step> _create_step_from_statement(Statement& stmt) {
-  auto step = std::make_shared<Step>();
-  step->name = stmt.name;
-  step->line_number = stmt.line_number;
+namespace {
+
+// The fields of a Step from its EXEC statement, whose parameters it takes.
+void fill_step(Step& step, Statement& stmt) {
+  step.name = stmt.name;
+  step.line_number = stmt.line_number;
   ParamDict& params = stmt.parameters;
   if (auto pgm = take_text(params, "PGM")) {
-    step->program = std::move(pgm);
+    step.program = std::move(pgm);
   } else if (auto proc = take_text(params, "PROC")) {
-    step->procedure = std::move(proc);
+    step.procedure = std::move(proc);
   } else if (auto first = take_text(params, first_positional_key())) {
     std::string operand = std::move(*first);
     if (operand.find_first_of("./") != std::string::npos) {
-      step->program = std::move(operand);
+      step.program = std::move(operand);
     } else {
-      step->procedure = std::move(operand);
+      step.procedure = std::move(operand);
     }
   }
-  step->parameters = std::move(params);
+  step.parameters = std::move(params);
   params.clear();
-  return step;
 }
 
-std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt) {
-  auto dd = std::make_shared<DDStatement>();
-  dd->name = stmt.name;
-  dd->line_number = stmt.line_number;
+// The fields of a DDStatement from its statement, whose parameters it takes.
+void fill_dd(DDStatement& dd, Statement& stmt) {
+  dd.name = stmt.name;
+  dd.line_number = stmt.line_number;
   // One walk over the operands finds the three that the DD keeps apart.
   const ParamValue* dsn = nullptr;
   const ParamValue* dsname = nullptr;
@@ -135,10 +137,35 @@ std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt) {
     }
   }
   if (!dsn) dsn = dsname;
-  if (dsn) dd->dataset_name = value_text(*dsn);
-  if (disp) dd->disposition = *disp;
-  dd->parameters = std::move(stmt.parameters);
+  if (dsn) dd.dataset_name = value_text(*dsn);
+  if (disp) dd.disposition = *disp;
+  dd.parameters = std::move(stmt.parameters);
   stmt.parameters.clear();
+}
+
+}  // namespace
+
+std::shared_ptr<Step> _create_step_from_statement(Statement& stmt) {
+  auto step = std::make_shared<Step>();
+  fill_step(*step, stmt);
+  return step;
+}
+
+std::shared_ptr<DDStatement> _create_dd_from_statement(Statement& stmt) {
+  auto dd = std::make_shared<DDStatement>();
+  fill_dd(*dd, stmt);
+  return dd;
+}
+
+std::shared_ptr<Step> detail::create_step_from_statement(Statement& stmt, ObjectArena& arena) {
+  auto step = make_in<Step>(arena);
+  fill_step(*step, stmt);
+  return step;
+}
+
+std::shared_ptr<DDStatement> detail::create_dd_from_statement(Statement& stmt, ObjectArena& arena) {
+  auto dd = make_in<DDStatement>(arena);
+  fill_dd(*dd, stmt);
   return dd;
 }
 

@@ -88,5 +88,48 @@ TEST(Concurrency, ParsesAndExplosionsOnSeveralThreadsKeepTheirOwnLibraries) {
   EXPECT_TRUE(get_plugin_registry().empty());
 }
 
+// The steps, DD statements, blocks and procedures of a parse share their
+// storage: each stays whole after its job is gone and is released on a
+// thread of its own.
+TEST(Concurrency, ModelObjectsOutliveTheirJobOnOtherThreads) {
+  constexpr int kSteps = 200;
+  std::string jcl = "//J JOB\n//P PROC\n//PS EXEC PGM=INPROC\n//PEND\n//OUT1 OUTPUT CLASS=A\n";
+  for (int i = 0; i < kSteps; ++i) {
+    jcl += fmt::format("// IF RC = {} THEN\n//S{} EXEC PGM=PROG{}\n//DD{} DD DSN=A.LONG.DATASET.NAME{},DISP=(NEW,CATLG)\n"
+                       "// ENDIF\n",
+                       i, i, i, i, i);
+  }
+  auto job = parse_jcl(jcl);
+  std::vector<std::shared_ptr<ConditionalBlock>> blocks = job->conditionals;
+  std::vector<std::shared_ptr<Step>> steps = iter_execution_steps(job->steps);
+  std::shared_ptr<Procedure> proc = job->get_procedure("P");
+  std::shared_ptr<OutputStatement> output = job->output_statements.at(0);
+  ASSERT_EQ(steps.size(), static_cast<std::size_t>(kSteps));
+  job.reset();
+  constexpr int kThreads = 4;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < kSteps; i += kThreads) {
+        const auto at = static_cast<std::size_t>(i);
+        std::shared_ptr<Step> step = std::move(steps[at]);
+        std::shared_ptr<ConditionalBlock> block = std::move(blocks[at]);
+        std::shared_ptr<DDStatement> dd = step->dd_statements.at(0);
+        step.reset();
+        if (block->condition != fmt::format("RC = {}", i) ||
+            dd->dataset_name != fmt::format("A.LONG.DATASET.NAME{}", i) ||
+            dd->_disp_tokens() != std::vector<std::string>{"NEW", "CATLG"}) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(proc->steps.size(), 1u);
+  EXPECT_EQ(output->name, "OUT1");
+}
+
 }  // namespace
 }  // namespace corvane

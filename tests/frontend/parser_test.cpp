@@ -244,6 +244,33 @@ TEST(ParseJcl, JesControlStatements) {
   EXPECT_EQ(job->name, "J");
 }
 
+// A JES3 statement is looked for in a comment record whatever white space
+// stands between "//*" and its word: blanks (fewer and more than a block of
+// sixteen), a tab, a character of more than one byte.
+TEST(ParseJcl, Jes3RouteAfterAnyWhiteSpace) {
+  const std::string blanks(20, ' ');
+  struct Case { std::string comment; bool route; };
+  const Case cases[] = {
+      {"//*ROUTE XEQ N1", true},
+      {"//*  ROUTE XEQ N1", true},
+      {"//*" + blanks + "ROUTE XEQ N1", true},
+      {"//*\t ROUTE XEQ N1", true},
+      {"//* \t" + blanks + "ROUTE XEQ N1", true},
+      {"//*\xE3\x80\x80ROUTE XEQ N1", true},  // U+3000 IDEOGRAPHIC SPACE
+      {"//*" + blanks + blanks + blanks, false},
+      {"//*" + blanks + "PLAIN COMMENT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const auto job = parse_jcl("//J JOB\n" + c.comment + "\n//S1 EXEC PGM=X\n");
+    EXPECT_EQ(job->comments.size(), 1u);
+    ASSERT_EQ(job->jes_typed_statements.size(), c.route ? 1u : 0u);
+    if (c.route) {
+      EXPECT_EQ(job->jes_typed_statements[0]->record_type(), "Jes3RouteXeqStatement");
+    }
+  }
+}
+
 TEST(ParseJcl, InlineProceduresAndProcedureText) {
   const char* jcl =
       "//J JOB\n"

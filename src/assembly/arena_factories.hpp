@@ -1,0 +1,30 @@
+// The statement factories of the job builder, taking their objects from the
+// parse's arena (base/object_arena.hpp).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "base/object_arena.hpp"
+#include "corvane/assembly/jes_statements.hpp"
+#include "corvane/model/model.hpp"
+
+namespace corvane::detail {
+
+/// A new, value-initialised model object from `arena`.
+template <typename T>
+std::shared_ptr<T> make_in(ObjectArena& arena) {
+  return std::allocate_shared<T>(ArenaAllocator<T>(arena));
+}
+
+/// What _create_dd_from_statement gives, from `arena`.
+std::shared_ptr<DDStatement> create_dd_from_statement(Statement& stmt, ObjectArena& arena);
+
+/// What _create_step_from_statement gives, from `arena`.
+std::shared_ptr<Step> create_step_from_statement(Statement& stmt, ObjectArena& arena);
+
+/// What parse_jes_control gives, from `arena`.
+std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
+                                                       int line_number, ObjectArena& arena);
+
+}  // namespace corvane::detail

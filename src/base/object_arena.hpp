@@ -1,0 +1,109 @@
+// A bump arena for the model objects of one parse, kept alive by what it holds.
+//
+//   detail::ArenaOwner arena;                                   // the builder's reference
+//   auto dd = std::allocate_shared<DDStatement>(detail::ArenaAllocator<DDStatement>(arena.get()));
+//   // `dd` may outlive `arena` and be released on any thread.
+//
+// A parse makes tens of thousands of DD and step objects, and a job lets go of
+// them all at once: taken from a few large blocks they cost no malloc and no
+// free apiece. The objects stay ordinary shared_ptr-held objects. Every object
+// allocated counts as a reference to the arena, as its owner does, and the
+// blocks are freed when the last reference goes, on whatever thread: an object
+// that outlives its job keeps the blocks (not the other objects) alive.
+// Allocation is for one thread at a time (the builder's); releasing is for any.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+namespace corvane::detail {
+
+class ObjectArena {
+ public:
+  ObjectArena(const ObjectArena&) = delete;
+  ObjectArena& operator=(const ObjectArena&) = delete;
+
+  /// A new arena with one reference, its creator's (see ArenaOwner).
+  static ObjectArena* create();
+
+  /// `bytes` of storage aligned to `alignment` (at most that of max_align_t),
+  /// which holds a reference to the arena until deallocate() is called for it.
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+    const std::size_t size = round_up(bytes);
+    if (size < bytes || size > static_cast<std::size_t>(end_ - next_) || alignment > kAlignment) {
+      return allocate_slow(bytes, alignment);
+    }
+    void* out = next_;
+    next_ += size;
+    take(out, size);
+    return out;
+  }
+
+  /// Gives back what allocate() returned: the storage is not reused, but its
+  /// reference goes.
+  void deallocate(void* p, std::size_t bytes) noexcept;
+
+  /// Drops one reference; the last frees the arena and its blocks.
+  void release() noexcept {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+  }
+
+ private:
+  struct Block;
+  static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+
+  ObjectArena() = default;
+  ~ObjectArena() = default;
+
+  static std::size_t round_up(std::size_t bytes) noexcept { return (bytes + kAlignment - 1) & ~(kAlignment - 1); }
+  void take(void* p, std::size_t size) noexcept;
+  void* allocate_slow(std::size_t bytes, std::size_t alignment);
+  void destroy() noexcept;
+
+  std::atomic<std::size_t> refs_{1};
+  Block* blocks_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t next_block_size_;
+};
+
+/// The creator's reference to an arena, released when the owner goes.
+class ArenaOwner {
+ public:
+  ArenaOwner() : arena_(ObjectArena::create()) {}
+  ~ArenaOwner() { arena_->release(); }
+  ArenaOwner(const ArenaOwner&) = delete;
+  ArenaOwner& operator=(const ArenaOwner&) = delete;
+
+  ObjectArena& get() const noexcept { return *arena_; }
+
+ private:
+  ObjectArena* arena_;
+};
+
+/// A standard allocator over an ObjectArena, for std::allocate_shared: the
+/// control block keeps a copy, so the arena outlives the object it holds.
+template <typename T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+
+  explicit ArenaAllocator(ObjectArena& arena) noexcept : arena_(&arena) {}
+  template <typename U>
+  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(&other.arena()) {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { arena_->deallocate(p, n * sizeof(T)); }
+
+  ObjectArena& arena() const noexcept { return *arena_; }
+  friend bool operator==(const ArenaAllocator& a, const ArenaAllocator& b) noexcept { return a.arena_ == b.arena_; }
+
+ private:
+  ObjectArena* arena_;
+};
+
+}  // namespace corvane::detail
