@@ -8,7 +8,9 @@
 // Model objects (Job, Step, DDStatement, ConditionalBlock, Procedure,
 // OutputStatement) are held by std::shared_ptr because identity matters:
 // procedures are shared between loaders and jobs, and passes rewrite the DD
-// statements of a job in place. `Statement` is a plain value.
+// statements of a job in place. `Statement` is a plain value. The objects a
+// parse builds share a few large storage blocks: one kept after its job keeps
+// those blocks (not the other objects) allocated until it is released.
 #pragma once
 
 #include <filesystem>
