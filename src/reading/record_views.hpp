@@ -42,7 +42,6 @@ class RecordCursor {
   // The next line feed, found again only once passed, so that a text of lone
   // carriage returns is not searched to its end for every record.
   std::size_t lf_;
-  bool any_cr_;
   bool cr_only_;  // carriage returns and no line feed: each ends a record
 };
 
@@ -69,7 +68,7 @@ bool RecordCursor::next(std::string_view& record) noexcept {
       end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
       next = end + 1;
     }
-  } else if (any_cr_ && end > start_ && text_[end - 1] == '\r') {
+  } else if (end > start_ && text_[end - 1] == '\r') {
     --end;
   }
   record = std::string_view(text_.data() + start_, end - start_);

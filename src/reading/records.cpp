@@ -259,12 +259,13 @@ std::string strip_statement_comments(std::string_view record) {
 
 namespace detail {
 
-// Most texts hold no carriage return: one scan says so for every record.
+// Only a text without line feeds is searched for a carriage return: with
+// them, the byte before each line feed is looked at instead.
 RecordCursor::RecordCursor(std::string_view text) noexcept
     : text_(text),
       lf_(text.find('\n')),
-      any_cr_(!text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr),
-      cr_only_(any_cr_ && lf_ == std::string_view::npos) {}
+      cr_only_(lf_ == std::string_view::npos && !text.empty() &&
+               std::memchr(text.data(), '\r', text.size()) != nullptr) {}
 
 RecordReader::RecordReader(std::string_view text, PreparedText& out) : out_(out), cursor_(input_text(text)) {}
 
