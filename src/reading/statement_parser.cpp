@@ -406,7 +406,10 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
     parameters.set("*", Flag{});
     return;
   }
-  if (text::iequals(trimmed, "DATA") || text::istarts_with(trimmed, "DATA,")) {
+  // Only a "D" or "d" upper-cases to the "D" of DATA: testing that byte first
+  // spares the two comparisons on nearly every field.
+  if (text::upper_ascii(trimmed.front()) == 'D' &&
+      (text::iequals(trimmed, "DATA") || text::istarts_with(trimmed, "DATA,"))) {
     parameters.set("DATA", Flag{});
     const auto comma = param_string.find(',');
     if (comma == npos) return;
