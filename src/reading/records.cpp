@@ -83,8 +83,8 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
     std::size_t i = named ? skip_word(rec, 2) : 2;
     i = skip_blanks(rec, i);
     const std::size_t op_start = i;
-    const std::size_t word_end = text::find_any_byte<' ', '\t', '=', '('>(rec, op_start);
-    const std::string_view word = rec.substr(op_start, word_end - op_start);  // keyword_of the operation field
+    const std::string_view word = keyword_of(rec.substr(op_start));
+    const std::size_t word_end = op_start + word.size();
     if (!named && !ContinuationLineHandler::is_jcl_keyword(word)) {
       // "//   DSN=X": the merge joins such a record to the statement before it.
       p = op_start;
