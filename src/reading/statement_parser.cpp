@@ -53,6 +53,11 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
 // names rarely begin or end with anything else, and only when one does is
 // the general form asked.
 [[gnu::always_inline]] inline std::string_view trim(std::string_view s) noexcept {
+  // Most texts start and end with printable ASCII, which trims nothing.
+  if (!s.empty() && static_cast<unsigned char>(s.front() - 0x21) < 0x5E &&
+      static_cast<unsigned char>(s.back() - 0x21) < 0x5E) {
+    return s;
+  }
   std::size_t begin = 0;
   std::size_t end = s.size();
   while (begin < end && text::detail::is_ascii_space(static_cast<unsigned char>(s[begin]))) ++begin;
