@@ -401,6 +401,23 @@ static_assert([] {
   return std::size(kOperationWords) == static_cast<std::size_t>(detail::StatementKind::Endcntl) + 1;
 }());
 
+// Upper-cases `key` (at most 16 bytes, inside `text`) into `out`. When 16
+// bytes of `text` stand from the key's start they are converted at once: the
+// bytes past the key are written to `out` but never read as the key.
+[[gnu::always_inline]] inline void upper_short_key(char (&out)[16], std::string_view key, std::string_view text) noexcept {
+#if defined(__SSE2__)
+  if (static_cast<std::size_t>(text.data() + text.size() - key.data()) >= sizeof out) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
+    // Signed compares: bytes >= 0x80 are below 'a' and stay as they are.
+    const __m128i lower =
+        _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(block, _mm_set1_epi8('z' + 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi8(block, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < key.size(); ++k) out[k] = text::upper_ascii(key[k]);
+}
+
 // The body of _parse_parameters, filling the caller's empty dictionary: a
 // statement's own, so that it is neither moved nor destroyed empty.
 void parse_parameters_into(ParamDict& parameters, std::string_view param_string, int line_number,
@@ -456,7 +473,7 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
     char short_key[16];
     std::string_view key;
     if (written_key.size() <= sizeof short_key) {
-      for (std::size_t k = 0; k < written_key.size(); ++k) short_key[k] = text::upper_ascii(written_key[k]);
+      upper_short_key(short_key, written_key, param_string);
       key = {short_key, written_key.size()};
     } else {
       key_buffer.resize(written_key.size());
