@@ -79,6 +79,18 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
 
 [[gnu::always_inline]] inline std::size_t skip_non_space_fast(std::string_view s, std::size_t pos) noexcept {
   // 0x21..0x7E: printable ASCII, none of it white space.
+#if defined(__SSE2__)
+  // Moved by 0x5F, the range is the signed bytes below -34.
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const __m128i moved =
+        _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)), _mm_set1_epi8(0x5F));
+    const int misses = ~_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(-34))) & 0xFFFF;
+    if (misses != 0) {
+      pos += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misses)));
+      break;
+    }
+  }
+#endif
   while (pos < s.size() && static_cast<unsigned char>(s[pos] - 0x21) < 0x5E) ++pos;
   return text::space_len_at(s, pos) != 0 || pos == s.size() ? pos : text::skip_non_space(s, pos);
 }
