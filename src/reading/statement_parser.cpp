@@ -102,6 +102,13 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
   return {view_of(s, start, end - start), view_of(s, skip_space_fast(s, end))};
 }
 
+// The first blank of `s`, whose first `from` bytes hold none. A word is
+// mostly followed by a blank, which is then tested without a search.
+inline std::size_t first_blank(std::string_view s, std::size_t from) noexcept {
+  if (from < s.size() && s[from] == ' ') return from;
+  return s.find(' ', from);
+}
+
 bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
 
 // Writes `s` to `out`, unquoted when it is quoted: the enclosing apostrophes
@@ -597,7 +604,8 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     known_word = first_word;
     known_kind = first_kind;
     rest = content;
-  } else if (const auto blank = content.find(' '); blank != npos) {
+  } else if (const auto blank = first_blank(content, first_word.data() == content.data() ? first_word.size() : 0);
+             blank != npos) {
     name_part = view_of(content, 0, blank);
     rest = trim(view_of(content, blank + 1));
   } else {
@@ -608,7 +616,9 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   Statement& st = result.emplace();
   std::string_view parameters_part;
   std::string_view type_word;
-  const auto blank = rest.find(' ');
+  // The word read as the operation holds no white space: when it starts the
+  // rest, the rest's first blank is not inside it.
+  const auto blank = first_blank(rest, rest.data() == known_word.data() ? known_word.size() : 0);
   if (blank == npos) {
     type_word = rest;
   } else if (text::istarts_with(rest, "SET ")) {
