@@ -447,10 +447,10 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
     parameters.set("*", Flag{});
     return;
   }
-  // Only a "D" or "d" upper-cases to the "D" of DATA: testing that byte first
-  // spares the two comparisons on nearly every field.
-  if (text::upper_ascii(trimmed.front()) == 'D' &&
-      (text::iequals(trimmed, "DATA") || text::istarts_with(trimmed, "DATA,"))) {
+  // "DATA" alone or before a comma: the length and the byte after the word
+  // are tested first, which spares the comparison on nearly every field.
+  if ((trimmed.size() == 4 || (trimmed.size() > 4 && trimmed[4] == ',')) &&
+      text::iequals(view_of(trimmed, 0, 4), "DATA")) {
     parameters.set("DATA", Flag{});
     const auto comma = param_string.find(',');
     if (comma == npos) return;
@@ -621,7 +621,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   const auto blank = first_blank(rest, rest.data() == known_word.data() ? known_word.size() : 0);
   if (blank == npos) {
     type_word = rest;
-  } else if (text::istarts_with(rest, "SET ")) {
+  } else if (blank == 3 && text::istarts_with(rest, "SET ")) {  // "SET " has its first blank at 3
     type_word = view_of(rest, 0, 3);
     parameters_part = trim(view_of(rest, 4));
   } else {
