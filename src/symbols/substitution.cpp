@@ -355,13 +355,12 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
     if (first != std::string::npos) {
       const std::size_t used = options.budget ? options.budget->used() : 0;
       std::string result = substitute_remembered(*dd.dataset_name, first, scope, keeping_double_amp(field_options), memo);
+      before = std::move(*dd.dataset_name);
+      *dd.dataset_name = std::move(result);
       if (!options.budget || !options.budget->exhausted()) {
-        before = std::exchange(*dd.dataset_name, result);
         done.emplace();
-        done->result = std::move(result);
+        done->result = *dd.dataset_name;
         done->taken = options.budget ? options.budget->used() - used : 0;
-      } else {
-        before = std::exchange(*dd.dataset_name, std::move(result));
       }
     }
     strip_empty_member(*dd.dataset_name);
