@@ -161,7 +161,7 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
   return result;
 }
 
-// The substitution of `text`, whose first "&" is at `first`: the one made
+// The substitution of `text`, which holds no "&" before `first`: the one made
 // before when `text` is `done->source`.
 std::string substitute_done(std::string_view text, std::size_t first, DoneText* done, const SymbolScope& scope,
                             const SubstitutionOptions& options, detail::SubstitutionMemo* memo) {
@@ -187,10 +187,12 @@ void substitute_values(ParamDict& parameters, const SymbolScope& scope, const Su
   for (auto&& [key, value] : parameters) {
     const std::size_t index = position++;
     if (holders && index < detail::ReferenceHolders::kParameterBits && ((*holders >> index) & 1) == 0) continue;
-    // A text is scanned for its first "&" once, and substituted from there.
+    // A text is scanned for its first "&" once, and substituted from there;
+    // one that `holders` names is known to hold one, and is not scanned here.
+    const bool held = holders && index < detail::ReferenceHolders::kParameterBits;
     std::string* text = std::get_if<std::string>(&value);
-    const std::size_t first = text ? text->find('&') : std::string::npos;
-    if (text ? first == std::string::npos : !holds_ampersand(value)) continue;
+    const std::size_t first = held ? 0 : text ? text->find('&') : std::string::npos;
+    if (!held && (text ? first == std::string::npos : !holds_ampersand(value))) continue;
     const bool dataset_name = dataset_name_options && is_dataset_name_key(key);
     const SubstitutionOptions& value_options = dataset_name ? *dataset_name_options : options;
     if (!text) {
@@ -264,7 +266,9 @@ std::string substitute_symbols(std::string_view text, const SymbolScope& scope, 
 
 namespace {
 
-// substitute_symbols of a text whose first "&" is at `first`.
+// substitute_symbols of a text that holds no "&" before `first` (its first
+// one, or 0 when it was not looked for: a text given again by a memo is not
+// scanned at all).
 std::string substitute_from(std::string_view text, std::size_t first, const SymbolScope& scope,
                             const SubstitutionOptions& options) {
   if (options.budget) options.budget->grant_for(text.size());
@@ -345,18 +349,18 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
   std::string before;  // the dataset name before, when it holds a reference
   std::optional<DoneText> done;
   if (dd.dataset_name && !dd.dataset_name->empty()) {
+    // npos when the name holds no "&"; 0 when `holders` says it does, and where is left to the substitution.
     const std::size_t first =
-        !holders || holders->dataset_name ? dd.dataset_name->find('&') : std::string::npos;
+        !holders ? dd.dataset_name->find('&') : holders->dataset_name ? 0 : std::string::npos;
     if (first != std::string::npos) {
       const std::size_t used = options.budget ? options.budget->used() : 0;
       std::string result = substitute_remembered(*dd.dataset_name, first, scope, keeping_double_amp(field_options), memo);
+      before = std::move(*dd.dataset_name);
+      *dd.dataset_name = std::move(result);
       if (!options.budget || !options.budget->exhausted()) {
-        before = std::exchange(*dd.dataset_name, result);
         done.emplace();
-        done->result = std::move(result);
+        done->result = *dd.dataset_name;
         done->taken = options.budget ? options.budget->used() - used : 0;
-      } else {
-        before = std::exchange(*dd.dataset_name, std::move(result));
       }
     }
     strip_empty_member(*dd.dataset_name);
