@@ -360,6 +360,11 @@ struct JobBuilder::State {
         continue;
       }
       std::string raw = to_jcl_text(value);
+      // Most values name no symbol: without an "&" the text resolves to itself.
+      if (raw.find('&') == std::string::npos) {
+        job->set_statements.set(key, std::move(raw));
+        continue;
+      }
       // A value that would outgrow the bound keeps its references; the
       // post-parse pass resolves what fits and reports the rest.
       if (_resolved_set_value_length(raw, job->set_statements) > std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
