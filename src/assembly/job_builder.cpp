@@ -556,9 +556,12 @@ JobBuilder::~JobBuilder() = default;
 
 void JobBuilder::consume(std::string_view text, int line_number) {
   State& s = *state_;
-  const std::string_view trimmed = text::strip(text);
-  if (trimmed.empty()) return s.on_data(line_number);
-  if (trimmed.substr(0, 3) == "//*") return s.on_comment(text, line_number);
+  // Only the front of the record decides: stripping the end as well could
+  // neither empty a text that keeps a character after lstrip nor reach its
+  // first three bytes.
+  const std::string_view lead = text::lstrip(text);
+  if (lead.empty()) return s.on_data(line_number);
+  if (lead.substr(0, 3) == "//*") return s.on_comment(text, line_number);
   if (s.pending_if && s.continue_if(text)) return;
   std::optional<Statement> stmt = parse_statement(text, line_number);
   if (!stmt) return;
