@@ -27,4 +27,12 @@ std::shared_ptr<Step> create_step_from_statement(Statement& stmt, ObjectArena& a
 std::shared_ptr<JESControlStatement> parse_jes_control(std::string_view command, std::string_view params,
                                                        int line_number, ObjectArena& arena);
 
+/// What parse_jes3_route_xeq gives, from `arena`.
+std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number,
+                                                          ObjectArena& arena);
+
+/// What parse_jes3_dataset gives, from `arena`.
+std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number,
+                                                         ObjectArena& arena);
+
 }  // namespace corvane::detail

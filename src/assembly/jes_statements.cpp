@@ -361,18 +361,24 @@ std::shared_ptr<JESControlStatement> detail::parse_jes_control(std::string_view 
   return parse_control(StatementMaker{&arena}, command, params, line_number);
 }
 
-std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number) {
+namespace {
+
+std::shared_ptr<JESControlStatement> route_xeq(const StatementMaker& maker, std::string_view comment_line,
+                                               int line_number) {
   const std::string_view line = text::strip(comment_line);
   if (line.substr(0, 3) != "//*") return nullptr;
   const std::string_view body = text::strip(line.substr(3));
   const auto [first, after_first] = text::split_once_ws(body);
   const auto [second, after_second] = text::split_once_ws(after_first);
   if (second.empty() || !text::iequals(first, "ROUTE") || !text::iequals(second, "XEQ")) return nullptr;
-  const auto [third, ignored] = text::split_once_ws(after_second);
-  return std::make_shared<Jes3RouteXeqStatement>("ROUTE", std::string(body), line_number, text_or_nothing(third));
+  // `after_second` starts at a word, if at all: its first word ends at the
+  // next white space, and the blanks up to a sequence field need no walk.
+  const std::string_view third = after_second.substr(0, text::skip_non_space(after_second, 0));
+  return maker.make<Jes3RouteXeqStatement>("ROUTE", std::string(body), line_number, text_or_nothing(third));
 }
 
-std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number) {
+std::shared_ptr<Jes3DatasetStatement> jes3_dataset(const StatementMaker& maker, std::string_view comment_line,
+                                                   int line_number) {
   const std::string_view line = text::strip(comment_line);
   if (line.substr(0, 3) != "//*") return nullptr;
   // The word stands right after "//*": "//* DATASET" is a comment.
@@ -381,7 +387,27 @@ std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view commen
   const OrderedMap<std::string> keywords = _split_keyword_params(text::strip(body.substr(7)));
   std::optional<std::string> ddname;
   if (const std::string* value = keywords.find("DDNAME")) ddname = *value;
-  return std::make_shared<Jes3DatasetStatement>("DATASET", std::string(body), line_number, std::move(ddname));
+  return maker.make<Jes3DatasetStatement>("DATASET", std::string(body), line_number, std::move(ddname));
+}
+
+}  // namespace
+
+std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number) {
+  return route_xeq(StatementMaker{}, comment_line, line_number);
+}
+
+std::shared_ptr<JESControlStatement> detail::parse_jes3_route_xeq(std::string_view comment_line, int line_number,
+                                                                  ObjectArena& arena) {
+  return route_xeq(StatementMaker{&arena}, comment_line, line_number);
+}
+
+std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number) {
+  return jes3_dataset(StatementMaker{}, comment_line, line_number);
+}
+
+std::shared_ptr<Jes3DatasetStatement> detail::parse_jes3_dataset(std::string_view comment_line, int line_number,
+                                                                 ObjectArena& arena) {
+  return jes3_dataset(StatementMaker{&arena}, comment_line, line_number);
 }
 
 }  // namespace corvane

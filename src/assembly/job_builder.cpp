@@ -195,14 +195,16 @@ struct JobBuilder::State {
     const std::string_view body = text::lstrip(after.substr(text::skip_any_byte<' '>(after, 0)));
     if (body.empty()) return;
     if (body[0] == 'D' || body[0] == 'd') {
-      if (auto dataset = parse_jes3_dataset(text, line)) {
+      if (auto dataset = detail::parse_jes3_dataset(text, line, arena.get())) {
         jes3_dataset = dataset;
         job->jes_typed_statements.push_back(std::move(dataset));
       }
       return;
     }
     if (body[0] != 'R' && body[0] != 'r') return;
-    if (auto route = parse_jes3_route_xeq(text, line)) job->jes_typed_statements.push_back(std::move(route));
+    if (auto route = detail::parse_jes3_route_xeq(text, line, arena.get())) {
+      job->jes_typed_statements.push_back(std::move(route));
+    }
   }
 
   void on_statement(Statement&& stmt, std::string_view text) {
