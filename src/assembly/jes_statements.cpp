@@ -308,22 +308,24 @@ struct StatementMaker {
 
 std::shared_ptr<JESControlStatement> parse_control(const StatementMaker& maker, std::string_view command,
                                                    std::string_view params, int line_number) {
-  const std::string cmd = text::upper_ascii(command);
+  // The command word compared in place: an upper-cased copy would be made
+  // for every statement only to be compared and dropped.
+  const auto cmd_is = [command](std::string_view word) { return text::iequals(command, word); };
   const std::string_view body = text::strip(params);
   std::string name(command);
   std::string raw(body);
 
-  if (cmd == "JOBPARM") {
+  if (cmd_is("JOBPARM")) {
     return maker.make<JobParmStatement>(std::move(name), std::move(raw), line_number, _split_keyword_params(body));
   }
-  if (cmd == "ROUTE") {
+  if (cmd_is("ROUTE")) {
     const auto [first, rest] = text::split_once_ws(body);
     std::optional<std::string> subcommand;
     if (!first.empty()) subcommand = text::upper_ascii(first);
     return maker.make<RouteStatement>(std::move(name), std::move(raw), line_number, std::move(subcommand),
                                       text_or_nothing(text::strip(rest)));
   }
-  if (cmd == "XMIT") {
+  if (cmd_is("XMIT")) {
     const auto [first, rest] = text::split_once_ws(body);
     std::optional<std::string> dlm;
     if (!rest.empty()) {
@@ -333,17 +335,17 @@ std::shared_ptr<JESControlStatement> parse_control(const StatementMaker& maker, 
     return maker.make<XmitStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(first),
                                      std::move(dlm));
   }
-  if (cmd == "SIGNON") return maker.make<SignonStatement>(std::move(name), std::move(raw), line_number);
-  if (cmd == "MESSAGE") {
+  if (cmd_is("SIGNON")) return maker.make<SignonStatement>(std::move(name), std::move(raw), line_number);
+  if (cmd_is("MESSAGE")) {
     return maker.make<MessageStatement>(std::move(name), std::move(raw), line_number, std::string(body));
   }
-  if (cmd == "NETACCT") {
+  if (cmd_is("NETACCT")) {
     return maker.make<NetacctStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
   }
-  if (cmd == "NOTIFY") {
+  if (cmd_is("NOTIFY")) {
     return maker.make<NotifyStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
   }
-  if (cmd == "PRIORITY") {
+  if (cmd_is("PRIORITY")) {
     return maker.make<PriorityStatement>(std::move(name), std::move(raw), line_number, parse_priority(body));
   }
   return nullptr;
