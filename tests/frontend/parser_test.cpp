@@ -693,6 +693,20 @@ TEST(ParseJcl, MessagesQuoteABoundedExcerpt) {
   }
 }
 
+TEST(ParseJcl, WarningsQuoteNamesAsTheirExcerpt) {
+  // The names a warning quotes, plain or not, read as text::excerpt gives them.
+  const std::string names[] = {
+      "PAY1", std::string(200, 'N'), std::string(201, 'N'), "A\x7f" "B", "A\x01" "B", "A\x1b[2J",
+      "CAF\xC3\x89", "A\xFF" "B", "A~{}",
+  };
+  for (const auto& name : names) {
+    const auto job = parse_jcl("//FIRST JOB\n//" + name + " JOB\n");
+    EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 2: another JOB statement (" + text::excerpt(name) +
+                                                        "): its steps are read as part of job FIRST"}))
+        << text::excerpt(name);
+  }
+}
+
 TEST(ParseJcl, IfConditionText) {
   struct Case { const char* text; const char* condition; bool then; };
   const Case cases[] = {
