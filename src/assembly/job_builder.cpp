@@ -146,7 +146,13 @@ struct JobBuilder::State {
     override_key.clear();
   }
 
-  void warn(int line, std::string_view message) { job->warnings.push_back(fmt::format("Line {}: {}", line, message)); }
+  // "Line N: message", put together without a format string to parse.
+  void warn(int line, std::string_view message) {
+    std::string& out = job->warnings.emplace_back("Line ");
+    out += std::to_string(line);
+    out += ": ";
+    out += message;
+  }
 
   void structural(int line, const std::string& message) {
     if (options.strict_mode) throw JCLStructureError(message, line);
