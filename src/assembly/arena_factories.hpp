@@ -11,10 +11,14 @@
 
 namespace corvane::detail {
 
-/// A new, value-initialised model object from `arena`.
+/// A new, default-initialised model object from `arena`. Every member of the
+/// model records has a default constructor or an initializer of its own
+/// (`int line_number = 0`), so default initialisation gives what value
+/// initialisation would, without first zeroing the whole object; a member
+/// added without an initializer would be left indeterminate here.
 template <typename T>
 std::shared_ptr<T> make_in(ObjectArena& arena) {
-  return std::allocate_shared<T>(ArenaAllocator<T>(arena));
+  return std::allocate_shared_for_overwrite<T>(ArenaAllocator<T>(arena));
 }
 
 /// What _create_dd_from_statement gives, from `arena`.
