@@ -39,7 +39,18 @@ void append_field(std::string& out, std::string_view field, const std::optional<
 // apostrophes get no special treatment.
 OrderedMap<std::string> _split_keyword_params(std::string_view params) {
   OrderedMap<std::string> result;
-  std::vector<std::string_view> segments;
+  std::size_t positional = 0;
+  // Each segment is stored as its comma is met, in order: no list of them is kept.
+  const auto store = [&](std::string_view segment) {
+    segment = text::strip(segment);
+    if (segment.empty()) return;
+    const std::size_t eq = segment.find('=');
+    if (eq == std::string_view::npos) {
+      result.set(std::string(kPositionalPrefix) + std::to_string(positional++), std::string(segment));
+    } else {
+      result.set(text::upper_ascii(text::strip(segment.substr(0, eq))), std::string(text::strip(segment.substr(eq + 1))));
+    }
+  };
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -49,22 +60,11 @@ OrderedMap<std::string> _split_keyword_params(std::string_view params) {
     } else if (c == ')') {
       if (depth > 0) --depth;
     } else if (c == ',' && depth == 0) {
-      segments.push_back(text::strip(params.substr(start, i - start)));
+      store(params.substr(start, i - start));
       start = i + 1;
     }
   }
-  segments.push_back(text::strip(params.substr(start)));
-
-  std::size_t positional = 0;
-  for (std::string_view segment : segments) {
-    if (segment.empty()) continue;
-    const std::size_t eq = segment.find('=');
-    if (eq == std::string_view::npos) {
-      result.set(std::string(kPositionalPrefix) + std::to_string(positional++), std::string(segment));
-    } else {
-      result.set(text::upper_ascii(text::strip(segment.substr(0, eq))), std::string(text::strip(segment.substr(eq + 1))));
-    }
-  }
+  store(params.substr(start));
   return result;
 }
 
