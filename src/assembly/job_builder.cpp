@@ -300,12 +300,15 @@ struct JobBuilder::State {
   }
 
   void on_exec(Statement&& stmt) {
-    if (!_exec_has_program_spec(stmt.parameters)) {
-      const std::string message = "EXEC statement names no program or procedure";
-      if (options.strict_mode) throw JCLSyntaxError(message, stmt.line_number);
-      warn(stmt.line_number, message);
-    }
     auto step = detail::create_step_from_statement(stmt, arena.get());
+    // What _exec_has_program_spec asks of the statement, read from the step:
+    // PGM, PROC and the first positional operand became its program or
+    // procedure, and any other positional operand stayed among its parameters.
+    if (!step->program && !step->procedure && !_exec_has_program_spec(step->parameters)) {
+      const std::string message = "EXEC statement names no program or procedure";
+      if (options.strict_mode) throw JCLSyntaxError(message, step->line_number);
+      warn(step->line_number, message);
+    }
     step_seen = true;
     current_list().push_back(step);
     close_step();
