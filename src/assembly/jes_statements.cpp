@@ -39,7 +39,18 @@ void append_field(std::string& out, std::string_view field, const std::optional<
 // apostrophes get no special treatment.
 OrderedMap<std::string> _split_keyword_params(std::string_view params) {
   OrderedMap<std::string> result;
-  std::vector<std::string_view> segments;
+  std::size_t positional = 0;
+  // Each segment is stored as its comma is met, in order: no list of them is kept.
+  const auto store = [&](std::string_view segment) {
+    segment = text::strip(segment);
+    if (segment.empty()) return;
+    const std::size_t eq = segment.find('=');
+    if (eq == std::string_view::npos) {
+      result.set(std::string(kPositionalPrefix) + std::to_string(positional++), std::string(segment));
+    } else {
+      result.set(text::upper_ascii(text::strip(segment.substr(0, eq))), std::string(text::strip(segment.substr(eq + 1))));
+    }
+  };
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -49,22 +60,11 @@ OrderedMap<std::string> _split_keyword_params(std::string_view params) {
     } else if (c == ')') {
       if (depth > 0) --depth;
     } else if (c == ',' && depth == 0) {
-      segments.push_back(text::strip(params.substr(start, i - start)));
+      store(params.substr(start, i - start));
       start = i + 1;
     }
   }
-  segments.push_back(text::strip(params.substr(start)));
-
-  std::size_t positional = 0;
-  for (std::string_view segment : segments) {
-    if (segment.empty()) continue;
-    const std::size_t eq = segment.find('=');
-    if (eq == std::string_view::npos) {
-      result.set(std::string(kPositionalPrefix) + std::to_string(positional++), std::string(segment));
-    } else {
-      result.set(text::upper_ascii(text::strip(segment.substr(0, eq))), std::string(text::strip(segment.substr(eq + 1))));
-    }
-  }
+  store(params.substr(start));
   return result;
 }
 
@@ -308,22 +308,24 @@ struct StatementMaker {
 
 std::shared_ptr<JESControlStatement> parse_control(const StatementMaker& maker, std::string_view command,
                                                    std::string_view params, int line_number) {
-  const std::string cmd = text::upper_ascii(command);
+  // The command word compared in place: an upper-cased copy would be made
+  // for every statement only to be compared and dropped.
+  const auto cmd_is = [command](std::string_view word) { return text::iequals(command, word); };
   const std::string_view body = text::strip(params);
   std::string name(command);
   std::string raw(body);
 
-  if (cmd == "JOBPARM") {
+  if (cmd_is("JOBPARM")) {
     return maker.make<JobParmStatement>(std::move(name), std::move(raw), line_number, _split_keyword_params(body));
   }
-  if (cmd == "ROUTE") {
+  if (cmd_is("ROUTE")) {
     const auto [first, rest] = text::split_once_ws(body);
     std::optional<std::string> subcommand;
     if (!first.empty()) subcommand = text::upper_ascii(first);
     return maker.make<RouteStatement>(std::move(name), std::move(raw), line_number, std::move(subcommand),
                                       text_or_nothing(text::strip(rest)));
   }
-  if (cmd == "XMIT") {
+  if (cmd_is("XMIT")) {
     const auto [first, rest] = text::split_once_ws(body);
     std::optional<std::string> dlm;
     if (!rest.empty()) {
@@ -333,17 +335,17 @@ std::shared_ptr<JESControlStatement> parse_control(const StatementMaker& maker, 
     return maker.make<XmitStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(first),
                                      std::move(dlm));
   }
-  if (cmd == "SIGNON") return maker.make<SignonStatement>(std::move(name), std::move(raw), line_number);
-  if (cmd == "MESSAGE") {
+  if (cmd_is("SIGNON")) return maker.make<SignonStatement>(std::move(name), std::move(raw), line_number);
+  if (cmd_is("MESSAGE")) {
     return maker.make<MessageStatement>(std::move(name), std::move(raw), line_number, std::string(body));
   }
-  if (cmd == "NETACCT") {
+  if (cmd_is("NETACCT")) {
     return maker.make<NetacctStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
   }
-  if (cmd == "NOTIFY") {
+  if (cmd_is("NOTIFY")) {
     return maker.make<NotifyStatement>(std::move(name), std::move(raw), line_number, text_or_nothing(body));
   }
-  if (cmd == "PRIORITY") {
+  if (cmd_is("PRIORITY")) {
     return maker.make<PriorityStatement>(std::move(name), std::move(raw), line_number, parse_priority(body));
   }
   return nullptr;
@@ -361,18 +363,24 @@ std::shared_ptr<JESControlStatement> detail::parse_jes_control(std::string_view 
   return parse_control(StatementMaker{&arena}, command, params, line_number);
 }
 
-std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number) {
+namespace {
+
+std::shared_ptr<JESControlStatement> route_xeq(const StatementMaker& maker, std::string_view comment_line,
+                                               int line_number) {
   const std::string_view line = text::strip(comment_line);
   if (line.substr(0, 3) != "//*") return nullptr;
   const std::string_view body = text::strip(line.substr(3));
   const auto [first, after_first] = text::split_once_ws(body);
   const auto [second, after_second] = text::split_once_ws(after_first);
   if (second.empty() || !text::iequals(first, "ROUTE") || !text::iequals(second, "XEQ")) return nullptr;
-  const auto [third, ignored] = text::split_once_ws(after_second);
-  return std::make_shared<Jes3RouteXeqStatement>("ROUTE", std::string(body), line_number, text_or_nothing(third));
+  // `after_second` starts at a word, if at all: its first word ends at the
+  // next white space, and the blanks up to a sequence field need no walk.
+  const std::string_view third = after_second.substr(0, text::skip_non_space(after_second, 0));
+  return maker.make<Jes3RouteXeqStatement>("ROUTE", std::string(body), line_number, text_or_nothing(third));
 }
 
-std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number) {
+std::shared_ptr<Jes3DatasetStatement> jes3_dataset(const StatementMaker& maker, std::string_view comment_line,
+                                                   int line_number) {
   const std::string_view line = text::strip(comment_line);
   if (line.substr(0, 3) != "//*") return nullptr;
   // The word stands right after "//*": "//* DATASET" is a comment.
@@ -381,7 +389,27 @@ std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view commen
   const OrderedMap<std::string> keywords = _split_keyword_params(text::strip(body.substr(7)));
   std::optional<std::string> ddname;
   if (const std::string* value = keywords.find("DDNAME")) ddname = *value;
-  return std::make_shared<Jes3DatasetStatement>("DATASET", std::string(body), line_number, std::move(ddname));
+  return maker.make<Jes3DatasetStatement>("DATASET", std::string(body), line_number, std::move(ddname));
+}
+
+}  // namespace
+
+std::shared_ptr<JESControlStatement> parse_jes3_route_xeq(std::string_view comment_line, int line_number) {
+  return route_xeq(StatementMaker{}, comment_line, line_number);
+}
+
+std::shared_ptr<JESControlStatement> detail::parse_jes3_route_xeq(std::string_view comment_line, int line_number,
+                                                                  ObjectArena& arena) {
+  return route_xeq(StatementMaker{&arena}, comment_line, line_number);
+}
+
+std::shared_ptr<Jes3DatasetStatement> parse_jes3_dataset(std::string_view comment_line, int line_number) {
+  return jes3_dataset(StatementMaker{}, comment_line, line_number);
+}
+
+std::shared_ptr<Jes3DatasetStatement> detail::parse_jes3_dataset(std::string_view comment_line, int line_number,
+                                                                 ObjectArena& arena) {
+  return jes3_dataset(StatementMaker{&arena}, comment_line, line_number);
 }
 
 }  // namespace corvane

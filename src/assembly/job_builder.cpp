@@ -30,7 +30,14 @@ const std::shared_ptr<spdlog::logger>& logger() {
 
 // Names and words of the text quoted in warnings: a hostile text may hold a
 // name of a megabyte or raw bytes.
-std::string in_message(std::string_view s) { return text::excerpt(s); }
+std::string in_message(std::string_view s) {
+  // Printable ASCII within the excerpt's bound is quoted as it is, and that is
+  // what nearly every name is: no need to decode it a character at a time.
+  constexpr std::size_t kExcerptChars = 200;
+  const bool plain = s.size() <= kExcerptChars &&
+                     std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return plain ? std::string(s) : text::excerpt(s, kExcerptChars);
+}
 
 // True when the word IF (any case) starts at `pos`: followed by a blank, a
 // tab, "(" or the end of `s`.
@@ -139,7 +146,13 @@ struct JobBuilder::State {
     override_key.clear();
   }
 
-  void warn(int line, std::string_view message) { job->warnings.push_back(fmt::format("Line {}: {}", line, message)); }
+  // "Line N: message", put together without a format string to parse.
+  void warn(int line, std::string_view message) {
+    std::string& out = job->warnings.emplace_back("Line ");
+    out += std::to_string(line);
+    out += ": ";
+    out += message;
+  }
 
   void structural(int line, const std::string& message) {
     if (options.strict_mode) throw JCLStructureError(message, line);
@@ -195,14 +208,16 @@ struct JobBuilder::State {
     const std::string_view body = text::lstrip(after.substr(text::skip_any_byte<' '>(after, 0)));
     if (body.empty()) return;
     if (body[0] == 'D' || body[0] == 'd') {
-      if (auto dataset = parse_jes3_dataset(text, line)) {
+      if (auto dataset = detail::parse_jes3_dataset(text, line, arena.get())) {
         jes3_dataset = dataset;
         job->jes_typed_statements.push_back(std::move(dataset));
       }
       return;
     }
     if (body[0] != 'R' && body[0] != 'r') return;
-    if (auto route = parse_jes3_route_xeq(text, line)) job->jes_typed_statements.push_back(std::move(route));
+    if (auto route = detail::parse_jes3_route_xeq(text, line, arena.get())) {
+      job->jes_typed_statements.push_back(std::move(route));
+    }
   }
 
   void on_statement(Statement&& stmt, std::string_view text) {
@@ -285,12 +300,15 @@ struct JobBuilder::State {
   }
 
   void on_exec(Statement&& stmt) {
-    if (!_exec_has_program_spec(stmt.parameters)) {
-      const std::string message = "EXEC statement names no program or procedure";
-      if (options.strict_mode) throw JCLSyntaxError(message, stmt.line_number);
-      warn(stmt.line_number, message);
-    }
     auto step = detail::create_step_from_statement(stmt, arena.get());
+    // What _exec_has_program_spec asks of the statement, read from the step:
+    // PGM, PROC and the first positional operand became its program or
+    // procedure, and any other positional operand stayed among its parameters.
+    if (!step->program && !step->procedure && !_exec_has_program_spec(step->parameters)) {
+      const std::string message = "EXEC statement names no program or procedure";
+      if (options.strict_mode) throw JCLSyntaxError(message, step->line_number);
+      warn(step->line_number, message);
+    }
     step_seen = true;
     current_list().push_back(step);
     close_step();
@@ -360,6 +378,11 @@ struct JobBuilder::State {
         continue;
       }
       std::string raw = to_jcl_text(value);
+      // Most values name no symbol: without an "&" the text resolves to itself.
+      if (raw.find('&') == std::string::npos) {
+        job->set_statements.set(key, std::move(raw));
+        continue;
+      }
       // A value that would outgrow the bound keeps its references; the
       // post-parse pass resolves what fits and reports the rest.
       if (_resolved_set_value_length(raw, job->set_statements) > std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
@@ -551,9 +574,12 @@ JobBuilder::~JobBuilder() = default;
 
 void JobBuilder::consume(std::string_view text, int line_number) {
   State& s = *state_;
-  const std::string_view trimmed = text::strip(text);
-  if (trimmed.empty()) return s.on_data(line_number);
-  if (trimmed.substr(0, 3) == "//*") return s.on_comment(text, line_number);
+  // Only the front of the record decides: stripping the end as well could
+  // neither empty a text that keeps a character after lstrip nor reach its
+  // first three bytes.
+  const std::string_view lead = text::lstrip(text);
+  if (lead.empty()) return s.on_data(line_number);
+  if (lead.substr(0, 3) == "//*") return s.on_comment(text, line_number);
   if (s.pending_if && s.continue_if(text)) return;
   std::optional<Statement> stmt = parse_statement(text, line_number);
   if (!stmt) return;

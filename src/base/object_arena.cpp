@@ -4,40 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVANE_ARENA_ASAN 1
-#endif
-#endif
-#ifdef CORVANE_ARENA_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace corvane::detail {
 namespace {
-
-// Storage not handed out, or given back, is poisoned under AddressSanitizer:
-// a use of an object after its last owner let go is still reported, although
-// its memory goes back only with the arena.
-inline void poison(void* p, std::size_t size) noexcept {
-#ifdef CORVANE_ARENA_ASAN
-  ASAN_POISON_MEMORY_REGION(p, size);
-#else
-  (void)p;
-  (void)size;
-#endif
-}
-
-inline void unpoison(void* p, std::size_t size) noexcept {
-#ifdef CORVANE_ARENA_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, size);
-#else
-  (void)p;
-  (void)size;
-#endif
-}
 
 // A small parse (a procedure text of a few statements) takes one small block;
 // a large one grows to blocks of kMaxBlock. Every block but the last is full
@@ -63,13 +31,6 @@ ObjectArena* ObjectArena::create() {
   return arena;
 }
 
-void ObjectArena::take(void* p, std::size_t size) noexcept {
-  // Only the allocating thread adds references, and it holds one itself
-  // while it does: relaxed suffices, as for a shared_ptr copy.
-  refs_.fetch_add(1, std::memory_order_relaxed);
-  unpoison(p, size);
-}
-
 void* ObjectArena::allocate_slow(std::size_t bytes, std::size_t alignment) {
   const std::size_t size = round_up(bytes);
   if (size < bytes || alignment > kAlignment || size > static_cast<std::size_t>(-1) / 2 - sizeof(Block)) {
@@ -92,11 +53,6 @@ void* ObjectArena::allocate_slow(std::size_t bytes, std::size_t alignment) {
   }
   take(out, size);
   return out;
-}
-
-void ObjectArena::deallocate(void* p, std::size_t bytes) noexcept {
-  poison(p, round_up(bytes));
-  release();
 }
 
 void ObjectArena::destroy() noexcept {

@@ -17,6 +17,17 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ARENA_ASAN 1
+#endif
+#endif
+#ifdef CORVANE_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace corvane::detail {
 
 class ObjectArena {
@@ -42,7 +53,10 @@ class ObjectArena {
 
   /// Gives back what allocate() returned: the storage is not reused, but its
   /// reference goes.
-  void deallocate(void* p, std::size_t bytes) noexcept;
+  void deallocate(void* p, std::size_t bytes) noexcept {
+    poison(p, round_up(bytes));
+    release();
+  }
 
   /// Drops one reference; the last frees the arena and its blocks.
   void release() noexcept {
@@ -57,7 +71,34 @@ class ObjectArena {
   ~ObjectArena() = default;
 
   static std::size_t round_up(std::size_t bytes) noexcept { return (bytes + kAlignment - 1) & ~(kAlignment - 1); }
-  void take(void* p, std::size_t size) noexcept;
+
+  // Storage not handed out, or given back, is poisoned under AddressSanitizer:
+  // a use of an object after its last owner let go is still reported, although
+  // its memory goes back only with the arena. Inline, as are take() and
+  // deallocate(): every object of a parse passes through them.
+  static void poison(void* p, std::size_t size) noexcept {
+#ifdef CORVANE_ARENA_ASAN
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+  }
+  static void unpoison(void* p, std::size_t size) noexcept {
+#ifdef CORVANE_ARENA_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+  }
+
+  void take(void* p, std::size_t size) noexcept {
+    // Only the allocating thread adds references, and it holds one itself
+    // while it does: relaxed suffices, as for a shared_ptr copy.
+    refs_.fetch_add(1, std::memory_order_relaxed);
+    unpoison(p, size);
+  }
   void* allocate_slow(std::size_t bytes, std::size_t alignment);
   void destroy() noexcept;
 

@@ -693,6 +693,51 @@ TEST(ParseJcl, MessagesQuoteABoundedExcerpt) {
   }
 }
 
+TEST(ParseJcl, ExecThatNamesNoProgramOrProcedure) {
+  // PGM, PROC or any positional operand names what runs, whatever its value.
+  struct Case { const char* exec; bool names_nothing; };
+  const Case cases[] = {
+      {"EXEC PGM=IEFBR14", false}, {"EXEC PGM=", false},         {"EXEC PGM=(A,B)", false},
+      {"EXEC PROC=MYPROC", false}, {"EXEC MYPROC,ENV=T", false}, {"EXEC ,SECOND", false},
+      {"EXEC REGION=4M", true},    {"EXEC PARM='PGM=X'", true},  {"EXEC COND=(4,LT),TIME=5", true},
+  };
+  const std::string message = "EXEC statement names no program or procedure";
+  for (const auto& c : cases) {
+    const std::string jcl = std::string("//J JOB\n//S1 ") + c.exec + "\n//DD1 DD DUMMY\n";
+    const auto job = parse_jcl(jcl);
+    EXPECT_EQ(job->warnings, c.names_nothing ? std::vector<std::string>{"Line 2: " + message}
+                                             : std::vector<std::string>{})
+        << c.exec;
+    ASSERT_EQ(iter_execution_steps(job->steps).size(), 1u) << c.exec;
+    ParseOptions strict;
+    strict.strict_mode = true;
+    try {
+      (void)parse_jcl(jcl, strict);
+      EXPECT_FALSE(c.names_nothing) << c.exec;
+    } catch (const JCLSyntaxError& e) {
+      // A procedure that no library holds raises too, for its own reason.
+      EXPECT_EQ(e.message() == message, c.names_nothing) << c.exec << ": " << e.message();
+      if (c.names_nothing) {
+        EXPECT_EQ(e.line_number(), 2) << c.exec;
+      }
+    }
+  }
+}
+
+TEST(ParseJcl, WarningsQuoteNamesAsTheirExcerpt) {
+  // The names a warning quotes, plain or not, read as text::excerpt gives them.
+  const std::string names[] = {
+      "PAY1", std::string(200, 'N'), std::string(201, 'N'), "A\x7f" "B", "A\x01" "B", "A\x1b[2J",
+      "CAF\xC3\x89", "A\xFF" "B", "A~{}",
+  };
+  for (const auto& name : names) {
+    const auto job = parse_jcl("//FIRST JOB\n//" + name + " JOB\n");
+    EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 2: another JOB statement (" + text::excerpt(name) +
+                                                        "): its steps are read as part of job FIRST"}))
+        << text::excerpt(name);
+  }
+}
+
 TEST(ParseJcl, IfConditionText) {
   struct Case { const char* text; const char* condition; bool then; };
   const Case cases[] = {
