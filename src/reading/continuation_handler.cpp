@@ -177,6 +177,13 @@ namespace detail {
 // which `stripped` stands for.
 bool StatementMerger::unclosed() {
   const std::string_view text = merged_;
+  if (scanned_ < pieces_.size() && ctx_.paren_depth <= 0 && !ctx_.in_quotes) {
+    // Only an apostrophe or an opening parenthesis can leave the statement
+    // open: text without either leaves it as closed as it was, and its scan
+    // waits for a text that has one.
+    const std::size_t from = pieces_[scanned_].begin;
+    if (text::find_any_byte<'\'', '('>(text, from) == text.size()) return false;
+  }
   for (; scanned_ < pieces_.size(); ++scanned_) {
     const Piece& piece = pieces_[scanned_];
     const std::size_t end = scanned_ + 1 == pieces_.size() ? text.size() : piece.end;

@@ -207,6 +207,11 @@ TEST(ContinuationHandler, MergesRecordsIntoStatements) {
       // the apostrophe is escaped and the word starts a statement.
       {{"//A DD X", "//   ,B\\   ", "//   ,'C", "//   DD Y"}, {{"//A DD X,B\\,'CDD Y", 1}}},
       {{"//A DD X", "//   ,B\\", "//   ,'C", "//   DD Y"}, {{"//A DD X,B\\,'C", 1}, {"//   DD Y", 4}}},
+      // A parenthesis left open by the records before a comment record keeps
+      // the statement open after a record that opens none.
+      {{"//A DD X=(1", "//   ,2", "//* C", "//   ,3", "//   DD Y"}, {{"//A DD X=(1,2,3DD Y", 1}, {"//* C", 3}}},
+      {{"//A DD X='1", "//   ,2", "//* C", "//   ,3'", "//   DD Y"},
+       {{"//A DD X='1,2,3'", 1}, {"//* C", 3}, {"//   DD Y", 5}}},
   };
   const ContinuationLineHandler h;
   for (const auto& c : cases) {
