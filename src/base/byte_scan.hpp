@@ -4,7 +4,9 @@
 // Record scans look for the end of a run of plain text (the next blank, tab
 // or apostrophe) over most bytes of every statement record; comparing a block
 // of bytes at once costs a fraction of a test per byte. The last bytes of a
-// text, short of a block, are tested one at a time.
+// text, short of a block, are tested in the last sixteen bytes of the text,
+// those before them masked off; only a text shorter than a block is tested
+// one byte at a time.
 #pragma once
 
 #include <array>
@@ -37,6 +39,15 @@ inline std::size_t find_any_byte(std::string_view s, std::size_t pos) noexcept {
     const int hits = _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...));
     if (hits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
   }
+  if (pos < s.size() && s.size() >= 16) {
+    // The last bytes, short of a block: the block that ends the text, its
+    // bytes before `pos` masked off.
+    const std::size_t base = s.size() - 16;
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + base));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...))) &
+                          (0xFFFFU << (pos - base));
+    return hits != 0 ? base + static_cast<std::size_t>(__builtin_ctz(hits)) : s.size();
+  }
 #endif
   while (pos < s.size() && !kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
   return pos;
@@ -51,6 +62,15 @@ inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
     const int misses = ~_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...)) & 0xFFFF;
     if (misses != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misses)));
+  }
+  if (pos < s.size() && s.size() >= 16) {
+    // As in find_any_byte: the block that ends the text, masked.
+    const std::size_t base = s.size() - 16;
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + base));
+    const unsigned misses =
+        ~static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...))) &
+        (0xFFFFU << (pos - base)) & 0xFFFFU;
+    return misses != 0 ? base + static_cast<std::size_t>(__builtin_ctz(misses)) : s.size();
   }
 #endif
   while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;

@@ -58,10 +58,16 @@ Lead counted_lead(std::string_view line) noexcept {
 }
 
 // Inline, since every record is asked: most name a statement or are "//"
-// alone, and have no white space to count.
-[[gnu::always_inline]] inline Lead lead_of(std::string_view line) noexcept {
+// alone, and have no white space to count. `known`, when not 0, is where the
+// record reader found the blanks and tabs after "//" to end: each of them is
+// one character, and a printable ASCII byte (or the end) after them ends the
+// white space as counted_lead would.
+[[gnu::always_inline]] inline Lead lead_of(std::string_view line, std::size_t known = 0) noexcept {
   if (!line.starts_with("//")) return Lead{};
   if (line.size() == 2 || is_graphic_ascii(line[2])) return Lead{.slashes = true};
+  if (known > 2 && (known == line.size() || (known < line.size() && is_graphic_ascii(line[known])))) {
+    return Lead{.slashes = true, .end = known, .chars = static_cast<int>(std::min<std::size_t>(known - 2, 15))};
+  }
   return counted_lead(line);
 }
 
@@ -177,6 +183,13 @@ namespace detail {
 // which `stripped` stands for.
 bool StatementMerger::unclosed() {
   const std::string_view text = merged_;
+  if (scanned_ < pieces_.size() && ctx_.paren_depth <= 0 && !ctx_.in_quotes) {
+    // Only an apostrophe or an opening parenthesis can leave the statement
+    // open: text without either leaves it as closed as it was, and its scan
+    // waits for a text that has one.
+    const std::size_t from = pieces_[scanned_].begin;
+    if (text::find_any_byte<'\'', '('>(text, from) == text.size()) return false;
+  }
   for (; scanned_ < pieces_.size(); ++scanned_) {
     const Piece& piece = pieces_[scanned_];
     const std::size_t end = scanned_ + 1 == pieces_.size() ? text.size() : piece.end;
@@ -186,8 +199,8 @@ bool StatementMerger::unclosed() {
   return ctx_.paren_depth > 0 || ctx_.in_quotes;
 }
 
-void StatementMerger::push(std::string_view line, int line_number) {
-  const Lead lead = lead_of(line);
+void StatementMerger::push(std::string_view line, int line_number, std::size_t lead_end) {
+  const Lead lead = lead_of(line, lead_end);
   // Worked out once: a record that ends the open statement is then taken as
   // the start of the next one. A record that starts with "//" passes every
   // test below on the stripped text as it is.

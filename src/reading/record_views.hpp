@@ -98,6 +98,11 @@ class RecordReader {
   bool next(std::string_view& record);
   /// The 1-based line of the record the last next() returned.
   int line() const noexcept { return line_; }
+  /// For the record the last next() returned, when it is a statement record
+  /// whose name field is blank: the byte offset just past the blanks and tabs
+  /// that follow its "//", or 0 when not known. For a record that does not
+  /// start with "//" and a blank or a tab, the value means nothing.
+  std::size_t lead_end() const noexcept { return lead_end_; }
 
  private:
   void start_data(RecordCursor from, DataKind kind, std::optional<std::string> dlm, bool implicit);
@@ -105,6 +110,7 @@ class RecordReader {
   PreparedText& out_;
   RecordCursor cursor_;
   int line_ = 0;
+  std::size_t lead_end_ = 0;
   std::size_t masked_ = 0;  // data records still to be returned as ""
   bool done_ = false;       // a "/*EOF" statement ended the input
   Carry carry_;
@@ -147,7 +153,9 @@ class StatementMerger {
   StatementMerger(const ContinuationLineHandler& handler, MergedSink sink,
                   std::vector<std::string>* warnings = nullptr, bool strict = false) noexcept
       : handler_(handler), sink_(sink), warnings_(warnings), strict_(strict) {}
-  void push(std::string_view record, int line_number);
+  /// `lead_end`, when not 0, is RecordReader::lead_end() for `record`: the
+  /// blanks after its "//" are then not counted again.
+  void push(std::string_view record, int line_number, std::size_t lead_end = 0);
   /// Passes on the statement still open, if any.
   void finish();
 

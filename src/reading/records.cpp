@@ -70,6 +70,7 @@ struct ScanResult {
   bool new_statement = false;
   std::string_view operation;    // for a new statement
   std::size_t operand_start = 0;
+  std::size_t lead_end = 0;      // past the blanks after "//", where the name field is blank
 };
 
 // Decides where one statement record's operand field ends and updates `carry`.
@@ -82,6 +83,7 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
   if (named || !carried) {
     std::size_t i = named ? skip_word(rec, 2) : 2;
     i = skip_blanks(rec, i);
+    if (!named) r.lead_end = i;
     const std::size_t op_start = i;
     const std::string_view word = keyword_of(rec.substr(op_start));
     const std::size_t word_end = op_start + word.size();
@@ -129,7 +131,7 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
     }
     return r;
   } else {
-    p = carry.in_quotes ? 2 : skip_blanks(rec, 2);
+    if (!carry.in_quotes) p = r.lead_end = skip_blanks(rec, 2);
   }
   bool in_quotes = carry.in_quotes;
   r.keep = scan_operands(rec, p, in_quotes);
@@ -351,6 +353,7 @@ bool RecordReader::next(std::string_view& record) {
       const bool was_carried = carry.continuing || carry.in_quotes || carry.in_if;
       const ScanResult r = scan_statement(rec, carry);
       const std::string_view kept = rec.substr(0, r.keep);
+      lead_end_ = r.lead_end <= kept.size() ? r.lead_end : 0;
       if (r.new_statement) {
         pending_kind_ = DataKind::None;
         const bool dd = text::iequals(r.operation, "DD");

@@ -16,6 +16,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CORVANE_INCLUDE_SCAN_AVX2 1
+#endif
 
 #include <fmt/format.h>
 
@@ -673,6 +677,35 @@ std::vector<std::string> _parse_list_parameter(std::string_view list_content) {
 
 namespace {
 
+#if defined(CORVANE_INCLUDE_SCAN_AVX2)
+// The block test of find_include_word, thirty-two offsets to an instruction:
+// the offset of the first block of sixty-four at or after `pos` that holds a
+// candidate, or where fewer than sixty-seven bytes are left. The pre-scan reads
+// every byte of every text it is given, nearly all of it in blocks without one.
+__attribute__((target("avx2"))) std::size_t skip_blocks_without_include(std::string_view s,
+                                                                         std::size_t pos) noexcept {
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  const __m256i i = _mm256_set1_epi8('i');
+  const __m256i l = _mm256_set1_epi8('l');
+  for (; pos + 3 + 64 <= s.size(); pos += 64) {
+    const char* p = s.data() + pos;
+    const __m256i i0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), fold);
+    const __m256i l0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3)), fold);
+    const __m256i i1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), fold);
+    const __m256i l1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 35)), fold);
+    const __m256i any = _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(i0, i), _mm256_cmpeq_epi8(l0, l)),
+                                        _mm256_and_si256(_mm256_cmpeq_epi8(i1, i), _mm256_cmpeq_epi8(l1, l)));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return pos;
+}
+
+bool has_avx2() noexcept {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
+
 // The offset of the first "INCLUDE", in any case, at or after `pos`, or npos.
 // Offsets are tested sixty-four at a time for an I with an L three bytes on:
 // OR 0x20 maps I and L onto i and l and no other byte onto them, and the two
@@ -689,7 +722,14 @@ std::size_t find_include_word(std::string_view s, std::size_t pos) noexcept {
     const __m128i l = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), fold);
     return _mm_and_si128(_mm_cmpeq_epi8(i, _mm_set1_epi8('i')), _mm_cmpeq_epi8(l, _mm_set1_epi8('l')));
   };
+#if defined(CORVANE_INCLUDE_SCAN_AVX2)
+  const bool avx2 = has_avx2();
+#endif
   for (; pos + 3 + 64 <= s.size(); pos += 64) {
+#if defined(CORVANE_INCLUDE_SCAN_AVX2)
+    // Blocks without a candidate are passed over as the test below would.
+    if (avx2 && (pos = skip_blocks_without_include(s, pos)) + 3 + 64 > s.size()) break;
+#endif
     const char* p = s.data() + pos;
     const __m128i h0 = block_hits(p);
     const __m128i h1 = block_hits(p + 16);

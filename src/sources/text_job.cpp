@@ -71,7 +71,7 @@ std::shared_ptr<Job> detail::read_text_job(std::string_view text, const TextJobO
   detail::StatementMerger merger(handler, consume, &merge_warnings, options.strict_mode);
   std::map<int, DataBlock>& blocks = prepared.data_blocks;
   for (std::string_view record; reader.next(record);) {
-    merger.push(record, reader.line());
+    merger.push(record, reader.line(), reader.lead_end());
     // The builder takes a block when it meets the block's first record, which
     // the merger passes on at once: a block is done with once pushed.
     if (!blocks.empty() && blocks.begin()->first <= reader.line()) blocks.erase(blocks.begin());

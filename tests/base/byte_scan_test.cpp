@@ -10,7 +10,8 @@
 namespace corvane::text {
 namespace {
 
-// The block scans read sixteen bytes at a time and the rest one by one: every
+// The block scans read sixteen bytes at a time and the rest in the block that
+// ends the text (one by one in a text shorter than a block): every
 // length around a block, every start and every place of the byte sought must
 // give the answer of a plain loop, and no scan may read outside the text
 // (each text is a heap block of exactly its length, so that the address

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/reading/records.hpp"
 #include "corvane/reading/statement_parser.hpp"
+#include "reading/record_views.hpp"
 #include "support/log_capture.hpp"
 
 namespace corvane {
@@ -207,6 +209,11 @@ TEST(ContinuationHandler, MergesRecordsIntoStatements) {
       // the apostrophe is escaped and the word starts a statement.
       {{"//A DD X", "//   ,B\\   ", "//   ,'C", "//   DD Y"}, {{"//A DD X,B\\,'CDD Y", 1}}},
       {{"//A DD X", "//   ,B\\", "//   ,'C", "//   DD Y"}, {{"//A DD X,B\\,'C", 1}, {"//   DD Y", 4}}},
+      // A parenthesis left open by the records before a comment record keeps
+      // the statement open after a record that opens none.
+      {{"//A DD X=(1", "//   ,2", "//* C", "//   ,3", "//   DD Y"}, {{"//A DD X=(1,2,3DD Y", 1}, {"//* C", 3}}},
+      {{"//A DD X='1", "//   ,2", "//* C", "//   ,3'", "//   DD Y"},
+       {{"//A DD X='1,2,3'", 1}, {"//* C", 3}, {"//   DD Y", 5}}},
   };
   const ContinuationLineHandler h;
   for (const auto& c : cases) {
@@ -267,6 +274,36 @@ TEST(ContinuationHandler, IndentedContinuationReadsAsItsKeyword) {
   const auto st = parse_statement(merged[0].text, merged[0].line_number);
   ASSERT_TRUE(st);
   EXPECT_EQ(st->parameters, (ParamDict{{"DSN", "X"}, {"DISP", "SHR"}}));
+}
+
+// The record reader tells the merger where the blanks after "//" end; the
+// merger must merge as it does when it counts the white space itself, also
+// where other white space follows the blanks or the reader knows no end.
+TEST(ContinuationHandler, MergesAlikeWithTheReadersLeadOrWithout) {
+  const std::string texts[] = {
+      "//A DD DSN=X,\n//  \tDISP=SHR\n//B DD *\nDATA\n/*",
+      "//A DD DSN=X,\n//  \x0b" "DISP=SHR\n//A DD DSN=X,\n//   \u00a0DISP=SHR",
+      "//S1 EXEC PGM=X\n//" + blanks(14) + "PARM=Y\n//S2 EXEC PGM=X\n//" + blanks(15) + "PARM=Y\n// PARM=Z",
+      "//S1 EXEC PGM=X,PARM='AB\n//   CD'\n//   SET A=1\n//   SET B=(2\n//   SET C=3)",
+      "//  IF (RC=0)\n//   THEN\n//A DD X\n//   ,B\n//A DD Y\n//    \n//\t\tDISP=OLD",
+  };
+  for (const std::string& text : texts) {
+    auto run = [&text](bool with_lead) {
+      std::vector<MergedStatement> merged;
+      std::vector<std::string> warnings;
+      auto keep = [&merged](std::string_view t, int n) { merged.push_back({std::string(t), n}); };
+      PreparedText prepared;
+      detail::RecordReader reader(text, prepared);
+      const ContinuationLineHandler handler;
+      detail::StatementMerger merger(handler, keep, &warnings);
+      for (std::string_view record; reader.next(record);) {
+        merger.push(record, reader.line(), with_lead ? reader.lead_end() : 0);
+      }
+      merger.finish();
+      return std::pair(merged, warnings);
+    };
+    EXPECT_EQ(run(true), run(false)) << text;
+  }
 }
 
 TEST(ContinuationHandler, LogsMergedCountsAtDebug) {

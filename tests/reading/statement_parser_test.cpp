@@ -482,15 +482,17 @@ TEST(HasIncludeStatement, DecidesByTheStatementTheWordStandsIn) {
       {"\u00e9//A INCLUDE", false},
       {"//A JOB\r//INCLUDE MEMBER=X\r\n//B INCLUDE", true},
   };
-  // Every place of the word and of its statement against a block of bytes,
-  // and the text's end right after the word.
-  for (std::size_t pad = 0; pad <= 40; ++pad) {
+  // Every place of the word and of its statement against the blocks of bytes
+  // the search tests at once (up to sixty-four, and over two of them), and
+  // the text's end right after the word.
+  for (std::size_t pad = 0; pad <= 140; ++pad) {
     const std::string x(pad, 'x');
     const std::string blanks(pad, ' ');
     cases.push_back({x + "\n//A INCLUDE", true});
     cases.push_back({x + " INCLUDE", false});
     cases.push_back({x + " INCLUDE\n//A " + blanks + "include M=X", true});
     cases.push_back({"//A " + blanks + "INCLUDE" + x, pad == 0});
+    cases.push_back({"//A " + blanks + "INCLUDE " + x, true});
     cases.push_back({"//A" + blanks + "\n" + blanks + "INCLUDE", true});
     cases.push_back({x + "INCLUD\n//A INCLUD", false});
   }
