@@ -24,7 +24,8 @@ std::string value_text(const ParamValue& v) {
 // Takes the value of `key` out of `parameters` as text, if there is one: a
 // text is moved out rather than copied, and no holder is made for it.
 std::optional<std::string> take_text(ParamDict& parameters, std::string_view key) {
-  ParamValue* value = parameters.find(key);
+  // One search finds the value and where to remove it from.
+  const auto [value, pos] = detail::MapSlots::find_at(parameters, key);
   if (value == nullptr) return std::nullopt;
   std::optional<std::string> text;
   if (auto* s = std::get_if<std::string>(value)) {
@@ -32,7 +33,7 @@ std::optional<std::string> take_text(ParamDict& parameters, std::string_view key
   } else {
     text.emplace(to_jcl_text(*value));
   }
-  parameters.erase(key);
+  detail::MapSlots::erase_at(parameters, pos);
   return text;
 }
 

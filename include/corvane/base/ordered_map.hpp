@@ -143,8 +143,7 @@ class OrderedMap {
   bool erase(std::string_view key) {
     auto pos = position(key);
     if (pos == npos) return false;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (index_) build_index();
+    erase_at(pos);
     return true;
   }
 
@@ -153,8 +152,7 @@ class OrderedMap {
     auto pos = position(key);
     if (pos == npos) return nullptr;
     auto out = std::make_unique<V>(std::move(entries_[pos].value));
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (index_) build_index();
+    erase_at(pos);
     return out;
   }
 
@@ -297,6 +295,11 @@ class OrderedMap {
     append(key, common);
     return {&entries_.back().value, true};
   }
+  // Removes the entry at `pos` (< size()); later entries move up.
+  void erase_at(std::size_t pos) {
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (index_) build_index();
+  }
   friend struct detail::MapSlots;
 
   void build_index() {
@@ -322,6 +325,20 @@ struct MapSlots {
   template <typename V>
   static std::pair<V*, bool> find_or_add(OrderedMap<V>& map, std::string_view key, const std::string* common) {
     return map.find_or_add(key, common);
+  }
+
+  /// The value under `key` in `map`, or null, and its position, so that it
+  /// can be taken out without a second search (erase_at).
+  template <typename V>
+  static std::pair<V*, std::size_t> find_at(OrderedMap<V>& map, std::string_view key) {
+    const std::size_t pos = map.position(key);
+    return {pos == OrderedMap<V>::npos ? nullptr : &map.entries_[pos].value, pos};
+  }
+
+  /// Removes the entry at `pos`, which find_at gave since the map last changed.
+  template <typename V>
+  static void erase_at(OrderedMap<V>& map, std::size_t pos) {
+    map.erase_at(pos);
   }
 };
 
