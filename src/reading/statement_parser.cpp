@@ -524,7 +524,10 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
     warnings->push_back(fmt::format("Line {}: {} more duplicate parameter(s) overwritten", line_number,
                                     duplicates - MAX_DUPLICATE_PARAMETER_WARNINGS));
   }
-  logger().debug("parsed {} parameter(s) at line {}", parameters.size(), line_number);
+  // Asked first: a call that keeps no message costs more than the question.
+  if (spdlog::logger& log = logger(); log.should_log(spdlog::level::debug) || log.should_backtrace()) {
+    log.debug("parsed {} parameter(s) at line {}", parameters.size(), line_number);
+  }
 }
 
 }  // namespace
