@@ -11,6 +11,9 @@
 // statements of a job in place. `Statement` is a plain value. The objects a
 // parse builds share a few large storage blocks: one kept after its job keeps
 // those blocks (not the other objects) allocated until it is released.
+// Every member of these records has an initializer or a constructor of its
+// own: the parse builds them default-initialised, so a member added without
+// one would be left indeterminate.
 #pragma once
 
 #include <filesystem>
