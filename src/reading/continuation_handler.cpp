@@ -183,12 +183,17 @@ namespace detail {
 // which `stripped` stands for.
 bool StatementMerger::unclosed() {
   const std::string_view text = merged_;
-  if (scanned_ < pieces_.size() && ctx_.paren_depth <= 0 && !ctx_.in_quotes) {
+  if (ctx_.paren_depth <= 0 && !ctx_.in_quotes) {
     // Only an apostrophe or an opening parenthesis can leave the statement
     // open: text without either leaves it as closed as it was, and its scan
-    // waits for a text that has one.
-    const std::size_t from = pieces_[scanned_].begin;
-    if (text::find_any_byte<'\'', '('>(text, from) == text.size()) return false;
+    // waits for a text that has one. The pieces searched before are not
+    // searched again (a join only strips white space from their end).
+    const std::size_t first = std::max(scanned_, quiet_);
+    if (first >= pieces_.size()) return false;
+    if (text::find_any_byte<'\'', '('>(text, pieces_[first].begin) == text.size()) {
+      quiet_ = pieces_.size();
+      return false;
+    }
   }
   for (; scanned_ < pieces_.size(); ++scanned_) {
     const Piece& piece = pieces_[scanned_];
@@ -280,6 +285,7 @@ void StatementMerger::push(std::string_view line, int line_number, std::size_t l
   pieces_.clear();
   pieces_.push_back({0, merged_.size(), false});
   scanned_ = 0;
+  quiet_ = 0;
   // Whether the statement, trailing white space aside, ends with a comma:
   // worked out once per join, since the last joined record may end in a
   // long run of blanks that each comment record would otherwise strip again.

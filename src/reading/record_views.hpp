@@ -183,6 +183,9 @@ class StatementMerger {
   };
   std::vector<Piece> pieces_;
   std::size_t scanned_ = 0;
+  // The pieces before this one, from `scanned_` on, hold no apostrophe and
+  // no "(": each byte is searched for them once, however many records join.
+  std::size_t quiet_ = 0;
   ContinuationContext ctx_;
   bool ends_with_comma_ = false;
   // Comment records between its records, passed on after it: their text is
