@@ -48,7 +48,8 @@ OrderedMap<std::string> _split_keyword_params(std::string_view params) {
     if (eq == std::string_view::npos) {
       result.set(std::string(kPositionalPrefix) + std::to_string(positional++), std::string(segment));
     } else {
-      result.set(text::upper_ascii(text::strip(segment.substr(0, eq))), std::string(text::strip(segment.substr(eq + 1))));
+      result.set(text::upper_ascii(text::strip(segment.substr(0, eq))),
+                 std::string(text::strip(segment.substr(eq + 1))));
     }
   };
   int depth = 0;

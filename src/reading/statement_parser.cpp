@@ -427,7 +427,8 @@ static_assert([] {
 // Upper-cases `key` (at most 16 bytes, inside `text`) into `out`. When 16
 // bytes of `text` stand from the key's start they are converted at once: the
 // bytes past the key are written to `out` but never read as the key.
-[[gnu::always_inline]] inline void upper_short_key(char (&out)[16], std::string_view key, std::string_view text) noexcept {
+[[gnu::always_inline]] inline void upper_short_key(char (&out)[16], std::string_view key,
+                                                   std::string_view text) noexcept {
 #if defined(__SSE2__)
   if (static_cast<std::size_t>(text.data() + text.size() - key.data()) >= sizeof out) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
