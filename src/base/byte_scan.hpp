@@ -29,52 +29,49 @@ inline constexpr std::array<bool, 256> kByteSet = [] {
   return set;
 }();
 
-/// The offset of the first byte at or after `pos` that is one of `Cs`, or the
-/// size of `s` when there is none.
-template <char... Cs>
-inline std::size_t find_any_byte(std::string_view s, std::size_t pos) noexcept {
 #if defined(__SSE2__)
+/// The bytes of the sixteen at `p` that are one of `Cs`, as bits, the first byte lowest.
+template <char... Cs>
+[[gnu::always_inline]] inline unsigned block_hits(const char* p) noexcept {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...)));
+}
+#endif
+
+/// The offset of the first byte at or after `pos` that is (`Member`) or is not
+/// one of `Cs`, or the size of `s` when there is none.
+template <bool Member, char... Cs>
+[[gnu::always_inline]] inline std::size_t first_byte_where(std::string_view s, std::size_t pos) noexcept {
+#if defined(__SSE2__)
+  const auto wanted = [](unsigned hits) { return Member ? hits : ~hits & 0xFFFFU; };
   for (; pos + 16 <= s.size(); pos += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
-    const int hits = _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...));
-    if (hits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    const unsigned found = wanted(block_hits<Cs...>(s.data() + pos));
+    if (found != 0) return pos + static_cast<std::size_t>(__builtin_ctz(found));
   }
   if (pos < s.size() && s.size() >= 16) {
     // The last bytes, short of a block: the block that ends the text, its
     // bytes before `pos` masked off.
     const std::size_t base = s.size() - 16;
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + base));
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...))) &
-                          (0xFFFFU << (pos - base));
-    return hits != 0 ? base + static_cast<std::size_t>(__builtin_ctz(hits)) : s.size();
+    const unsigned found = wanted(block_hits<Cs...>(s.data() + base)) & (0xFFFFU << (pos - base));
+    return found != 0 ? base + static_cast<std::size_t>(__builtin_ctz(found)) : s.size();
   }
 #endif
-  while (pos < s.size() && !kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
+  while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])] != Member) ++pos;
   return pos;
+}
+
+/// The offset of the first byte at or after `pos` that is one of `Cs`, or the
+/// size of `s` when there is none.
+template <char... Cs>
+inline std::size_t find_any_byte(std::string_view s, std::size_t pos) noexcept {
+  return first_byte_where<true, Cs...>(s, pos);
 }
 
 /// The offset of the first byte at or after `pos` that is none of `Cs`, or
 /// the size of `s` when there is none.
 template <char... Cs>
 inline std::size_t skip_any_byte(std::string_view s, std::size_t pos) noexcept {
-#if defined(__SSE2__)
-  for (; pos + 16 <= s.size(); pos += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
-    const int misses = ~_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...)) & 0xFFFF;
-    if (misses != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misses)));
-  }
-  if (pos < s.size() && s.size() >= 16) {
-    // As in find_any_byte: the block that ends the text, masked.
-    const std::size_t base = s.size() - 16;
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + base));
-    const unsigned misses =
-        ~static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...))) &
-        (0xFFFFU << (pos - base)) & 0xFFFFU;
-    return misses != 0 ? base + static_cast<std::size_t>(__builtin_ctz(misses)) : s.size();
-  }
-#endif
-  while (pos < s.size() && kByteSet<Cs...>[static_cast<unsigned char>(s[pos])]) ++pos;
-  return pos;
+  return first_byte_where<false, Cs...>(s, pos);
 }
 
 /// Byte length of the splitlines() boundary that starts at byte `pos` (CRLF
