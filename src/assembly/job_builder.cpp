@@ -30,14 +30,7 @@ const std::shared_ptr<spdlog::logger>& logger() {
 
 // Names and words of the text quoted in warnings: a hostile text may hold a
 // name of a megabyte or raw bytes.
-std::string in_message(std::string_view s) {
-  // Printable ASCII within the excerpt's bound is quoted as it is, and that is
-  // what nearly every name is: no need to decode it a character at a time.
-  constexpr std::size_t kExcerptChars = 200;
-  const bool plain = s.size() <= kExcerptChars &&
-                     std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-  return plain ? std::string(s) : text::excerpt(s, kExcerptChars);
-}
+std::string in_message(std::string_view s) { return text::excerpt(s); }
 
 // True when the word IF (any case) starts at `pos`: followed by a blank, a
 // tab, "(" or the end of `s`.

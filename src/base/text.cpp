@@ -196,6 +196,11 @@ std::string repr(std::string_view s) {
 }
 
 std::string excerpt(std::string_view s, std::size_t max_chars) {
+  // Printable ASCII within the bound is its own excerpt, and that is what
+  // nearly every name quoted in a message is: no need to decode it.
+  if (s.size() <= max_chars && std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    return std::string(s);
+  }
   std::string out;
   out.reserve(std::min(s.size(), max_chars) + 3);
   std::size_t i = 0;
