@@ -29,6 +29,10 @@ inline constexpr std::array<bool, 256> kByteSet = [] {
   return set;
 }();
 
+/// True for printable ASCII but the blank (0x21..0x7E): no such byte is white
+/// space, nor part of a character of more than one byte.
+constexpr bool is_graphic_ascii(char c) noexcept { return static_cast<unsigned char>(c - 0x21) < 0x5E; }
+
 #if defined(__SSE2__)
 /// The bytes of the sixteen at `p` that are one of `Cs`, as bits, the first byte lowest.
 template <char... Cs>

@@ -38,9 +38,6 @@ struct Lead {
   int chars = 0;         // its characters, counted up to 15 (no test looks further)
 };
 
-// True for printable ASCII (0x21..0x7E), none of which is white space.
-constexpr bool is_graphic_ascii(char c) noexcept { return static_cast<unsigned char>(c - 0x21) < 0x5E; }
-
 // The lead of a "//" record whose third byte may be white space.
 Lead counted_lead(std::string_view line) noexcept {
   Lead lead;
@@ -64,8 +61,8 @@ Lead counted_lead(std::string_view line) noexcept {
 // white space as counted_lead would.
 [[gnu::always_inline]] inline Lead lead_of(std::string_view line, std::size_t known = 0) noexcept {
   if (!line.starts_with("//")) return Lead{};
-  if (line.size() == 2 || is_graphic_ascii(line[2])) return Lead{.slashes = true};
-  if (known > 2 && (known == line.size() || (known < line.size() && is_graphic_ascii(line[known])))) {
+  if (line.size() == 2 || text::is_graphic_ascii(line[2])) return Lead{.slashes = true};
+  if (known > 2 && (known == line.size() || (known < line.size() && text::is_graphic_ascii(line[known])))) {
     return Lead{.slashes = true, .end = known, .chars = static_cast<int>(std::min<std::size_t>(known - 2, 15))};
   }
   return counted_lead(line);
@@ -89,7 +86,7 @@ std::string_view first_keyword_raw(std::string_view after_slashes) noexcept {
   // Printable ASCII is no white space: passed inline before the general scan
   // goes on from where it stops, as it would have come there itself.
   std::size_t end = start;
-  while (end < after_slashes.size() && is_graphic_ascii(after_slashes[end])) ++end;
+  while (end < after_slashes.size() && text::is_graphic_ascii(after_slashes[end])) ++end;
   const std::string_view word = after_slashes.substr(start, text::skip_non_space(after_slashes, end) - start);
   return word.substr(0, text::find_any_byte<'=', '('>(word, 0));
 }
@@ -142,7 +139,7 @@ inline bool is_plain_byte(char c) noexcept { return kPlainBytes[static_cast<unsi
 
 // text::rstrip for records and statements, which nearly all end in a printable byte.
 [[gnu::always_inline]] inline std::string_view rstrip_record(std::string_view s) noexcept {
-  return !s.empty() && is_graphic_ascii(s.back()) ? s : text::rstrip(s);
+  return !s.empty() && text::is_graphic_ascii(s.back()) ? s : text::rstrip(s);
 }
 
 void rstrip_inplace(std::string& s) { s.resize(rstrip_record(s).size()); }

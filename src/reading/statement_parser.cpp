@@ -58,8 +58,7 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
 // the general form asked.
 [[gnu::always_inline]] inline std::string_view trim(std::string_view s) noexcept {
   // Most texts start and end with printable ASCII, which trims nothing.
-  if (!s.empty() && static_cast<unsigned char>(s.front() - 0x21) < 0x5E &&
-      static_cast<unsigned char>(s.back() - 0x21) < 0x5E) {
+  if (!s.empty() && text::is_graphic_ascii(s.front()) && text::is_graphic_ascii(s.back())) {
     return s;
   }
   std::size_t begin = 0;
@@ -95,7 +94,7 @@ constexpr std::string_view view_of(std::string_view s, std::size_t pos, std::siz
     }
   }
 #endif
-  while (pos < s.size() && static_cast<unsigned char>(s[pos] - 0x21) < 0x5E) ++pos;
+  while (pos < s.size() && text::is_graphic_ascii(s[pos])) ++pos;
   return text::space_len_at(s, pos) != 0 || pos == s.size() ? pos : text::skip_non_space(s, pos);
 }
 
@@ -778,7 +777,7 @@ bool _has_include_statement(std::string_view content) {
     const std::size_t word = find_include_word(content, line_start);
     if (word == npos) return false;
     std::size_t start = word;
-    while (start > line_start && static_cast<unsigned char>(content[start - 1] - 0x21) >= 0x5E) --start;
+    while (start > line_start && !text::is_graphic_ascii(content[start - 1])) --start;
     if (start > line_start) {
       const void* lf = memrchr(content.data() + line_start, '\n', start - 1 - line_start);
       if (lf != nullptr) line_start = static_cast<std::size_t>(static_cast<const char*>(lf) - content.data()) + 1;
