@@ -18,7 +18,7 @@
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
 #include "explosion/overrides.hpp"
-#include "sources/library_paths.hpp"
+#include "sources/library_call.hpp"
 
 namespace corvane {
 namespace {

@@ -10,6 +10,7 @@
 #include "base/logging.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
+#include "sources/contained_file.hpp"
 #include "sources/library_paths.hpp"
 
 namespace corvane {

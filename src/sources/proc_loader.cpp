@@ -22,6 +22,8 @@
 #include "corvane/reading/jcl_file_type.hpp"
 #include "corvane/reading/records.hpp"
 #include "corvane/sources/builtin_procs.hpp"
+#include "sources/contained_file.hpp"
+#include "sources/library_call.hpp"
 #include "sources/library_paths.hpp"
 #include "sources/text_job.hpp"
 

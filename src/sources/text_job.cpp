@@ -13,7 +13,8 @@
 #include "corvane/sources/include_loader.hpp"
 #include "assembly/reference_passes.hpp"
 #include "reading/record_views.hpp"
-#include "sources/library_paths.hpp"
+#include "reading/statement_merger.hpp"
+#include "sources/library_call.hpp"
 
 namespace corvane {
 

@@ -5,6 +5,7 @@
 #include "corvane/reading/records.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "reading/record_views.hpp"
+#include "reading/statement_merger.hpp"
 #include "support/log_capture.hpp"
 
 namespace corvane {

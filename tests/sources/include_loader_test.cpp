@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "corvane/base/text.hpp"
-#include "sources/library_paths.hpp"
+#include "sources/contained_file.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
