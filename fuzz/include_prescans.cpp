@@ -1,5 +1,5 @@
 // Fuzz target: the INCLUDE and JCLLIB ORDER pre-scans of a whole text.
-#include "corvane/reading/statement_parser.hpp"
+#include "corvane/reading/text_prescans.hpp"
 
 #include "fuzz_support.hpp"
 

@@ -1,5 +1,6 @@
-// Private: searches for a few ASCII bytes, and tests for ASCII text, sixteen
-// bytes at a time.
+// Private: the hand-tuned byte scans of the library, sixteen bytes at a time,
+// each beside a plain reference form (namespace reference) that tests and a
+// fuzz target compare it with. Intrinsics are used here and nowhere else.
 //
 // Record scans look for the end of a run of plain text (the next blank, tab
 // or apostrophe) over most bytes of every statement record; comparing a block
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 #include <string_view>
 #include <utility>
 
@@ -132,5 +135,167 @@ inline bool is_ascii(std::string_view s) noexcept {
   for (; pos < s.size(); ++pos) high |= static_cast<unsigned char>(s[pos]) & 0x80U;
   return high == 0;
 }
+
+/// The offset of the first byte at or after `pos` that is not printable ASCII
+/// but the blank (see is_graphic_ascii), or the size of `s`.
+inline std::size_t skip_graphic_ascii(std::string_view s, std::size_t pos) noexcept {
+#if defined(__SSE2__)
+  // Moved by 0x5F, the range 0x21..0x7E is the signed bytes below -34.
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const __m128i moved =
+        _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)), _mm_set1_epi8(0x5F));
+    const int misses = ~_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(-34))) & 0xFFFF;
+    if (misses != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(misses)));
+  }
+#endif
+  while (pos < s.size() && is_graphic_ascii(s[pos])) ++pos;
+  return pos;
+}
+
+/// The apostrophes, and the parentheses and commas, of a block of up to
+/// sixteen bytes, as masks of bits, the first byte lowest.
+struct StopMasks {
+  unsigned quotes;
+  unsigned others;
+};
+
+/// The StopMasks of the `len` (<= 16) bytes at `p`. A short block is copied
+/// into zeroed room first: a NUL is none of the bytes sought, and no byte past
+/// `len` is read.
+[[gnu::always_inline]] inline StopMasks operand_stop_masks(const char* p, std::size_t len) noexcept {
+  char room[16];
+  if (len < sizeof room) {
+    std::memset(room, 0, sizeof room);
+    if (len != 0) std::memcpy(room, p, len);
+    p = room;
+  }
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [block](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+  };
+  return {mask('\''), mask('(') | mask(')') | mask(',')};
+#else
+  StopMasks m{0, 0};
+  for (unsigned k = 0; k < 16; ++k) {
+    if (p[k] == '\'') m.quotes |= 1U << k;
+    if (p[k] == '(' || p[k] == ')' || p[k] == ',') m.others |= 1U << k;
+  }
+  return m;
+#endif
+}
+
+/// Writes the `len` (<= 16) bytes at `p` to `out` with a-z upper-cased (no
+/// other byte changes). When `readable` (>= `len`) bytes stand at `p`, sixteen
+/// of them are converted at once: the bytes past `len` are written to `out`
+/// but are no part of the result.
+[[gnu::always_inline]] inline void upper_ascii_short(char (&out)[16], const char* p, std::size_t len,
+                                                     std::size_t readable) noexcept {
+#if defined(__SSE2__)
+  if (readable >= sizeof out) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: bytes >= 0x80 are below 'a' and stay as they are.
+    const __m128i lower =
+        _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(block, _mm_set1_epi8('z' + 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi8(block, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < len; ++k) out[k] = p[k] >= 'a' && p[k] <= 'z' ? static_cast<char>(p[k] - 0x20) : p[k];
+}
+
+namespace detail {
+/// True when the seven bytes at `k` (which fit in `s`) spell INCLUDE in any case.
+inline bool include_at(std::string_view s, std::size_t k) noexcept {
+  // OR 0x20 maps an upper-case letter onto its lower case and no byte but
+  // the two cases of a letter onto a lower-case letter.
+  constexpr char kWord[] = "include";
+  for (std::size_t j = 0; j < 7; ++j) {
+    if ((s[k + j] | 0x20) != kWord[j]) return false;
+  }
+  return true;
+}
+}  // namespace detail
+
+/// The offset of the first "INCLUDE", in any case, at or after `pos`, or npos.
+/// Offsets are tested sixty-four at a time for an I with an L three bytes on,
+/// which rules out nearly every other offset before the word is compared.
+inline std::size_t find_include_word(std::string_view s, std::size_t pos) noexcept {
+  constexpr std::size_t kLen = 7;
+  if (s.size() < kLen) return std::string_view::npos;
+  const std::size_t last = s.size() - kLen;  // the last offset the word fits at
+#if defined(__SSE2__)
+  const __m128i fold = _mm_set1_epi8(0x20);
+  auto block_hits = [&](const char* p) {
+    const __m128i i = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
+    const __m128i l = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), fold);
+    return _mm_and_si128(_mm_cmpeq_epi8(i, _mm_set1_epi8('i')), _mm_cmpeq_epi8(l, _mm_set1_epi8('l')));
+  };
+  for (; pos + 3 + 64 <= s.size(); pos += 64) {
+    const char* p = s.data() + pos;
+    const __m128i h0 = block_hits(p);
+    const __m128i h1 = block_hits(p + 16);
+    const __m128i h2 = block_hits(p + 32);
+    const __m128i h3 = block_hits(p + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) == 0) continue;
+    unsigned long long hits = static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(h0))) |
+                              static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(h1))) << 16 |
+                              static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(h2))) << 32 |
+                              static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(h3))) << 48;
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t k = pos + static_cast<std::size_t>(__builtin_ctzll(hits));
+      if (k <= last && detail::include_at(s, k)) return k;
+    }
+  }
+#endif
+  for (; pos <= last; ++pos) {
+    if ((s[pos] | 0x20) == 'i' && detail::include_at(s, pos)) return pos;
+  }
+  return std::string_view::npos;
+}
+
+/// The plain forms of the scans above: one byte at a time, no intrinsics.
+/// Each gives the same answer as its scan for every input.
+namespace reference {
+
+template <bool Member, char... Cs>
+std::size_t first_byte_where(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && ((s[pos] == Cs) || ...) != Member) ++pos;
+  return pos;
+}
+
+inline std::size_t skip_ascii(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+inline bool is_ascii(std::string_view s) noexcept { return skip_ascii(s, 0) == s.size(); }
+
+inline std::size_t skip_graphic_ascii(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && is_graphic_ascii(s[pos])) ++pos;
+  return pos;
+}
+
+inline StopMasks operand_stop_masks(const char* p, std::size_t len) noexcept {
+  StopMasks m{0, 0};
+  for (std::size_t k = 0; k < len; ++k) {
+    if (p[k] == '\'') m.quotes |= 1U << k;
+    if (p[k] == '(' || p[k] == ')' || p[k] == ',') m.others |= 1U << k;
+  }
+  return m;
+}
+
+inline void upper_ascii_short(char (&out)[16], const char* p, std::size_t len) noexcept {
+  for (std::size_t k = 0; k < len; ++k) out[k] = p[k] >= 'a' && p[k] <= 'z' ? static_cast<char>(p[k] - 0x20) : p[k];
+}
+
+inline std::size_t find_include_word(std::string_view s, std::size_t pos) noexcept {
+  for (; s.size() >= 7 && pos <= s.size() - 7; ++pos) {
+    if (detail::include_at(s, pos)) return pos;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace reference
 
 }  // namespace corvane::text

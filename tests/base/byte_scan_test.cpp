@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,54 @@ TEST(ByteScan, LineBreakSearchPassesOverLeadBytesOfOtherCharacters) {
       {"\xe2\x80", {2, 0}},               {"", {0, 0}},                   {"\xc2", {1, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(find_line_break(c.text, 0), c.expected) << repr(c.text);
+}
+
+// Every hand-tuned scan against its plain reference form, on texts built from
+// the bytes the scans single out (apostrophes, parentheses, commas, blanks,
+// tabs, line ends, letters of INCLUDE in both cases, bytes >= 0x80, NUL) at
+// every length around the blocks they test at once and every start. Each
+// text is a heap block of exactly its length, so the address sanitizer sees
+// a read past it.
+TEST(ByteScan, ScansAgreeWithTheirReferenceForms) {
+  constexpr std::string_view kAlphabet("'(),  \t\n\rIiNnCcLlUuDdEeAz=\x80\xc3\xe2\x7f\x1f", 32);
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245U + 12345U;
+    return state >> 16;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t len = static_cast<std::size_t>(next() % 140);
+    std::vector<char> bytes(len);
+    for (char& b : bytes) b = kAlphabet[next() % kAlphabet.size()];
+    // Some texts hold the word itself, so that a hit is compared too.
+    if (len >= 7 && round % 3 == 0) {
+      const std::size_t at = next() % (len - 6);
+      for (std::size_t j = 0; j < 7; ++j) bytes[at + j] = "InClUdE"[j];
+    }
+    const std::string_view s(bytes.data(), len);
+    EXPECT_EQ(is_ascii(s), reference::is_ascii(s)) << repr(s);
+    for (std::size_t from = 0; from <= len; ++from) {
+      EXPECT_EQ(skip_ascii(s, from), reference::skip_ascii(s, from)) << repr(s) << " " << from;
+      EXPECT_EQ(skip_graphic_ascii(s, from), reference::skip_graphic_ascii(s, from)) << repr(s) << " " << from;
+      EXPECT_EQ(find_include_word(s, from), reference::find_include_word(s, from)) << repr(s) << " " << from;
+      EXPECT_EQ((find_any_byte<'\'', '(', ')'>(s, from)), (reference::first_byte_where<true, '\'', '(', ')'>(s, from)))
+          << repr(s) << " " << from;
+      EXPECT_EQ((skip_any_byte<' ', '\t'>(s, from)), (reference::first_byte_where<false, ' ', '\t'>(s, from)))
+          << repr(s) << " " << from;
+    }
+    for (std::size_t at = 0; at < len; at += 16) {
+      const std::size_t block = std::min<std::size_t>(16, len - at);
+      const StopMasks fast = operand_stop_masks(s.data() + at, block);
+      const StopMasks plain = reference::operand_stop_masks(s.data() + at, block);
+      EXPECT_EQ(fast.quotes, plain.quotes) << repr(s) << " " << at;
+      EXPECT_EQ(fast.others, plain.others) << repr(s) << " " << at;
+      char up_fast[16];
+      char up_plain[16];
+      upper_ascii_short(up_fast, s.data() + at, block, len - at);
+      reference::upper_ascii_short(up_plain, s.data() + at, block);
+      EXPECT_EQ(std::string_view(up_fast, block), std::string_view(up_plain, block)) << repr(s) << " " << at;
+    }
+  }
 }
 
 }  // namespace
