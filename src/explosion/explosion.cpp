@@ -103,10 +103,11 @@ const std::string& name_or(const std::string& name, const std::string& fallback)
   return name.empty() ? fallback : name;
 }
 
-// Substitutes the override DDs a procedure call carries, in the scope of the
-// statement that makes the call, before they are placed in the called
-// procedure's steps.
-void substitute_override_dds(Step& call, const SymbolScope& scope, const SubstitutionOptions& options) {
+// Gives the DDs written under a nested call the values of the procedure
+// they are written in; a symbol that procedure does not know waits, as
+// written, for the called procedure's scope.
+void substitute_override_dds(Step& call, const SymbolScope& scope, SubstitutionOptions options) {
+  options.allow_undefined = true;
   for (const auto& dd : call.dd_statements) {
     if (dd) substitute_dd_statement(*dd, scope, options);
   }
@@ -144,6 +145,16 @@ class InvocationExpander {
       out.emplace_back(expand_step(*step));
     };
     return walk_items(items, nesting_, on_step);
+  }
+
+  // Substitutes a DD written under the call, as the procedure's own DDs are:
+  // the call's values, the procedure's defaults, SET, system symbols. Under
+  // `leave_undefined` a symbol none of them holds stays as written, for a
+  // nested call's scope.
+  void substitute_call_dd(DDStatement& dd, bool leave_undefined) {
+    SubstitutionOptions options = options_;
+    options.allow_undefined = leave_undefined;
+    substitute_dd_statement(dd, scope_, options);
   }
 
  private:
@@ -284,14 +295,27 @@ class Exploder {
     return copy;
   }
 
-  // A call among the job's own steps, with its EXEC parameters and override
-  // DDs resolved in the job's scope.
+  // A call among the job's own steps, with its EXEC parameters resolved in
+  // the job's scope; its DDs take the called procedure's scope.
   std::shared_ptr<Step> prepare_call(const Step& step) {
     auto copy = _clone_step_for_explosion(step);
     const auto options = substitution(options_.strict_symbols);
     copy->parameters = substitute_call_parameters(copy->parameters, base_scope_, options);
-    substitute_override_dds(*copy, base_scope_, options);
     return copy;
+  }
+
+  // The DDs written under `call` in statement order, then the three-part
+  // overrides an outer call handed down to it, each substituted in the
+  // call's scope.
+  std::vector<detail::CallDD> collect_call_dds(const Step& call, InvocationExpander& expander) {
+    auto dds = detail::call_dds(call.dd_overrides, call.dd_statements);
+    if (auto passed = passed_down_.extract(&call)) {
+      std::move(passed.mapped().begin(), passed.mapped().end(), std::back_inserter(dds));
+    }
+    for (const auto& dd : dds) {
+      for (const auto& member : dd.members) expander.substitute_call_dd(*member, dd.reaches_nested_call());
+    }
+    return dds;
   }
 
   std::vector<StepItem> explode_step(const std::shared_ptr<Step>& step, const CallChain& chain, int depth) {
@@ -324,13 +348,17 @@ class Exploder {
     const ParamDict& overrides = step->parameters;
     static const std::string kProc = "PROC";
     const std::string& prefix = name_or(step->name, kProc);
-    auto expanded = expand_proc_invocation(*step, *procedure, overrides, base_scope_,
-                                           {.step_prefix = step->name,
-                                            .strict = options_.strict_symbols,
-                                            .warnings = &warnings_,
-                                            .budget = &budget_});
+    InvocationExpander expander(*step, *procedure, overrides, base_scope_,
+                                {.step_prefix = step->name,
+                                 .strict = options_.strict_symbols,
+                                 .warnings = &warnings_,
+                                 .budget = &budget_});
+    auto expanded = expander.process(procedure->steps);
     count_made(iter_execution_steps(expanded).size());
-    detail::apply_call_overrides(expanded, step->dd_overrides, step->dd_statements, prefix, &warnings_);
+    detail::apply_call_dds(expanded, collect_call_dds(*step, expander), prefix, &warnings_,
+                           [this](Step& outer, detail::CallDD&& passed) {
+                             passed_down_[&outer].push_back(std::move(passed));
+                           });
 
     if (options_.audit) {
       audit_.push_back(std::make_shared<ExplosionRecord>(ExplosionRecord{
@@ -393,6 +421,8 @@ class Exploder {
   std::vector<std::shared_ptr<ExplosionRecord>> audit_;
   OrderedMap<std::shared_ptr<ProcExpansionInfo>> map_;
   std::unordered_map<std::string, std::size_t> later_calls_;  // calls of a name after its first
+  // Three-part overrides for the nested calls of the expansions made so far.
+  std::unordered_map<const Step*, std::vector<detail::CallDD>> passed_down_;
   std::vector<std::string> warnings_;
 };
 

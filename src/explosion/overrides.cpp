@@ -2,9 +2,12 @@
 // z/OS applies them: an override changes only what it codes, the DDs of its
 // concatenation change the procedure DD's members in turn, and an
 // unqualified DD joins the step that the qualified override before it names.
+// Every piece of work here is linear in the statements and operands: input
+// decides how many there are.
 #include "explosion/overrides.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -17,6 +20,8 @@
 namespace corvane {
 namespace {
 
+using detail::CallDD;
+
 // ---- One DD laid over another ------------------------------------------------
 
 bool is_empty_value(const ParamValue& value) {
@@ -25,17 +30,20 @@ bool is_empty_value(const ParamValue& value) {
   return false;
 }
 
-// An operand of a DD whatever key holds it: its keyword (DSNAME is DSN), or
-// for a positional operand its text upper-cased ("DUMMY", "*").
+// An operand of a DD whatever key holds it: its keyword (DSNAME is DSN,
+// VOLUME is VOL), or for a positional operand its text upper-cased ("DUMMY",
+// "*").
 struct Operand {
   std::string identity;
   std::string key;
   ParamValue value;
+  bool removed = false;
 };
 
 std::string identity_of(std::string_view key, const ParamValue& value) {
   if (is_positional_key(key)) return text::upper_ascii(to_jcl_text(value));
   if (key == "DSNAME") return "DSN";
+  if (key == "VOLUME") return "VOL";
   return std::string(key);
 }
 
@@ -50,6 +58,20 @@ std::vector<Operand> operands_of(const ParamDict& parameters) {
 bool locates_data(std::string_view identity) {
   return identity == "DSN" || identity == "SYSOUT" || identity == "*" || identity == "DATA" ||
          identity == "DUMMY" || identity == "PATH" || identity == "SUBSYS";
+}
+
+// Operands that may stand beside in-stream data: the record attributes and
+// the delimiter. Every other one describes a dataset on a device.
+bool fits_in_stream_data(std::string_view identity) {
+  static constexpr std::array<std::string_view, 15> kFits = {
+      "BLKSIZE", "BUFNO", "DCB", "DIAGNS", "DLM", "DSID", "LIKE", "LRECL",
+      "MODE",    "RECFM", "REFDD", "STACK", "SYMBOLS", "SYMLIST", "TRTCH"};
+  return std::find(kFits.begin(), kFits.end(), identity) != kFits.end();
+}
+
+// What a SYSOUT dataset cannot have: JES decides where it is written.
+bool excluded_by_sysout(std::string_view identity) {
+  return identity == "DISP" || identity == "VOL" || identity == "LABEL" || identity == "UNIT";
 }
 
 std::string first_text(const ParamValue& value) {
@@ -82,118 +104,144 @@ std::string dcb_keyword(std::string_view item) {
 }
 
 // The procedure DD's DCB with the subparameters the override codes laid
-// over it; a subparameter coded with nothing after "=" is removed. Nothing
+// over it; a subparameter coded with nothing after "=" is removed. The
+// dataset or DD that attributes are copied from is the override's or none:
+// z/OS keeps the procedure's only when the override codes it again. Nothing
 // when no subparameter is left.
 std::optional<ParamValue> merge_dcb(const ParamValue& base, const ParamValue& over) {
-  std::vector<std::string> items = dcb_items(base);
-  for (const auto& item : dcb_items(over)) {
-    const std::string keyword = dcb_keyword(item);
-    const auto same = std::find_if(items.begin(), items.end(), [&](const auto& i) { return dcb_keyword(i) == keyword; });
-    const bool nullified = !keyword.empty() && text::strip(item).ends_with('=');
-    if (nullified) {
-      if (same != items.end()) items.erase(same);
-    } else if (same != items.end()) {
-      *same = item;
+  struct Item {
+    std::string text;
+    bool removed = false;
+  };
+  std::vector<Item> items;
+  std::unordered_map<std::string, std::size_t> by_keyword;
+  std::optional<std::string> model;
+  const auto keep = [&](std::string text, std::string keyword) {
+    if (by_keyword.try_emplace(std::move(keyword), items.size()).second) items.push_back({std::move(text)});
+  };
+  for (auto& item : dcb_items(base)) {
+    std::string keyword = dcb_keyword(item);
+    if (!keyword.empty()) keep(std::move(item), std::move(keyword));
+  }
+  for (auto& item : dcb_items(over)) {
+    std::string keyword = dcb_keyword(item);
+    if (keyword.empty()) {
+      model = std::move(item);
+      continue;
+    }
+    const auto same = by_keyword.find(keyword);
+    if (text::strip(item).ends_with('=')) {
+      if (same == by_keyword.end()) continue;
+      items[same->second].removed = true;
+      by_keyword.erase(same);
+    } else if (same != by_keyword.end()) {
+      items[same->second].text = std::move(item);
     } else {
-      items.push_back(item);
+      keep(std::move(item), std::move(keyword));
     }
   }
-  if (items.empty()) return std::nullopt;
-  if (items.size() == 1 && as_text(base) && as_text(over)) return ParamValue(std::move(items.front()));
-  return ParamValue(std::move(items));
+  std::vector<std::string> out;
+  out.reserve(items.size() + 1);
+  if (model) out.push_back(std::move(*model));
+  for (auto& item : items) {
+    if (!item.removed) out.push_back(std::move(item.text));
+  }
+  if (out.empty()) return std::nullopt;
+  if (out.size() == 1 && as_text(base) && as_text(over)) return ParamValue(std::move(out.front()));
+  return ParamValue(std::move(out));
 }
 
-bool holds(const std::vector<Operand>& operands, std::string_view identity) {
-  return std::any_of(operands.begin(), operands.end(), [&](const Operand& o) { return o.identity == identity; });
+bool coded(const std::vector<Operand>& operands, std::string_view identity) {
+  return std::any_of(operands.begin(), operands.end(),
+                     [&](const Operand& o) { return o.identity == identity && !is_empty_value(o.value); });
 }
 
-// The operands of the procedure DD `base` as the override `over` changes
-// them: a coded operand replaces its own or is added, one coded with
+// The operands of the procedure DD `base` as the override's operands `over`
+// change them: a coded operand replaces its own or is added, one coded with
 // nothing after "=" is removed, DCB changes subparameter by subparameter.
-// Coding where the data is removes the procedure DD's own say on it, and
-// DUMMY keeps nothing of the procedure DD but its DCB.
+// Coding where the data is removes the procedure DD's own say on it, DUMMY
+// keeps nothing of the procedure DD but its DCB, in-stream data keeps only
+// what can go with it, SYSOUT drops what only a dataset on a device has, and
+// EXPDT and RETPD replace each other.
 std::vector<Operand> merge_operands(const ParamDict& base, const std::vector<Operand>& over) {
-  std::vector<Operand> merged = operands_of(base);
   bool locates = false;
   bool ends = false;
   bool dummy = false;
+  bool in_stream = false;
+  bool sysout = false;
   for (const auto& o : over) {
     if (is_empty_value(o.value)) continue;
     locates = locates || locates_data(o.identity);
     ends = ends || ends_dummy(o);
     dummy = dummy || o.identity == "DUMMY";
+    in_stream = in_stream || o.identity == "*" || o.identity == "DATA";
+    sysout = sysout || o.identity == "SYSOUT";
   }
-  // Where the data is stays where the procedure DD said it.
+  const bool expdt = coded(over, "EXPDT");
+  const bool retpd = coded(over, "RETPD");
+  const auto removed = [&](const Operand& o) {
+    if (dummy) return o.identity != "DCB";
+    if (locates && locates_data(o.identity) && (o.identity != "DUMMY" || ends)) return true;
+    if (in_stream && !fits_in_stream_data(o.identity)) return true;
+    if (sysout && excluded_by_sysout(o.identity)) return true;
+    return (expdt && o.identity == "RETPD") || (retpd && o.identity == "EXPDT");
+  };
+
+  // The procedure DD's operands that stay; where the data is stays where the
+  // procedure DD said it.
+  std::vector<Operand> kept;
+  kept.reserve(base.size());
   std::optional<std::size_t> location_at;
-  std::size_t kept = 0;
-  std::erase_if(merged, [&](const Operand& o) {
-    const bool removed = dummy ? o.identity != "DCB"
-                               : locates && locates_data(o.identity) && (o.identity != "DUMMY" || ends);
-    if (removed && !location_at && locates_data(o.identity)) location_at = kept;
-    kept += removed ? 0 : 1;
-    return removed;
-  });
+  for (auto& o : operands_of(base)) {
+    if (!removed(o)) {
+      kept.push_back(std::move(o));
+    } else if (!location_at && locates_data(o.identity)) {
+      location_at = kept.size();
+    }
+  }
+  // The vectors never grow past their reserve, so the index may point into them.
+  std::vector<Operand> at_location;
+  std::vector<Operand> added;
+  at_location.reserve(over.size());
+  added.reserve(over.size());
+  std::unordered_map<std::string, Operand*> by_identity;
+  for (auto& o : kept) by_identity.try_emplace(o.identity, &o);
   for (const auto& o : over) {
-    auto same = std::find_if(merged.begin(), merged.end(), [&](const Operand& m) { return m.identity == o.identity; });
+    const auto same = by_identity.find(o.identity);
     if (is_empty_value(o.value)) {
-      if (same != merged.end()) merged.erase(same);
-    } else if (same == merged.end() && location_at && locates_data(o.identity)) {
-      // Removals since may have shortened the list.
-      const std::size_t at = std::min((*location_at)++, merged.size());
-      merged.insert(merged.begin() + static_cast<std::ptrdiff_t>(at), o);
-    } else if (same == merged.end()) {
-      merged.push_back(o);
+      if (same == by_identity.end()) continue;
+      same->second->removed = true;
+      by_identity.erase(same);
+    } else if (same == by_identity.end()) {
+      auto& to = location_at && locates_data(o.identity) ? at_location : added;
+      to.push_back(o);
+      by_identity.emplace(o.identity, &to.back());
     } else if (o.identity == "DCB") {
-      if (auto dcb = merge_dcb(same->value, o.value)) {
-        same->value = std::move(*dcb);
+      Operand& dcb = *same->second;
+      if (auto value = merge_dcb(dcb.value, o.value)) {
+        dcb.value = std::move(*value);
       } else {
-        merged.erase(same);
+        dcb.removed = true;
+        by_identity.erase(same);
       }
     } else {
-      same->key = o.key;
-      same->value = o.value;
+      same->second->key = o.key;
+      same->second->value = o.value;
     }
   }
-  return merged;
-}
 
-// Lays the override `over` over `dd`, a DD of the expansion: its operands
-// merge, and the dataset name, disposition, in-stream data and OUTPUT
-// references follow the operands that come out, from whichever DD coded them.
-void merge_into(DDStatement& dd, const DDStatement& over) {
-  const std::vector<Operand> coded = operands_of(over.parameters);
-  const std::vector<Operand> merged = merge_operands(dd.parameters, coded);
-  auto source = [&](std::initializer_list<std::string_view> identities) -> const DDStatement* {
-    for (const auto id : identities) {
-      const bool by_override = std::any_of(coded.begin(), coded.end(), [&](const Operand& o) {
-        return o.identity == id && !is_empty_value(o.value);
-      });
-      if (by_override) return &over;
-    }
-    for (const auto id : identities) {
-      if (holds(merged, id)) return &dd;
-    }
-    return nullptr;
+  std::vector<Operand> merged;
+  merged.reserve(kept.size() + at_location.size() + added.size());
+  const auto take = [&](auto first, auto last) {
+    std::copy_if(std::make_move_iterator(first), std::make_move_iterator(last), std::back_inserter(merged),
+                 [](const Operand& o) { return !o.removed; });
   };
-  const DDStatement* name_from = source({"DSN"});
-  const DDStatement* disp_from = source({"DISP"});
-  const DDStatement* data_from = source({"*", "DATA"});
-  const DDStatement* refs_from = source({"OUTPUT"});
-  if (name_from != &dd) dd.dataset_name = name_from ? name_from->dataset_name : std::nullopt;
-  if (disp_from != &dd) dd.disposition = disp_from ? disp_from->disposition : std::nullopt;
-  if (data_from != &dd) dd.inline_data = data_from ? data_from->inline_data : std::nullopt;
-  if (refs_from != &dd) {
-    dd.output_refs = refs_from ? refs_from->output_refs : std::vector<std::shared_ptr<OutputStatement>>{};
-  }
-  ParamDict parameters;
-  parameters.reserve(merged.size());
-  for (std::size_t i = 0; i < merged.size(); ++i) {
-    // Positional operands are keyed by their place, which merging moves.
-    parameters.set(is_positional_key(merged[i].key) ? positional_key(i) : merged[i].key, merged[i].value);
-  }
-  dd.parameters = std::move(parameters);
-  dd.comments.insert(dd.comments.end(), over.comments.begin(), over.comments.end());
-  dd.line_number = over.line_number;
+  const auto split = kept.begin() + static_cast<std::ptrdiff_t>(location_at.value_or(kept.size()));
+  take(kept.begin(), split);
+  take(at_location.begin(), at_location.end());
+  take(split, kept.end());
+  take(added.begin(), added.end());
+  return merged;
 }
 
 // ---- Where an override goes ------------------------------------------------------
@@ -224,205 +272,308 @@ std::string_view concatenated_to(std::string_view key) {
   return digits ? key.substr(0, plus) : key;
 }
 
-// One override DD and the DDs that continue its concatenation.
-struct OverrideGroup {
-  std::string_view key;  // the qualified key; empty for an unqualified DD
-  std::vector<const DDStatement*> members;
-  int line_number() const { return members.front()->line_number; }
-};
-
-std::vector<OverrideGroup> qualified_groups(const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides) {
-  std::vector<OverrideGroup> groups;
-  for (const auto& [key, dd] : dd_overrides) {
-    if (!dd) continue;
-    const std::string_view base = concatenated_to(key);
-    if (base.size() == key.size()) {
-      groups.push_back({key, {dd.get()}});
-    } else if (!groups.empty() && groups.back().key == base) {
-      groups.back().members.push_back(dd.get());
-    }
-  }
-  return groups;
-}
-
-// A named DD and the unnamed ones that follow it; unnamed DDs before any
-// named one make a group of their own.
-std::vector<OverrideGroup> unqualified_groups(const std::vector<std::shared_ptr<DDStatement>>& dds) {
-  std::vector<OverrideGroup> groups;
-  for (const auto& dd : dds) {
-    if (!dd) continue;
-    if (groups.empty() || !dd->name.empty()) {
-      groups.push_back({{}, {dd.get()}});
-    } else {
-      groups.back().members.push_back(dd.get());
-    }
-  }
-  return groups;
-}
-
-// The DD list of one step with the places of its names, kept as overrides
-// change the list.
+// The DD list of one step as concatenations (a DD and the unnamed DDs that
+// follow it), with the places of their names: an override extends a
+// concatenation without moving the DDs after it. The step's list is written
+// back once, when the call's overrides are all placed.
 class StepDDs {
  public:
-  explicit StepDDs(Step& step) : dds_(step.dd_statements) {}
+  explicit StepDDs(Step& step) : step_(step) {
+    concatenations_.reserve(step.dd_statements.size());
+    for (const auto& dd : step.dd_statements) add(dd);
+  }
 
-  std::vector<std::shared_ptr<DDStatement>>& list() { return dds_; }
-
-  // The place of the first (or last) DD named `name` exactly, or npos.
-  std::size_t find(std::string_view name, bool last) {
-    if (stale_) {
-      places_.clear();
-      for (std::size_t i = 0; i < dds_.size(); ++i) note(i);
-      stale_ = false;
-    }
+  // The concatenation of the first (or last) DD named `name` exactly, or npos.
+  std::size_t find(std::string_view name, bool last) const {
     const auto it = places_.find(std::string(name));
     if (it == places_.end()) return std::string::npos;
     return last ? it->second.second : it->second.first;
   }
 
-  void append(std::shared_ptr<DDStatement> dd) {
-    dds_.push_back(std::move(dd));
-    if (!stale_) note(dds_.size() - 1);
+  std::size_t members(std::size_t at) const { return 1 + concatenations_[at].rest.size(); }
+  DDStatement& member(std::size_t at, std::size_t k) {
+    auto& concatenation = concatenations_[at];
+    return k == 0 ? *concatenation.first : *concatenation.rest[k - 1];
+  }
+  void extend(std::size_t at, std::shared_ptr<DDStatement> dd) { concatenations_[at].rest.push_back(std::move(dd)); }
+
+  // Adds `dd` after the step's DDs; an unnamed one continues the last
+  // concatenation, as it would in a written step.
+  void add(std::shared_ptr<DDStatement> dd) {
+    if (dd && dd->name.empty() && !concatenations_.empty()) {
+      concatenations_.back().rest.push_back(std::move(dd));
+      return;
+    }
+    if (dd && !dd->name.empty()) {
+      const std::size_t at = concatenations_.size();
+      auto [it, fresh] = places_.try_emplace(dd->name, at, at);
+      if (!fresh) it->second.second = at;
+    }
+    concatenations_.push_back({std::move(dd), {}});
   }
 
-  void insert(std::size_t at, std::vector<std::shared_ptr<DDStatement>> dds) {
-    dds_.insert(dds_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(dds.begin()),
-                std::make_move_iterator(dds.end()));
-    stale_ = true;
+  void write_back() {
+    std::vector<std::shared_ptr<DDStatement>> dds;
+    for (auto& concatenation : concatenations_) {
+      dds.push_back(std::move(concatenation.first));
+      std::move(concatenation.rest.begin(), concatenation.rest.end(), std::back_inserter(dds));
+    }
+    step_.dd_statements = std::move(dds);
   }
 
  private:
-  void note(std::size_t i) {
-    if (!dds_[i] || dds_[i]->name.empty()) return;
-    auto [it, fresh] = places_.try_emplace(dds_[i]->name, i, i);
-    if (!fresh) it->second.second = i;
-  }
-
-  std::vector<std::shared_ptr<DDStatement>>& dds_;
+  struct Concatenation {
+    std::shared_ptr<DDStatement> first;  // null where the step's list holds a null
+    std::vector<std::shared_ptr<DDStatement>> rest;
+  };
+  Step& step_;
+  std::vector<Concatenation> concatenations_;
   std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> places_;
-  bool stale_ = true;
 };
 
-// The steps of one expansion by name, IF branches included, and the DD
-// lists of those that overrides reach.
+// The steps of one expansion by name, IF branches included, with their place
+// in execution order, and the DD lists of those that overrides reach.
 class Targets {
  public:
+  struct Target {
+    Step* step = nullptr;
+    std::size_t place = 0;
+  };
+
   explicit Targets(std::vector<StepItem>& items) {
     steps_ = iter_execution_steps(items);
-    for (const auto& step : steps_) by_name_.try_emplace(step->name, step.get());
+    for (std::size_t i = 0; i < steps_.size(); ++i) by_name_.try_emplace(steps_[i]->name, Target{steps_[i].get(), i});
   }
 
   // The first step, in execution order, named `name` exactly.
-  Step* step(std::string_view name) const {
+  std::optional<Target> step(std::string_view name) const {
     const auto it = by_name_.find(std::string(name));
-    return it == by_name_.end() ? nullptr : it->second;
+    return it == by_name_.end() ? std::nullopt : std::optional<Target>(it->second);
   }
   Step* first_step() const { return steps_.empty() ? nullptr : steps_.front().get(); }
 
   StepDDs& dds(Step& step) { return dds_.try_emplace(&step, step).first->second; }
 
+  void write_back() {
+    for (auto& [step, dds] : dds_) dds.write_back();
+  }
+
  private:
   std::vector<std::shared_ptr<Step>> steps_;
-  std::unordered_map<std::string, Step*> by_name_;
+  std::unordered_map<std::string, Target> by_name_;
   std::unordered_map<Step*, StepDDs> dds_;
 };
 
-// Places one override and its concatenation in `step`: the n-th DD of the
-// group changes the n-th member of the concatenation of the step's DD named
-// `ddname` (its first DD of that name, or its last when `last_of_name`), a
-// DD without operands leaves its member as it is, and DDs beyond the
-// step's members are added to the end of that concatenation. Without such a
-// DD the group is added after the step's DDs, its first DD named `ddname`.
-void place_group(StepDDs& dds, const OverrideGroup& group, std::string_view ddname, bool last_of_name) {
-  auto& list = dds.list();
+// Places one override and its concatenation in a step: the n-th DD of the
+// override changes the n-th member of the concatenation of the step's DD
+// named `ddname` (its first DD of that name, or its last when
+// `last_of_name`), a DD without operands leaves its member as it is, and DDs
+// beyond the step's members are added to the end of that concatenation.
+// Without such a DD the override is added after the step's DDs, its first
+// DD named `ddname`.
+void place(StepDDs& dds, const CallDD& override_dd, std::string_view ddname, bool last_of_name) {
+  const auto& members = override_dd.members;
   const std::size_t at = ddname.empty() ? std::string::npos : dds.find(ddname, last_of_name);
   if (at == std::string::npos) {
-    for (std::size_t k = 0; k < group.members.size(); ++k) {
-      auto copy = placed_copy(*group.members[k]);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      auto copy = placed_copy(*members[k]);
       if (k == 0) copy->name = std::string(ddname);
-      dds.append(std::move(copy));
+      dds.add(std::move(copy));
     }
     return;
   }
-  std::size_t end = at + 1;
-  while (end < list.size() && list[end] && list[end]->name.empty()) ++end;
-  std::vector<std::shared_ptr<DDStatement>> beyond;
-  for (std::size_t k = 0; k < group.members.size(); ++k) {
-    const DDStatement& member = *group.members[k];
-    if (at + k >= end) {
-      beyond.push_back(placed_copy(member));
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const DDStatement& member = *members[k];
+    if (k >= dds.members(at)) {
+      dds.extend(at, placed_copy(member));
     } else if (!member.parameters.empty()) {
-      merge_into(*list[at + k], member);
+      DDStatement& base = dds.member(at, k);
+      base = detail::merged_dd(base, member);
     }
   }
-  if (!beyond.empty()) dds.insert(end, std::move(beyond));
 }
 
-// Applies the overrides of one call, qualified and unqualified merged in
-// the order of their lines.
+// Applies the DDs of one call in their order.
 class CallOverrides {
  public:
-  CallOverrides(std::vector<StepItem>& expanded, std::string_view prefix, std::vector<std::string>* warnings)
-      : targets_(expanded), prefix_(prefix), warnings_(warnings) {}
+  CallOverrides(std::vector<StepItem>& expanded, std::string_view prefix, std::vector<std::string>* warnings,
+                const detail::PassDown& pass_down)
+      : targets_(expanded), prefix_(prefix), warnings_(warnings), pass_down_(pass_down) {}
 
-  void qualified(const OverrideGroup& group) {
-    const auto parts = split_key(group.key);
-    Step* step = parts.size() == 2 || parts.size() == 3 ? targets_.step(fmt::format("{}.{}", prefix_, parts[0]))
-                                                        : nullptr;
-    if (parts.size() == 2) {
-      latest_step_ = parts[0];
-      latest_line_ = group.line_number();
-    }
-    if (parts.size() == 2 && step) return place_group(targets_.dds(*step), group, parts[1], false);
+  void apply(const CallDD& dd) {
+    if (dd.qualifier.empty()) return unqualified(dd);
+    const auto parts = split_key(dd.qualifier);
+    const bool written_here = dd.origin == CallDD::Origin::Call;
+    const auto target = parts.size() == 2 || parts.size() == 3
+                            ? targets_.step(fmt::format("{}.{}", prefix_, parts[0]))
+                            : std::nullopt;
+    if (parts.size() == 2 && written_here) latest_step_ = parts[0];
+    if (!target || (parts.size() == 3 && !target->step->is_procedure())) return warn_not_applied(dd, dd.qualifier);
+    if (written_here) check_step_order(dd, *target, parts[0]);
+    if (parts.size() == 2) return place(targets_.dds(*target->step), dd, parts[1], false);
+
     // For the nested call the step makes: applied when that call is expanded.
-    if (!step || !step->is_procedure()) return not_applied(group, group.key);
-    const std::string two_part_key = fmt::format("{}.{}", parts[1], parts[2]);
-    for (std::size_t k = 0; k < group.members.size(); ++k) {
-      step->dd_overrides.set(k == 0 ? two_part_key : override_concatenation_key(two_part_key, k + 1),
-                             placed_copy(*group.members[k]));
-    }
+    warn(dd, "names a step of the nested procedure called by {}.{}; z/OS rejects three-part names", prefix_,
+         parts[0]);
+    CallDD passed{.qualifier = fmt::format("{}.{}", parts[1], parts[2]), .members = {}, .origin = CallDD::Origin::OuterCall};
+    passed.members.reserve(dd.members.size());
+    for (const auto& member : dd.members) passed.members.push_back(placed_copy(*member));
+    pass_down_(*target->step, std::move(passed));
   }
 
-  void unqualified(const OverrideGroup& group) {
-    const std::string_view ddname = group.members.front()->name;
-    const bool after_qualified = latest_line_ && *latest_line_ < group.line_number();
-    Step* step = after_qualified ? targets_.step(fmt::format("{}.{}", prefix_, latest_step_)) : targets_.first_step();
-    if (step) return place_group(targets_.dds(*step), group, ddname, true);
-    if (after_qualified) not_applied(group, fmt::format("{}.{}", latest_step_, ddname));
-  }
+  void finish() { targets_.write_back(); }
 
  private:
-  void not_applied(const OverrideGroup& group, std::string_view name) {
-    if (!warnings_) return;
-    warnings_->push_back(fmt::format("Line {}: DD override {} names no step of the procedure called by {}; it is not "
-                                     "applied",
-                                     group.line_number(), text::excerpt(name), text::excerpt(prefix_)));
+  void unqualified(const CallDD& dd) {
+    const std::string_view ddname = dd.members.front()->name;
+    if (!latest_step_) {
+      if (Step* first = targets_.first_step()) place(targets_.dds(*first), dd, ddname, true);
+      return;
+    }
+    if (const auto target = targets_.step(fmt::format("{}.{}", prefix_, *latest_step_))) {
+      return place(targets_.dds(*target->step), dd, ddname, true);
+    }
+    warn_not_applied(dd, fmt::format("{}.{}", *latest_step_, ddname));
   }
+
+  // z/OS takes the overrides of a call in the order of the procedure's steps.
+  void check_step_order(const CallDD& dd, const Targets::Target& target, std::string_view step) {
+    if (latest_place_ && latest_place_->place > target.place) {
+      warn(dd, "follows an override of the later step {} of the procedure called by {}; z/OS rejects overrides out "
+               "of step order",
+           text::excerpt(latest_place_->name), text::excerpt(prefix_));
+      return;
+    }
+    latest_place_ = {target.place, step};
+  }
+
+  void warn_not_applied(const CallDD& dd, std::string_view name) {
+    warn_named(dd, name, "names no step of the procedure called by {}; it is not applied", text::excerpt(prefix_));
+  }
+
+  template <typename... Args>
+  void warn(const CallDD& dd, fmt::format_string<Args...> what, Args&&... args) {
+    warn_named(dd, dd.qualifier, what, std::forward<Args>(args)...);
+  }
+
+  template <typename... Args>
+  void warn_named(const CallDD& dd, std::string_view name, fmt::format_string<Args...> what, Args&&... args) {
+    if (!warnings_) return;
+    warnings_->push_back(fmt::format("Line {}: DD override {} {}", dd.line_number(), text::excerpt(name),
+                                     fmt::format(what, std::forward<Args>(args)...)));
+  }
+
+  struct Place {
+    std::size_t place;
+    std::string_view name;
+  };
 
   Targets targets_;
   std::string_view prefix_;
   std::vector<std::string>* warnings_;
-  std::string_view latest_step_;
-  std::optional<int> latest_line_;
+  const detail::PassDown& pass_down_;
+  std::optional<std::string_view> latest_step_;  // of the latest two-part override written under the call
+  std::optional<Place> latest_place_;            // the latest step an override written under the call reached
 };
+
+// Stores a three-part override in the dd_overrides of the step that makes
+// the nested call, under "INNER.DD" and the keys of its concatenation.
+void store_for_nested_call(Step& outer, detail::CallDD&& passed) {
+  for (std::size_t k = 0; k < passed.members.size(); ++k) {
+    outer.dd_overrides.set(k == 0 ? passed.qualifier : override_concatenation_key(passed.qualifier, k + 1),
+                           std::move(passed.members[k]));
+  }
+}
 
 }  // namespace
 
 namespace detail {
 
-void apply_call_overrides(std::vector<StepItem>& expanded_steps,
-                          const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides,
-                          const std::vector<std::shared_ptr<DDStatement>>& unqualified,
-                          std::string_view step_name_prefix, std::vector<std::string>* warnings) {
-  if (dd_overrides.empty() && unqualified.empty()) return;
-  CallOverrides call(expanded_steps, step_name_prefix, warnings);
-  const auto later = unqualified_groups(unqualified);
-  auto next = later.begin();
-  for (const auto& group : qualified_groups(dd_overrides)) {
-    for (; next != later.end() && next->line_number() < group.line_number(); ++next) call.unqualified(*next);
-    call.qualified(group);
+bool CallDD::reaches_nested_call() const { return std::count(qualifier.begin(), qualifier.end(), '.') == 2; }
+
+std::vector<CallDD> call_dds(const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides,
+                             const std::vector<std::shared_ptr<DDStatement>>& unqualified) {
+  std::vector<CallDD> qualified;
+  for (const auto& [key, dd] : dd_overrides) {
+    if (!dd) continue;
+    const std::string_view base = concatenated_to(key);
+    if (base.size() == key.size()) {
+      qualified.push_back({.qualifier = key, .members = {dd}});
+    } else if (!qualified.empty() && qualified.back().qualifier == base) {
+      qualified.back().members.push_back(dd);
+    }
   }
-  for (; next != later.end(); ++next) call.unqualified(*next);
+  // An override written again keeps the first one's key in dd_overrides but
+  // is its own statement, on its own line.
+  std::stable_sort(qualified.begin(), qualified.end(),
+                   [](const CallDD& a, const CallDD& b) { return a.line_number() < b.line_number(); });
+
+  // A named DD and the unnamed ones that follow it; unnamed DDs before any
+  // named one make a group of their own.
+  std::vector<CallDD> named;
+  for (const auto& dd : unqualified) {
+    if (!dd) continue;
+    if (named.empty() || !dd->name.empty()) {
+      named.push_back({.qualifier = {}, .members = {dd}});
+    } else {
+      named.back().members.push_back(dd);
+    }
+  }
+
+  std::vector<CallDD> out;
+  out.reserve(qualified.size() + named.size());
+  std::merge(std::make_move_iterator(qualified.begin()), std::make_move_iterator(qualified.end()),
+             std::make_move_iterator(named.begin()), std::make_move_iterator(named.end()), std::back_inserter(out),
+             [](const CallDD& a, const CallDD& b) { return a.line_number() < b.line_number(); });
+  return out;
+}
+
+void apply_call_dds(std::vector<StepItem>& expanded_steps, const std::vector<CallDD>& dds,
+                    std::string_view step_name_prefix, std::vector<std::string>* warnings, const PassDown& pass_down) {
+  if (dds.empty()) return;
+  CallOverrides call(expanded_steps, step_name_prefix, warnings, pass_down);
+  for (const auto& dd : dds) call.apply(dd);
+  call.finish();
+}
+
+DDStatement merged_dd(const DDStatement& base, const DDStatement& over) {
+  const std::vector<Operand> coded_operands = operands_of(over.parameters);
+  const std::vector<Operand> merged = merge_operands(base.parameters, coded_operands);
+  // The DD whose operand (the first of `identities` either codes) stands in
+  // the merged DD: the override's when it codes one.
+  const auto source = [&](std::initializer_list<std::string_view> identities) -> const DDStatement* {
+    for (const auto id : identities) {
+      if (coded(coded_operands, id)) return &over;
+    }
+    for (const auto id : identities) {
+      if (std::any_of(merged.begin(), merged.end(), [&](const Operand& o) { return o.identity == id; })) return &base;
+    }
+    return nullptr;
+  };
+  const DDStatement* name_from = source({"DSN"});
+  const DDStatement* disp_from = source({"DISP"});
+  const DDStatement* data_from = source({"*", "DATA"});
+  const DDStatement* refs_from = source({"OUTPUT"});
+
+  ParamDict parameters;
+  parameters.reserve(merged.size());
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    // Positional operands are keyed by their place, which merging moves.
+    parameters.set(is_positional_key(merged[i].key) ? positional_key(i) : merged[i].key, merged[i].value);
+  }
+  std::vector<std::string> comments = base.comments;
+  comments.insert(comments.end(), over.comments.begin(), over.comments.end());
+  return DDStatement{
+      .name = base.name,
+      .dataset_name = name_from ? name_from->dataset_name : std::nullopt,
+      .disposition = disp_from ? disp_from->disposition : std::nullopt,
+      .parameters = std::move(parameters),
+      .inline_data = data_from ? data_from->inline_data : std::nullopt,
+      .comments = std::move(comments),
+      .line_number = over.line_number,
+      .output_refs = refs_from ? refs_from->output_refs : std::vector<std::shared_ptr<OutputStatement>>{},
+      .written_dataset_name = name_from ? name_from->written_dataset_name : std::nullopt,
+  };
 }
 
 }  // namespace detail
@@ -430,12 +581,13 @@ void apply_call_overrides(std::vector<StepItem>& expanded_steps,
 void apply_dd_overrides(std::vector<StepItem>& expanded_steps,
                         const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides,
                         std::string_view step_name_prefix, std::vector<std::string>* warnings) {
-  detail::apply_call_overrides(expanded_steps, dd_overrides, {}, step_name_prefix, warnings);
+  detail::apply_call_dds(expanded_steps, detail::call_dds(dd_overrides, {}), step_name_prefix, warnings,
+                         store_for_nested_call);
 }
 
 void apply_unqualified_dd_overrides(std::vector<StepItem>& expanded_steps,
                                     const std::vector<std::shared_ptr<DDStatement>>& override_dds) {
-  detail::apply_call_overrides(expanded_steps, {}, override_dds, {}, nullptr);
+  detail::apply_call_dds(expanded_steps, detail::call_dds({}, override_dds), {}, nullptr, store_for_nested_call);
 }
 
 }  // namespace corvane

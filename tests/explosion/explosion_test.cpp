@@ -143,6 +143,10 @@ constexpr const char* kPayroll =
     "//JS3      EXEC PGM=IEFBR14\n"
     "//         ENDIF\n";
 
+constexpr const char* kPayrollThreePartWarning =
+    "Line 19: DD override OS2.IS1.SYSUT1 names a step of the nested procedure called by JS1.OS2; z/OS rejects "
+    "three-part names";
+
 TEST(ExplodeJob, ExpandsNestedProceduresWithOverridesAndSymbols) {
   const auto job = explode(kPayroll);
   EXPECT_EQ(dump_steps(*job),
@@ -166,7 +170,8 @@ TEST(ExplodeJob, ExpandsNestedProceduresWithOverridesAndSymbols) {
             "        DD SYSPRINT line=24 DUMMY\n"
             "    ELSE\n"
             "      STEP JS3 line=26 PGM=IEFBR14\n");
-  EXPECT_TRUE(job->warnings.empty()) << job->warnings.front();
+  // Applied, as z/OS would not.
+  EXPECT_EQ(job->warnings, Strings{kPayrollThreePartWarning});
   const auto steps = iter_execution_steps(job->steps);
   EXPECT_EQ(steps[0]->get_dd("STEPLIB")->dataset_name, "MY.OPS01.LOAD");
   EXPECT_EQ(steps[1]->get_dd("SYSUT2")->dataset_name, "&&TEMP");
@@ -200,7 +205,8 @@ TEST(ExplodeJob, LeavesTheInputJobAndItsProceduresUnchanged) {
   EXPECT_EQ(first->procedures, input->procedures);
   EXPECT_EQ(first->conditionals, input->conditionals);
   EXPECT_EQ(first->set_statements, input->set_statements);
-  EXPECT_EQ(first->warnings, Strings{"from the parse"});
+  // The exploded job adds its own warnings after the parse's.
+  EXPECT_EQ(first->warnings, (Strings{"from the parse", kPayrollThreePartWarning}));
 }
 
 TEST(ExplodeJob, JobWithoutCallsIsCopiedWithItsSymbolsResolved) {
