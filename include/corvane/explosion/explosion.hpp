@@ -94,8 +94,10 @@ struct ExplodeOptions {
 /// called procedure's steps, named "CALLER.PROCSTEP" (or "PROC.PROCSTEP" for an
 /// unnamed caller), with symbols resolved in the order EXEC parameters,
 /// procedure defaults, SET symbols, system symbols; "&&" becomes "&" except in
-/// dataset names. Symbols in the EXEC parameters and override DDs of a call are
-/// resolved in the caller's scope first. Every other step and IF block is
+/// dataset names. Symbols in the EXEC parameters of a call are resolved in the
+/// caller's scope; those on its override and added DDs as the procedure's own
+/// statements (in a nested call, the enclosing procedure's values first). Every
+/// other step and IF block is
 /// copied with its symbols resolved. The new job shares the input's name,
 /// parameters, procedures, SET table and other unchanged attributes, holds
 /// copies of its lists of warnings, OUTPUT, JES and JOBLIB statements, gets
@@ -104,9 +106,12 @@ struct ExplodeOptions {
 /// named call in `explosion_map` (a later call of a name already there under
 /// the name, "+" and its count: "S1+2"). The override DDs of a call are
 /// applied as apply_dd_overrides and apply_unqualified_dd_overrides describe,
-/// in the order of their lines; an unqualified one joins the step named by
+/// in the order they were written; an unqualified one joins the step named by
 /// the latest two-part override before it, else the first step. An override
-/// naming no step of the procedure is left out with a warning in `warnings`.
+/// naming no step of the procedure is left out with a warning in `warnings`;
+/// one out of the procedure's step order, or with three parts, is applied with
+/// a warning, as z/OS rejects both. A three-part override applies to the
+/// nested call after that call's own overrides.
 ///
 /// Throws ExplosionDepthError past `max_depth`, CircularProcedureError for a
 /// procedure that calls itself, ProcedureNotFoundError (with the calling line)
@@ -156,20 +161,26 @@ std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& 
 /// exactly; the first such step in execution order). A two-part key changes
 /// the step's first DD named DD as z/OS modifies a procedure DD: a coded
 /// keyword replaces the DD's own or is added, one coded with nothing after "="
-/// is removed, DCB changes only in the subparameters coded, coding where the
-/// data is (DSN, SYSOUT, *, DATA, DUMMY, PATH, SUBSYS) removes the DD's own
-/// say on it, DUMMY keeps nothing of the DD but its DCB, and a DSN other than
-/// NULLFILE, a PATH other than /dev/null, SYSOUT with a class, *, DATA or
-/// SUBSYS end its DUMMY; the dataset name, disposition, in-stream data and
-/// OUTPUT references follow the operands that come out. The n-th DD of the
+/// is removed (VOL and VOLUME are one keyword, as DSN and DSNAME are), DCB
+/// changes only in the subparameters coded and keeps a model dataset or DD
+/// only when the override codes one, coding where the data is (DSN, SYSOUT, *,
+/// DATA, DUMMY, PATH, SUBSYS) removes the DD's own say on it, DUMMY keeps
+/// nothing of the DD but its DCB, * and DATA keep only DCB, DLM and the record
+/// attributes, SYSOUT removes DISP, UNIT, VOL and LABEL, EXPDT and RETPD
+/// replace each other, and a DSN other than NULLFILE, a PATH other than
+/// /dev/null, SYSOUT with a class, *, DATA or SUBSYS end its DUMMY; the dataset
+/// name (and its written form), disposition, in-stream data and OUTPUT
+/// references follow the operands that come out. The n-th DD of the
 /// override's concatenation changes the n-th member of the DD's
 /// concatenation in the same way (a DD without operands leaves it
 /// as it is), and DDs beyond its members are added at the end of that
 /// concatenation. Without a DD of that name the override and its
 /// concatenation are added after the step's DDs, named DD. A three-part key
 /// stores copies under "INNER.DD" (and its concatenation keys) in the
-/// `dd_overrides` of the step OUTER, for its own expansion. A key that names
-/// no step is not applied, with a warning naming it in `warnings` when that
+/// `dd_overrides` of the step OUTER, for its own expansion. Overrides apply in
+/// the order of their lines. A key that names no step is not applied; one
+/// whose step comes before the step of an earlier override, and a three-part
+/// one, are applied; each with a warning naming it in `warnings` when that
 /// is not null.
 void apply_dd_overrides(std::vector<StepItem>& expanded_steps,
                         const OrderedMap<std::shared_ptr<DDStatement>>& dd_overrides,
