@@ -17,8 +17,10 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "explosion/exec_parameters.hpp"
 #include "explosion/overrides.hpp"
 #include "sources/library_call.hpp"
+#include "symbols/symbol_scan.hpp"
 
 namespace corvane {
 namespace {
@@ -126,6 +128,94 @@ ParamDict substitute_call_parameters(const ParamDict& parameters, const SymbolSc
 
 // ---- One invocation ----------------------------------------------------------
 
+template <typename Visit>
+void for_each_reference(const ParamValue& value, Visit&& visit) {
+  const auto scan = [&](std::string_view text) {
+    SymbolMatch m;
+    for (std::size_t pos = 0; next_symbol_match(text, pos, m); pos = m.end) {
+      if (!m.is_pair()) visit(m.name(text));
+    }
+  };
+  if (const auto* s = as_text(value)) scan(*s);
+  if (const auto* list = as_list(value)) {
+    for (const auto& item : *list) scan(item);
+  }
+}
+
+// The procedure's defaults of `scope.proc_params` whose values name symbols
+// (`//P PROC HLQ=A,LIB=&HLQ..LOAD`), resolved in the call's scope: a default
+// that names another is resolved after it, so the call's HLQ=B gives
+// LIB=B.LOAD. A default the call codes is never read, and is left alone. A
+// default that names itself, or names one that comes back to it, stays as
+// written, with a warning. "&&" stays as written, as in the call's values.
+void resolve_defaults(SymbolScope& scope, std::string_view proc_name, SubstitutionOptions options) {
+  ParamDict& defaults = scope.proc_params;
+  // Defaults to resolve, by name: 0 not yet visited, 1 being visited, 2 resolved.
+  std::unordered_map<std::string, int> state;
+  for (const auto& [name, value] : defaults) {
+    bool names_symbol = false;
+    for_each_reference(value, [&](std::string_view) { names_symbol = true; });
+    if (names_symbol && !scope.exec_overrides.contains(name)) state.emplace(name, 0);
+  }
+  if (state.empty()) return;
+  // Depth first, with a stack of our own: a chain of defaults is as long as input makes it.
+  std::vector<std::string> order;
+  std::unordered_set<std::string> cyclic;
+  for (const auto& [root, value] : defaults) {
+    if (const auto it = state.find(root); it == state.end() || it->second != 0) continue;
+    std::vector<std::pair<std::string, std::vector<std::string>>> stack;
+    const auto enter = [&](const std::string& name) {
+      state[name] = 1;
+      std::vector<std::string> named;
+      for_each_reference(*defaults.find(name), [&](std::string_view ref) {
+        if (state.contains(std::string(ref))) named.emplace_back(ref);
+      });
+      std::reverse(named.begin(), named.end());
+      stack.emplace_back(name, std::move(named));
+    };
+    enter(root);
+    while (!stack.empty()) {
+      auto& [name, named] = stack.back();
+      if (named.empty()) {
+        state[name] = 2;
+        order.push_back(std::move(name));
+        stack.pop_back();
+        continue;
+      }
+      const std::string next = std::move(named.back());
+      named.pop_back();
+      const int seen = state[next];
+      if (seen == 0) {
+        enter(next);
+      } else if (seen == 1) {
+        // Every default on the stack from `next` up comes back to it.
+        for (auto at = stack.rbegin(); at != stack.rend(); ++at) {
+          cyclic.insert(at->first);
+          if (at->first == next) break;
+        }
+      }
+    }
+  }
+  options.collapse_double_amp = false;
+  for (const auto& name : order) {
+    ParamValue* value = defaults.find(name);
+    if (cyclic.contains(name)) {
+      if (options.warnings) {
+        options.warnings->push_back(fmt::format(
+            "Procedure {}: the default of {} names itself through the symbols in '{}'; it stays as written",
+            text::excerpt(proc_name), text::excerpt(name), text::excerpt(to_jcl_text(*value))));
+      }
+      continue;
+    }
+    // Resolved in place, in order: what it names is resolved already.
+    if (auto* text = std::get_if<std::string>(value)) {
+      *text = substitute_symbols(*text, scope, options);
+    } else if (auto* list = std::get_if<std::vector<std::string>>(value)) {
+      for (auto& item : *list) item = substitute_symbols(item, scope, options);
+    }
+  }
+}
+
 class InvocationExpander {
  public:
   InvocationExpander(const Step& caller, const Procedure& procedure, const ParamDict& overrides,
@@ -136,6 +226,7 @@ class InvocationExpander {
     scope_.proc_params = procedure.parameters;
     scope_.exec_overrides = overrides;
     scope_.system_provider = scope.system_provider;
+    resolve_defaults(scope_, procedure.name, options_);
     static const std::string kProc = "PROC";
     prefix_ = name_or(options.step_prefix, name_or(caller.name, kProc));
   }
@@ -354,6 +445,7 @@ class Exploder {
                                  .warnings = &warnings_,
                                  .budget = &budget_});
     auto expanded = expander.process(procedure->steps);
+    detail::apply_call_exec_parameters(expanded, *step, *procedure, prefix, &warnings_);
     count_made(iter_execution_steps(expanded).size());
     detail::apply_call_dds(expanded, collect_call_dds(*step, expander), prefix, &warnings_,
                            [this](Step& outer, detail::CallDD&& passed) {
@@ -492,12 +584,10 @@ std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& 
 
 std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) {
   std::shared_ptr<ProcedureLoader> loader = options.proc_loader;
-  if (!loader && job._proc_loader) {
-    // The chain the job was parsed with knows its libraries; the job's inline
-    // procedures come first whatever that chain holds.
-    loader = std::make_shared<CompositeProcedureLoader>(std::vector<std::shared_ptr<ProcedureLoader>>{
-        std::make_shared<InlineProcedureLoader>(job.procedures), job._proc_loader});
-  }
+  // A chain of its own for each call, searching what the parse searched: the
+  // caches of the chain the job was parsed with (`_proc_loader`) would be
+  // shared by every call on one job, from whatever thread. The procedures
+  // that parse found are among the job's own.
   if (!loader) {
     DefaultLoaderOptions chain{.base_path = job._proc_base_path, .max_procedure_bytes = options.max_procedure_bytes};
     if (job._system_libraries) chain.system_libraries = *job._system_libraries;

@@ -12,6 +12,8 @@
 #include "corvane/base/errors.hpp"
 #include "base/logging.hpp"
 #include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
+#include "corvane/reading/statement_parser.hpp"
 #include "symbols/substitution_pass.hpp"
 #include "symbols/symbol_scan.hpp"
 
@@ -161,12 +163,35 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
   return result;
 }
 
-// The substitution of `text`, which holds no "&" before `first`: the one made
-// before when `text` is `done->source`.
+// True for a dataset name "&NAME" or "&NAME(MEMBER)" whose NAME has no value
+// in `scope`: a single ampersand before a name that is not assigned a value
+// names a temporary dataset, which the name stays.
+bool names_unvalued_temporary(std::string_view dataset_name, const SymbolScope& scope) {
+  SymbolMatch m;
+  if (!next_symbol_match(dataset_name, 0, m) || m.begin != 0 || m.is_pair() || m.end != m.name_end) return false;
+  const std::string_view rest = dataset_name.substr(m.end);
+  if (!rest.empty() && !(rest.front() == '(' && rest.back() == ')' && rest.find('.') == rest.npos)) return false;
+  std::string owned;
+  return find_value(scope, m.name(dataset_name), owned) == nullptr;
+}
+
+// substitute_remembered of a dataset name, which keeps the name of a
+// temporary dataset as written (names_unvalued_temporary).
+std::string substitute_dataset_name(std::string_view text, std::size_t first, const SymbolScope& scope,
+                                    const SubstitutionOptions& options, detail::SubstitutionMemo* memo) {
+  if (!names_unvalued_temporary(text, scope)) return substitute_remembered(text, first, scope, options, memo);
+  // Not through the memo: the same text elsewhere than a dataset name is blanked.
+  SubstitutionOptions keeping = options;
+  keeping.allow_undefined = true;
+  return substitute_from(text, first, scope, keeping);
+}
+
+// The substitution of the dataset name `text`, which holds no "&" before
+// `first`: the one made before when `text` is `done->source`.
 std::string substitute_done(std::string_view text, std::size_t first, DoneText* done, const SymbolScope& scope,
                             const SubstitutionOptions& options, detail::SubstitutionMemo* memo) {
   if (done == nullptr || done->handed_out || text != done->source) {
-    return substitute_remembered(text, first, scope, options, memo);
+    return substitute_dataset_name(text, first, scope, options, memo);
   }
   if (!charge_again(text, done->taken, options)) return substitute_granted(text, first, scope, options);
   done->handed_out = true;
@@ -230,6 +255,88 @@ void strip_empty_member(std::string& dataset_name) {
   if (open == std::string::npos) return;
   const std::string_view inside = std::string_view(dataset_name).substr(open + 1, dataset_name.size() - open - 2);
   if (text::strip(inside).empty()) dataset_name.resize(open);
+}
+
+// True when `text` holds "=" or "," outside apostrophes and parentheses: it
+// is more than one positional operand.
+bool holds_operands(std::string_view text) noexcept {
+  int depth = 0;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && (c == '=' || c == ',')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The places of the positional operands of `parameters` that hold "&".
+std::vector<std::size_t> positional_references(const ParamDict& parameters) {
+  std::vector<std::size_t> places;
+  std::size_t place = 0;
+  for (const auto& [key, value] : parameters) {
+    const auto* text = as_text(value);
+    if (text && is_positional_key(key) && holds_ampersand(*text)) places.push_back(place);
+    ++place;
+  }
+  return places;
+}
+
+// A symbol whose value is whole operands (`//WK DD UNIT=SYSDA,&SP` with
+// SP='SPACE=(TRK,1)') gives those operands, not one positional operand:
+// the positional operands at `places` that substitution made so are read
+// as operands, in their place, and the positional keys renumbered. A
+// dataset name or disposition they code becomes the DD's when it has none.
+void spread_operands(DDStatement& dd, const std::vector<std::size_t>& places) {
+  std::vector<std::pair<std::size_t, ParamDict>> spread;
+  std::size_t place = 0;
+  auto next = places.begin();
+  for (const auto& [key, value] : dd.parameters) {
+    if (next != places.end() && *next == place) {
+      ++next;
+      const auto* text = as_text(value);
+      if (text && holds_operands(*text)) {
+        try {
+          spread.emplace_back(place, _parse_parameters(*text, dd.line_number));
+        } catch (const JCLSyntaxError&) {
+          // Unbalanced: it stays the one operand it was.
+        }
+      }
+    }
+    ++place;
+  }
+  if (spread.empty()) return;
+  ParamDict rebuilt;
+  rebuilt.reserve(dd.parameters.size());
+  std::size_t index = 0;
+  const auto add = [&](const std::string& key, const ParamValue& value) {
+    rebuilt.set(is_positional_key(key) ? positional_key(index) : key, value);
+    ++index;
+  };
+  place = 0;
+  auto part = spread.begin();
+  for (const auto& [key, value] : dd.parameters) {
+    if (part != spread.end() && part->first == place) {
+      for (const auto& [spread_key, spread_value] : part->second) add(spread_key, spread_value);
+      ++part;
+    } else {
+      add(key, value);
+    }
+    ++place;
+  }
+  dd.parameters = std::move(rebuilt);
+  const ParamValue* dsn = dd.parameters.find("DSN");
+  if (!dsn) dsn = dd.parameters.find("DSNAME");
+  if (dsn && as_text(*dsn) && !dd.dataset_name) dd.dataset_name = *as_text(*dsn);
+  if (const ParamValue* disp = dd.parameters.find("DISP"); disp && !dd.disposition) dd.disposition = *disp;
 }
 
 }  // namespace
@@ -354,7 +461,7 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
         !holders ? dd.dataset_name->find('&') : holders->dataset_name ? 0 : std::string::npos;
     if (first != std::string::npos) {
       const std::size_t used = options.budget ? options.budget->used() : 0;
-      std::string result = substitute_remembered(*dd.dataset_name, first, scope, keeping_double_amp(field_options), memo);
+      std::string result = substitute_dataset_name(*dd.dataset_name, first, scope, keeping_double_amp(field_options), memo);
       before = std::move(*dd.dataset_name);
       *dd.dataset_name = std::move(result);
       if (!options.budget || !options.budget->exhausted()) {
@@ -378,8 +485,12 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
   SubstitutionOptions parameter_options = options;
   parameter_options.warnings = nullptr;
   const SubstitutionOptions dataset_name_options = keeping_double_amp(parameter_options);
+  const bool any_reference = !holders || holders->parameters != 0 || dd.parameters.size() > ReferenceHolders::kParameterBits;
+  const std::vector<std::size_t> spread_at = any_reference ? positional_references(dd.parameters)
+                                                           : std::vector<std::size_t>{};
   substitute_values(dd.parameters, scope, parameter_options, &dataset_name_options, done ? &*done : nullptr, memo,
                     holders ? &holders->parameters : nullptr);
+  if (!spread_at.empty()) spread_operands(dd, spread_at);
 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);

@@ -16,6 +16,7 @@
 
 #include "corvane/frontend/parser.hpp"
 #include "corvane/explosion/explosion.hpp"
+#include "corvane/model/dump.hpp"
 #include "corvane/reading/plugins.hpp"
 #include "support/temp_dir.hpp"
 
@@ -86,6 +87,31 @@ TEST(Concurrency, ParsesAndExplosionsOnSeveralThreadsKeepTheirOwnLibraries) {
   plugins.join();
   EXPECT_EQ(wrong, 0);
   EXPECT_TRUE(get_plugin_registry().empty());
+}
+
+// One parsed job exploded on several threads at once: the procedures its
+// procedures call are looked up in its libraries by every call, none of
+// which sees another's lookups.
+TEST(Concurrency, OneJobExplodedOnSeveralThreadsAtOnce) {
+  testing::TempDir base;
+  base.write("LIB/OUTER.jcl", "//OUTER PROC\n//O1 EXEC INNER\n//O2 EXEC OTHER,PARM=X\n// PEND\n");
+  base.write("LIB/INNER.jcl", "//INNER PROC\n//I1 EXEC PGM=IN1\n//D DD DSN=&SYSUID..IN,DISP=SHR\n// PEND\n");
+  base.write("LIB/OTHER.jcl", "//OTHER PROC\n//T1 EXEC PGM=OTH\n// PEND\n");
+  const std::string jcl = "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC OUTER\n//S2 EXEC OUTER,REGION=4M\n";
+  const auto job = parse_jcl(jcl, {.proc_base_path = base.path()});
+  const std::string expected = dump_job(*explode_job(*parse_jcl(jcl, {.proc_base_path = base.path()})));
+  ASSERT_NE(expected.find("PGM=OTH PARM=X REGION=4M"), std::string::npos) << expected;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) wrong += dump_job(*explode_job(*job)) != expected;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // The steps, DD statements, blocks and procedures of a parse share their

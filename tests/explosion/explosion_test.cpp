@@ -2,6 +2,7 @@
 #include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -279,6 +280,227 @@ TEST(ExplodeJob, TemporaryDatasetPassedAsAParameterStaysTemporary) {
   EXPECT_TRUE(step->get_dd("SORTOUT")->is_temporary());
 }
 
+// ---- The call's EXEC keywords ------------------------------------------------------
+
+// A procedure of three steps, the second in an IF block, with EXEC keywords of their own.
+constexpr const char* kKeywordProc =
+    "//J        JOB\n"
+    "//P        PROC\n"
+    "//S1       EXEC PGM=A,PARM='OWN1',REGION=2M,TIME=5\n"
+    "//D1       DD DSN=X,DISP=SHR\n"
+    "//         IF (S1.RC = 0) THEN\n"
+    "//S2       EXEC PGM=B,PARMDD=PDD,COND=(4,LT),TIME=(1,30)\n"
+    "//         ENDIF\n"
+    "//S3       EXEC PGM=C,PARM='OWN3'\n"
+    "//         PEND\n";
+
+TEST(ExplodeJob, EveryExecKeywordOfTheCallReachesTheProcedureSteps) {
+  struct Case {
+    const char* name;
+    const char* call;
+    const char* expected;  // the exploded steps, their DDs left out
+    Strings warnings;
+  };
+  const Case cases[] = {
+      {"nothing coded", "//C        EXEC P\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=2M TIME=5|C.S2 PGM=B PARMDD=PDD COND=(4,LT) TIME=(1,30)|C.S3 PGM=C PARM=OWN3",
+       {}},
+      {"PARM goes to the first step and leaves the others without", "//C        EXEC P,PARM='NEW'\n",
+       "C.S1 PGM=A PARM=NEW REGION=2M TIME=5|C.S2 PGM=B COND=(4,LT) TIME=(1,30)|C.S3 PGM=C", {}},
+      {"PARMDD likewise, and it pushes the first step's PARM out", "//C        EXEC P,PARMDD=MYDD\n",
+       "C.S1 PGM=A REGION=2M TIME=5 PARMDD=MYDD|C.S2 PGM=B COND=(4,LT) TIME=(1,30)|C.S3 PGM=C", {}},
+      {"PARM of one step, nullified on another", "//C        EXEC P,PARM.S3='X',PARM.S1=\n",
+       "C.S1 PGM=A REGION=2M TIME=5|C.S2 PGM=B PARMDD=PDD COND=(4,LT) TIME=(1,30)|C.S3 PGM=C PARM=X", {}},
+      {"PARM of a step pushes its PARMDD out", "//C        EXEC P,PARM.S2='Y'\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=2M TIME=5|C.S2 PGM=B COND=(4,LT) TIME=(1,30) PARM=Y|C.S3 PGM=C PARM=OWN3", {}},
+      {"other keywords change or join every step", "//C        EXEC P,REGION=8M,COND=(8,LT)\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=8M TIME=5 COND=(8,LT)|C.S2 PGM=B PARMDD=PDD COND=(8,LT) TIME=(1,30) "
+       "REGION=8M|C.S3 PGM=C PARM=OWN3 REGION=8M COND=(8,LT)",
+       {}},
+      {"TIME of the call stands for every step's own", "//C        EXEC P,TIME=10\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=2M TIME=10|C.S2 PGM=B PARMDD=PDD COND=(4,LT) TIME=10|C.S3 PGM=C PARM=OWN3 "
+       "TIME=10",
+       {}},
+      {"a keyword of one step changes, nullifies or joins it", "//C        EXEC P,COND.S2=,REGION.S3=4M,ACCT=(A1)\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=2M TIME=5 ACCT=(A1)|C.S2 PGM=B PARMDD=PDD TIME=(1,30) ACCT=(A1)|C.S3 PGM=C "
+       "PARM=OWN3 ACCT=(A1) REGION=4M",
+       {}},
+      {"a keyword naming its step wins whatever the order", "//C        EXEC P,REGION.S1=1M,REGION=8M\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=1M TIME=5|C.S2 PGM=B PARMDD=PDD COND=(4,LT) TIME=(1,30) REGION=8M|C.S3 PGM=C "
+       "PARM=OWN3 REGION=8M",
+       {}},
+      {"nullified on every step", "//C        EXEC P,TIME=\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=2M|C.S2 PGM=B PARMDD=PDD COND=(4,LT)|C.S3 PGM=C PARM=OWN3", {}},
+      {"a step the procedure does not have", "//C        EXEC P,PARM.S9=X,REGION.s3=4M\n",
+       "C.S1 PGM=A PARM=OWN1 REGION=2M TIME=5|C.S2 PGM=B PARMDD=PDD COND=(4,LT) TIME=(1,30)|C.S3 PGM=C PARM=OWN3 "
+       "REGION=4M",
+       {"Line 10: EXEC parameter PARM.S9 names no step of the procedure called by C; it is not applied"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto job = explode(std::string(kKeywordProc) + c.call);
+    std::string steps;
+    for (const auto& step : iter_execution_steps(job->steps)) {
+      steps += (steps.empty() ? "" : "|") + step->name + " PGM=" + step->program.value_or("");
+      for (const auto& [key, value] : step->parameters) steps += " " + key + "=" + to_jcl_text(value);
+    }
+    EXPECT_EQ(steps, c.expected);
+    EXPECT_EQ(job->warnings, c.warnings);
+  }
+}
+
+TEST(ExplodeJob, ExecKeywordsStaySymbolValues) {
+  // REGION is a symbolic parameter of the procedure: the call gives its
+  // value and no step's REGION besides. PARM is not: the first step takes
+  // it, and the procedure reads it as a symbol still.
+  const char* jcl =
+      "//J        JOB\n"
+      "//P        PROC REGION=4M\n"
+      "//S1       EXEC PGM=A,REGION=&REGION\n"
+      "//S2       EXEC PGM=B\n"
+      "//IN       DD DSN=LIB(&PARM),DISP=SHR\n"
+      "//         PEND\n"
+      "//C        EXEC P,REGION=8M,PARM=MEM\n";
+  const auto job = explode(jcl);
+  EXPECT_EQ(dump_steps(*job),
+            "  STEP C.S1 line=3 PGM=A REGION=8M PARM=MEM exploded-from=C\n"
+            "  STEP C.S2 line=4 PGM=B exploded-from=C\n"
+            "    DD IN line=5 DSN=LIB(MEM) DISP=SHR\n");
+  EXPECT_TRUE(job->warnings.empty()) << job->warnings.front();
+}
+
+TEST(ExplodeJob, NestedCallsPassTheExecKeywordsOn) {
+  // The outer call's PARM reaches the first step of the inner procedure
+  // through the outer procedure's first step; COND naming that step
+  // reaches every step of the inner call; TIME every step of both.
+  const char* jcl =
+      "//J        JOB\n"
+      "//INNER    PROC\n"
+      "//I1       EXEC PGM=X,PARM=OWN\n"
+      "//I2       EXEC PGM=Y,PARM=OWN2\n"
+      "//         PEND\n"
+      "//OUTER    PROC\n"
+      "//O1       EXEC INNER,REGION=2M\n"
+      "//O2       EXEC PGM=Z,PARM=OWNZ\n"
+      "//O3       EXEC INNER,PARM.I2=DEEP\n"
+      "//         PEND\n"
+      "//C        EXEC OUTER,COND.O1=(4,LT),PARM='P',TIME=3\n";
+  const auto job = explode(jcl);
+  EXPECT_EQ(dump_steps(*job),
+            "  STEP C.O1.I1 line=3 PGM=X PARM=P REGION=2M TIME=3 COND=(4,LT) exploded-from=C.O1\n"
+            "  STEP C.O1.I2 line=4 PGM=Y REGION=2M TIME=3 COND=(4,LT) exploded-from=C.O1\n"
+            "  STEP C.O2 line=8 PGM=Z TIME=3 exploded-from=C\n"
+            "  STEP C.O3.I1 line=3 PGM=X PARM=OWN TIME=3 exploded-from=C.O3\n"
+            "  STEP C.O3.I2 line=4 PGM=Y PARM=DEEP TIME=3 exploded-from=C.O3\n");
+  EXPECT_TRUE(job->warnings.empty()) << job->warnings.front();
+}
+
+TEST(ExplodeJob, DefaultsNamingSymbolsResolveInTheProcedureScope) {
+  struct Case {
+    const char* name;
+    const char* proc;  // the PROC statement
+    const char* call;
+    const char* dsn;   // the DSN of &LIB
+    Strings warnings;
+  };
+  const Case cases[] = {
+      {"the call's value of the symbol named", "//P        PROC HLQ=A,LIB=&HLQ..LOAD\n", "//C        EXEC P,HLQ=B\n",
+       "B.LOAD", {}},
+      {"the default of the symbol named", "//P        PROC HLQ=A,LIB=&HLQ..LOAD\n", "//C        EXEC P\n", "A.LOAD",
+       {}},
+      {"a default the call codes is not read", "//P        PROC LIB=&NONE..LOAD\n", "//C        EXEC P,LIB=MY.LIB\n",
+       "MY.LIB", {}},
+      {"named before it is defined, through a chain, down to SET and system symbols",
+       "//P        PROC LIB=&MID..LOAD,MID=&TOP..&SYSUID,TOP=&ENV\n", "//C        EXEC P\n", "PROD.OPS01.LOAD", {}},
+      {"a list value", "//P        PROC LIB=(&ENV,X),ENV=OWN\n", "//C        EXEC P\n", "(OWN,X)", {}},
+      {"names itself", "//P        PROC LIB=&LIB..X\n", "//C        EXEC P\n", "&LIB..X",
+       {"Procedure P: the default of LIB names itself through the symbols in '&LIB..X'; it stays as written"}},
+      {"a cycle of two, and one naming the cycle", "//P        PROC LIB=&A,A=&B..Y,B=&A..Z\n", "//C        EXEC P\n",
+       "&B..Y",
+       {"Procedure P: the default of B names itself through the symbols in '&A..Z'; it stays as written",
+        "Procedure P: the default of A names itself through the symbols in '&B..Y'; it stays as written"}},
+      {"a symbol of no value", "//P        PROC LIB=&NONE..LOAD\n", "//C        EXEC P\n", ".LOAD",
+       {"unresolved symbol &NONE in '&NONE..LOAD' resolved to empty string"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jcl = std::string("//J        JOB\n//         SET ENV=PROD\n") + c.proc +
+                            "//PS       EXEC PGM=X\n//D        DD DSN=&LIB,DISP=SHR\n//         PEND\n" + c.call;
+    const auto job = explode(jcl);
+    EXPECT_EQ(iter_execution_steps(job->steps).at(0)->get_dd("D")->dataset_name, c.dsn);
+    EXPECT_EQ(job->warnings, c.warnings);
+  }
+}
+
+TEST(ExplodeJob, DatasetNamedBySymbolOfNoValueIsTemporary) {
+  struct Case {
+    const char* name;
+    const char* dd;
+    const char* expected;  // the DD's operands as dumped
+    const char* warning;   // "" for none
+  };
+  const Case cases[] = {
+      {"a temporary name", "DSN=&TEMP,DISP=(NEW,PASS)", "DSN=&TEMP DISP=(NEW,PASS)", ""},
+      {"with a member", "DSN=&LIB(MEM),DISP=(NEW,PASS)", "DSN=&LIB(MEM) DISP=(NEW,PASS)", ""},
+      {"with a member named by a symbol", "DSN=&LIB(&MEM),DISP=(NEW,PASS)", "DSN=&LIB(FROMSET) DISP=(NEW,PASS)", ""},
+      {"a symbol of a value", "DSN=&MEM,DISP=SHR", "DSN=FROMSET DISP=SHR", ""},
+      {"qualified: a symbol, not a temporary name", "DSN=&NOPE..X,DISP=SHR", "DSN=.X DISP=SHR",
+       "unresolved symbol &NOPE in '&NOPE..X' resolved to empty string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // In a procedure and in a plain step alike.
+    const std::string jcl = fmt::format(
+        "//J        JOB\n//         SET MEM=FROMSET\n//P        PROC\n//PS       EXEC PGM=X\n//D        DD {}\n"
+        "//         PEND\n//C        EXEC P\n//PLAIN    EXEC PGM=Y\n//D        DD {}\n",
+        c.dd, c.dd);
+    const std::string expected = fmt::format(
+        "  STEP C.PS line=4 PGM=X exploded-from=C\n    DD D line=5 {}\n  STEP PLAIN line=8 PGM=Y\n    DD D line=9 {}\n",
+        c.expected, c.expected);
+    const auto job = explode(jcl);
+    EXPECT_EQ(dump_steps(*job), expected);
+    const Strings warnings = *c.warning ? Strings{fmt::format("Line 5: DD D: {}", c.warning),
+                                                  fmt::format("Line 9: DD D: {}", c.warning)}
+                                        : Strings{};
+    EXPECT_EQ(job->warnings, warnings);
+    // A temporary name is no undefined symbol under strict symbols either.
+    if (!*c.warning) {
+      EXPECT_EQ(dump_steps(*explode(jcl, {.strict_symbols = true})), expected);
+    }
+  }
+}
+
+TEST(ExplodeJob, SymbolsWhoseValueIsWholeKeywords) {
+  const char* jcl =
+      "//J        JOB\n"
+      "//         SET SPACE1='SPACE=(TRK,5)',KIND=DUMMY\n"
+      "//P        PROC SP='SPACE=(TRK,1)',WHERE=\n"
+      "//PS       EXEC PGM=X\n"
+      "//WK       DD UNIT=SYSDA,&SP,DISP=(NEW,DELETE)\n"
+      "//OUT      DD &WHERE,UNIT=SYSDA\n"
+      "//         PEND\n"
+      "//C        EXEC P,WHERE='DSN=MY.OUT,DISP=(NEW,CATLG)'\n"
+      "//PLAIN    EXEC PGM=Y\n"
+      "//SYSUT1   DD UNIT=SYSDA,&SPACE1\n"
+      "//KEEP     DD &KIND,DSN=X\n";
+  const auto job = explode(jcl);
+  EXPECT_EQ(dump_steps(*job),
+            "  STEP C.PS line=4 PGM=X exploded-from=C\n"
+            "    DD WK line=5 UNIT=SYSDA SPACE=(TRK,1) DISP=(NEW,DELETE)\n"
+            "    DD OUT line=6 DSN=MY.OUT DISP=(NEW,CATLG) UNIT=SYSDA\n"
+            "  STEP PLAIN line=9 PGM=Y\n"
+            "    DD SYSUT1 line=10 UNIT=SYSDA SPACE=(TRK,5)\n"
+            "    DD KEEP line=11 DUMMY DSN=X\n");
+  const auto steps = iter_execution_steps(job->steps);
+  EXPECT_EQ(steps[0]->get_dd("WK")->parameters.find("SPACE") != nullptr, true);
+  EXPECT_EQ(steps[0]->get_dd("OUT")->dataset_name, "MY.OUT");
+  EXPECT_EQ(steps[0]->get_dd("OUT")->_disp_tokens(), (Strings{"NEW", "CATLG"}));
+  // The parse reads SET symbols so too.
+  const auto parsed = parse_jcl(jcl);
+  const auto plain = iter_execution_steps(parsed->steps).back();
+  EXPECT_EQ(to_jcl_text(*plain->get_dd("SYSUT1")->parameters.find("SPACE")), "(TRK,5)");
+}
+
 // ---- Symbols: warnings, strict mode, the byte bound ------------------------------
 
 TEST(ExplodeJob, UndefinedSymbolsBecomeEmptyWithWarnings) {
@@ -309,13 +531,14 @@ TEST(ExplodeJob, StrictSymbols) {
   };
   const Case cases[] = {
       {"//J JOB\n//S EXEC PGM=&NOPE\n", "NOPE"},
-      {"//J JOB\n//S EXEC PGM=X\n//D DD DSN=&NOPE,DISP=SHR\n", "NOPE"},
+      // (DSN=&NOPE alone would name a temporary dataset.)
+      {"//J JOB\n//S EXEC PGM=X\n//D DD DSN=&NOPE..X,DISP=SHR\n", "NOPE"},
       // EXEC parameters of a program step are blanked with a warning.
       {"//J JOB\n//S EXEC PGM=X,PARM='&NOPE'\n", ""},
       {"//J JOB\n//P PROC\n//PS EXEC PGM=&NOPE\n// PEND\n//S EXEC P\n", "NOPE"},
       // The parameters and override DDs of a call are resolved in the caller's scope.
       {"//J JOB\n//P PROC\n//PS EXEC PGM=X\n// PEND\n//S EXEC P,A=&NOPE\n", "NOPE"},
-      {"//J JOB\n//P PROC\n//PS EXEC PGM=X\n// PEND\n//S EXEC P\n//PS.D DD DSN=&NOPE,DISP=SHR\n", "NOPE"},
+      {"//J JOB\n//P PROC\n//PS EXEC PGM=X\n// PEND\n//S EXEC P\n//PS.D DD DSN=&NOPE..X,DISP=SHR\n", "NOPE"},
       {"//J JOB\n//P PROC\n//PS EXEC PGM=X\n// PEND\n//S EXEC P,A=&SYSUID\n//PS.D DD DSN=&SYSUID,DISP=SHR\n", ""},
   };
   for (const auto& c : cases) {

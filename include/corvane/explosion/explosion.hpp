@@ -56,10 +56,10 @@ inline constexpr int MAX_EXPLOSION_NESTING = 1000;
 
 /// Options of explode_job.
 struct ExplodeOptions {
-  /// Where called procedures come from, used alone. Default: the job's inline
-  /// procedures, then the loader chain the job was parsed with when it has one,
-  /// else create_default_loader(job.procedures) (inline procedures, JCLLIB
-  /// libraries under the job's base, built-in templates).
+  /// Where called procedures come from, used alone. Default: a new
+  /// create_default_loader(job.procedures) for each call (inline procedures,
+  /// JCLLIB libraries under the job's base, built-in templates), so that
+  /// calls on one job from several threads share no lookup state.
   /// The default chain reads the libraries under the base the job was parsed
   /// with (`Job::_proc_base_path`), and the system libraries that parse
   /// searched; JCL_PROCLIB_PATH or the current directory only when that parse
