@@ -196,7 +196,10 @@ void resolve_defaults(SymbolScope& scope, std::string_view proc_name, Substituti
       }
     }
   }
+  // A default is read whether a step uses it or not: a symbol of no value in
+  // it is a warning, never an error.
   options.collapse_double_amp = false;
+  options.strict = false;
   for (const auto& name : order) {
     ParamValue* value = defaults.find(name);
     if (cyclic.contains(name)) {

@@ -112,6 +112,18 @@ struct ExplodeOptions {
 /// one out of the procedure's step order, or with three parts, is applied with
 /// a warning, as z/OS rejects both. A three-part override applies to the
 /// nested call after that call's own overrides.
+/// The EXEC keywords of a call (all but PGM and PROC) change the steps of its
+/// expansion, nested calls passing them on: "KEY.PSTEP=value" changes or adds
+/// KEY on that step and "KEY.PSTEP=" removes it; "KEY=value" does so on every
+/// step, but PARM and PARMDD go to the first step and are removed from the
+/// others; coding PARM on a step removes its PARMDD and the other way round;
+/// one naming a step wins over one naming none. A keyword naming no step is
+/// left out with a warning; one naming none that the procedure defines as a
+/// symbolic parameter is that symbol's value only. A procedure default whose
+/// value names symbols is resolved in the call's scope first (one that names
+/// itself, directly or through others, stays as written, with a warning); a
+/// dataset name "&NAME" or "&NAME(MEMBER)" whose NAME has no value names a
+/// temporary dataset and stays as written.
 ///
 /// Throws ExplosionDepthError past `max_depth`, CircularProcedureError for a
 /// procedure that calls itself, ProcedureNotFoundError (with the calling line)

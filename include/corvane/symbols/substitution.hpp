@@ -135,7 +135,11 @@ void substitute_parameters_in_place(ParamDict& parameters, const SymbolScope& sc
 /// Substitutes the dataset name, the disposition and the parameters of `dd` in
 /// place, and drops a member part left empty ("LIB()" becomes "LIB"). The
 /// dataset name and the DSN and DSNAME parameters keep "&&" whatever
-/// `collapse_double_amp` says, so that a temporary dataset stays one. Messages
+/// `collapse_double_amp` says, so that a temporary dataset stays one; a name
+/// "&NAME" or "&NAME(MEMBER)" whose NAME has no value names a temporary
+/// dataset too, and keeps that reference as written. A positional operand
+/// whose references give whole operands ("SPACE=(TRK,1)") becomes those
+/// operands in its place, a DSN or DISP among them the DD's when it has none. Messages
 /// of the dataset name and disposition go to `warnings` prefixed with
 /// "Line N: DD NAME: " (or "DD (unnamed)"); undefined references in the
 /// parameters are blanked without a message. Throws UndefinedSymbolError as
