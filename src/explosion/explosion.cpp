@@ -128,6 +128,7 @@ ParamDict substitute_call_parameters(const ParamDict& parameters, const SymbolSc
 
 // ---- One invocation ----------------------------------------------------------
 
+// Calls `visit` with the name of each reference in `value`, its text or the items of its list.
 template <typename Visit>
 void for_each_reference(const ParamValue& value, Visit&& visit) {
   const auto scan = [&](std::string_view text) {

@@ -163,27 +163,26 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
   return result;
 }
 
-// True for a dataset name "&NAME" or "&NAME(MEMBER)" whose NAME has no value
-// in `scope`: a single ampersand before a name that is not assigned a value
-// names a temporary dataset, which the name stays.
-bool names_unvalued_temporary(std::string_view dataset_name, const SymbolScope& scope) {
+// For a dataset name "&NAME" or "&NAME(MEMBER)" whose NAME has no value in
+// `scope`, the length of "&NAME"; 0 for any other. A single ampersand before
+// a name that is not assigned a value names a temporary dataset.
+std::size_t unvalued_temporary_name(std::string_view dataset_name, const SymbolScope& scope) {
   SymbolMatch m;
-  if (!next_symbol_match(dataset_name, 0, m) || m.begin != 0 || m.is_pair() || m.end != m.name_end) return false;
+  if (!next_symbol_match(dataset_name, 0, m) || m.begin != 0 || m.is_pair() || m.end != m.name_end) return 0;
   const std::string_view rest = dataset_name.substr(m.end);
-  if (!rest.empty() && !(rest.front() == '(' && rest.back() == ')' && rest.find('.') == rest.npos)) return false;
+  if (!rest.empty() && !(rest.front() == '(' && rest.back() == ')' && rest.find('.') == rest.npos)) return 0;
   std::string owned;
-  return find_value(scope, m.name(dataset_name), owned) == nullptr;
+  return find_value(scope, m.name(dataset_name), owned) == nullptr ? m.end : 0;
 }
 
-// substitute_remembered of a dataset name, which keeps the name of a
-// temporary dataset as written (names_unvalued_temporary).
+// substitute_remembered of a dataset name; the name of a temporary dataset
+// (unvalued_temporary_name) stays as written, its member substituted.
 std::string substitute_dataset_name(std::string_view text, std::size_t first, const SymbolScope& scope,
                                     const SubstitutionOptions& options, detail::SubstitutionMemo* memo) {
-  if (!names_unvalued_temporary(text, scope)) return substitute_remembered(text, first, scope, options, memo);
-  // Not through the memo: the same text elsewhere than a dataset name is blanked.
-  SubstitutionOptions keeping = options;
-  keeping.allow_undefined = true;
-  return substitute_from(text, first, scope, keeping);
+  const std::size_t temporary = unvalued_temporary_name(text, scope);
+  if (temporary == 0) return substitute_remembered(text, first, scope, options, memo);
+  // Not through the memo: the same text elsewhere than a dataset name is no temporary name.
+  return std::string(text.substr(0, temporary)) + substitute_symbols(text.substr(temporary), scope, options);
 }
 
 // The substitution of the dataset name `text`, which holds no "&" before

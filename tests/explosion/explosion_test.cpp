@@ -444,6 +444,8 @@ TEST(ExplodeJob, DatasetNamedBySymbolOfNoValueIsTemporary) {
       {"with a member", "DSN=&LIB(MEM),DISP=(NEW,PASS)", "DSN=&LIB(MEM) DISP=(NEW,PASS)", ""},
       {"with a member named by a symbol", "DSN=&LIB(&MEM),DISP=(NEW,PASS)", "DSN=&LIB(FROMSET) DISP=(NEW,PASS)", ""},
       {"a symbol of a value", "DSN=&MEM,DISP=SHR", "DSN=FROMSET DISP=SHR", ""},
+      {"with a member named by a symbol of no value", "DSN=&LIB(&NOMEM),DISP=SHR", "DSN=&LIB() DISP=SHR",
+       "unresolved symbol &NOMEM in '(&NOMEM)' resolved to empty string"},
       {"qualified: a symbol, not a temporary name", "DSN=&NOPE..X,DISP=SHR", "DSN=.X DISP=SHR",
        "unresolved symbol &NOPE in '&NOPE..X' resolved to empty string"},
   };
