@@ -564,6 +564,27 @@ std::shared_ptr<Job> copy_job_shell(const Job& job) {
   return out;
 }
 
+// The default chain of one explode_job call: the job's own procedures, then
+// the libraries and templates of create_default_loader, that chain built
+// only when a name is not among the job's own (most jobs call only those, and
+// every call would otherwise pay for building it).
+class OwnLoader : public ProcedureLoader {
+ public:
+  OwnLoader(const std::vector<std::shared_ptr<Procedure>>& procedures, DefaultLoaderOptions chain)
+      : inline_(procedures), options_(std::move(chain)) {}
+  using ProcedureLoader::load_procedure;
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override {
+    if (auto procedure = inline_.load_procedure(name, libraries)) return procedure;
+    if (!libraries_) libraries_ = create_default_loader({}, options_);
+    return libraries_->load_procedure(name, std::move(libraries));
+  }
+
+ private:
+  InlineProcedureLoader inline_;
+  DefaultLoaderOptions options_;
+  std::shared_ptr<ProcedureLoader> libraries_;
+};
+
 }  // namespace
 
 void detect_circular_refs(std::string_view proc_name, const std::vector<std::string>& call_chain,
@@ -595,7 +616,7 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
   if (!loader) {
     DefaultLoaderOptions chain{.base_path = job._proc_base_path, .max_procedure_bytes = options.max_procedure_bytes};
     if (job._system_libraries) chain.system_libraries = *job._system_libraries;
-    loader = create_default_loader(job.procedures, chain);
+    loader = std::make_shared<OwnLoader>(job.procedures, std::move(chain));
   }
   auto provider = options.system_provider ? options.system_provider : get_default_provider();
 
