@@ -13,7 +13,7 @@
 #include "base/logging.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
-#include "corvane/reading/statement_parser.hpp"
+#include "corvane/reading/operand_scanner.hpp"
 #include "symbols/substitution_pass.hpp"
 #include "symbols/symbol_scan.hpp"
 
