@@ -425,9 +425,12 @@ TEST(ExplodeJob, DefaultsNamingSymbolsResolveInTheProcedureScope) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string jcl = std::string("//J        JOB\n//         SET ENV=PROD\n") + c.proc +
-                            "//PS       EXEC PGM=X\n//D        DD DSN=&LIB,DISP=SHR\n//         PEND\n" + c.call;
+                            "//PS       EXEC PGM=X\n//D        DD DSN=&LIB,DISP=SHR\n//         PEND\n" + c.call +
+                            "//PS.ADDED DD DSN=&LIB,DISP=SHR\n";
     const auto job = explode(jcl);
+    // In the procedure's own DD and in one the call adds alike.
     EXPECT_EQ(iter_execution_steps(job->steps).at(0)->get_dd("D")->dataset_name, c.dsn);
+    EXPECT_EQ(iter_execution_steps(job->steps).at(0)->get_dd("ADDED")->dataset_name, c.dsn);
     EXPECT_EQ(job->warnings, c.warnings);
   }
 }
