@@ -5,6 +5,7 @@
 
 #include "corvane/base/errors.hpp"
 #include "corvane/base/generator.hpp"
+#include "corvane/base/limits.hpp"
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"

@@ -374,6 +374,26 @@ class Exploder {
         made_limit_));
   }
 
+  // Counts the steps and DD statements copied into the exploded job, those of
+  // every level of calls: a procedure of many DDs called many times over
+  // would otherwise be copied until memory runs out. `call` names the call
+  // that made them in the error.
+  void count_statements(const std::vector<StepItem>& items, const Step* call) {
+    for (const auto& step : iter_execution_steps(items)) {
+      statements_ += 1 + step->dd_statements.size() + step->dd_overrides.size();
+    }
+    if (statements_ <= options_.max_statements) return;
+    throw JCLStructureError(
+        call ? fmt::format("Procedure explosion would copy more than {} statements (steps and DD statements) at the "
+                           "call of {} by step {}. Use max_statements= to raise the limit or check for runaway PROC "
+                           "expansion.",
+                           options_.max_statements, call->procedure.value_or(""), text::repr(call->name))
+             : fmt::format("Procedure explosion would copy more than {} statements (steps and DD statements). Use "
+                           "max_statements= to raise the limit.",
+                           options_.max_statements),
+        call ? call->line_number : 0);
+  }
+
   std::shared_ptr<Step> copy_plain_step(const Step& step) {
     auto copy = _clone_step_for_explosion(step);
     if (copy->program && !copy->program->empty()) {
@@ -387,6 +407,7 @@ class Exploder {
     }
     count_made(1);
     count_step();
+    count_statements({copy}, nullptr);
     return copy;
   }
 
@@ -455,6 +476,7 @@ class Exploder {
                            [this](Step& outer, detail::CallDD&& passed) {
                              passed_down_[&outer].push_back(std::move(passed));
                            });
+    count_statements(expanded, step.get());
 
     if (options_.audit) {
       audit_.push_back(std::make_shared<ExplosionRecord>(ExplosionRecord{
@@ -512,6 +534,7 @@ class Exploder {
   int made_limit_;
   int steps_produced_ = 0;
   std::size_t made_ = 0;
+  std::size_t statements_ = 0;
   int nesting_ = 0;
   SubstitutionBudget budget_;
   std::vector<std::shared_ptr<ExplosionRecord>> audit_;
@@ -631,7 +654,10 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
   detail::LibraryCall own{.splices_left = options.max_include_splices,
                           .bytes_left = options.max_included_bytes,
                           .max_procedure_bytes = options.max_procedure_bytes,
-                          .base = job._proc_base_path};
+                          .base = job._proc_base_path,
+                          .max_procedure_total_bytes = options.max_procedure_total_bytes,
+                          .procedure_bytes_left = options.max_procedure_total_bytes,
+                          .max_library_lookups = options.max_library_lookups};
   const detail::LibraryCallScope scope(own);
 
   Exploder exploder(job, options, std::move(loader), std::move(base_scope));
@@ -660,6 +686,7 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
   out->warnings.insert(out->warnings.end(), std::make_move_iterator(warnings.begin()),
                        std::make_move_iterator(warnings.end()));
   if (scope.outermost()) {
+    if (options.library_lookups) *options.library_lookups = own.library_lookups;
     for (std::string& warning : own.warnings) {
       if (std::find(out->warnings.begin(), out->warnings.end(), warning) == out->warnings.end()) {
         out->warnings.push_back(std::move(warning));

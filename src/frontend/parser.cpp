@@ -22,7 +22,10 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
                                 .max_include_depth = options.max_include_depth,
                                 .max_include_splices = options.max_include_splices,
                                 .max_included_bytes = options.max_included_bytes,
-                                .max_procedure_bytes = options.max_procedure_bytes});
+                                .max_procedure_bytes = options.max_procedure_bytes,
+                                .max_procedure_total_bytes = options.max_procedure_total_bytes,
+                                .max_library_lookups = options.max_library_lookups,
+                                .library_lookups = options.library_lookups});
 }
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "sources/library_call.hpp"
 #include "sources/library_paths.hpp"
 
 namespace corvane {
@@ -60,7 +61,11 @@ void load_external_procedures(Job& job, bool strict_mode, const std::optional<st
   for_each_unresolved_call(job, [&](const Step& step) {
     const std::string key = text::upper_ascii(*step.procedure);
     if (!strict_mode && missing.contains(key)) return;
-    if (auto proc = loader->load_procedure(*step.procedure, order)) {
+    // Once the call's library lookups are spent only the sources that need no
+    // library can still answer: the order is not handed on (it may be long,
+    // and each loader of the chain takes a copy).
+    const detail::LibraryCall* call = detail::active_library_call();
+    if (auto proc = loader->load_procedure(*step.procedure, call && call->lookups_spent() ? std::nullopt : order)) {
       job.add_procedure(std::move(proc));
     } else if (!strict_mode) {
       missing.insert(key);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 #include "sources/contained_file.hpp"
+#include "sources/library_call.hpp"
 #include "sources/library_paths.hpp"
 
 namespace corvane {
@@ -19,6 +22,21 @@ namespace {
 const std::shared_ptr<spdlog::logger>& logger() {
   static const auto log = get_logger("corvane.include_loader");
   return log;
+}
+
+// A member name names a member of a library, never a path: one holding "/"
+// or ".." would reach a member of a library the job never named.
+bool is_plain_member_name(std::string_view name) {
+  return name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+// A member file found but not read: logged, and told to the job of the call
+// the lookup belongs to.
+void report_unread_member(std::string_view member, const std::filesystem::path& file, std::string_view why) {
+  logger()->warn("Failed to read INCLUDE member {} from {}: {}", text::repr(member), file.string(), why);
+  if (detail::LibraryCall* call = detail::active_library_call()) {
+    call->warn(fmt::format("INCLUDE member {} of {} not read: {}", file.string(), text::repr(member), why));
+  }
 }
 
 // What one resolve_includes call may still splice, over all depths.
@@ -48,6 +66,24 @@ struct Expansion {
   // Members being expanded, outermost first: the path to the current text.
   std::vector<std::string> chain{};
   bool depth_noted = false;
+  // What each member name gave, misses included: the loader and the
+  // libraries stay the same for the whole call, so no name is looked up twice.
+  std::unordered_map<std::string, IncludeMemberLoader::Found> known{};
+  std::unordered_set<std::string> refused{};
+
+  void refuse(const std::string& member) {
+    if (!refused.insert(member).second) return;
+    std::string warning = fmt::format(
+        "INCLUDE member {} refused: a member name holds neither '/' nor '..'; the INCLUDE statement stays as written",
+        text::repr(member));
+    logger()->warn("{}", warning);
+    if (options.warnings) options.warnings->push_back(std::move(warning));
+  }
+
+  const IncludeMemberLoader::Found& look_up(const std::string& member) {
+    if (const auto it = known.find(member); it != known.end()) return it->second;
+    return known.emplace(member, loader.load_member_within(member, libraries, budget.bytes_left)).first->second;
+  }
 
   // One warning per call when text at the depth limit still holds an INCLUDE
   // statement: a member that includes itself ends here, and so does a chain
@@ -84,13 +120,18 @@ struct Expansion {
         out += line;
         continue;
       }
+      if (!is_plain_member_name(*member)) {
+        refuse(*member);
+        out += line;
+        continue;
+      }
       if (budget.splices_left == 0) {
         stop(*member);
         out += line;
         continue;
       }
-      IncludeMemberLoader::Found found = loader.load_member_within(*member, libraries, budget.bytes_left);
-      std::optional<std::string>& member_text = found.text;
+      const IncludeMemberLoader::Found& found = look_up(*member);
+      const std::optional<std::string>& member_text = found.text;
       if (found.too_large || (member_text && member_text->size() > budget.bytes_left)) {
         stop(*member);
         out += line;
@@ -178,7 +219,7 @@ std::optional<std::string> JCLLIBMemberLoader::load_member(std::string_view memb
 IncludeMemberLoader::Found JCLLIBMemberLoader::load_member_within(std::string_view member_name,
                                                                  const LibraryList& libraries,
                                                                  std::size_t max_bytes) {
-  if (!detail::is_usable_name(member_name)) return {};
+  if (!detail::is_usable_name(member_name) || !is_plain_member_name(member_name)) return {};
   if (libraries && !std::all_of(libraries->begin(), libraries->end(), detail::is_usable_name)) {
     LibraryList usable = std::vector<std::string>{};
     std::copy_if(libraries->begin(), libraries->end(), std::back_inserter(*usable), detail::is_usable_name);
@@ -186,26 +227,60 @@ IncludeMemberLoader::Found JCLLIBMemberLoader::load_member_within(std::string_vi
   }
   const auto resolved_base = detail::resolved_directory(base_);
   if (!resolved_base) return {};
-  for (const auto& candidate : _candidate_paths(member_name, libraries)) {
-    detail::LibraryFile file = detail::read_contained_file(candidate, *resolved_base, max_bytes);
-    switch (file.status) {
-      case detail::ReadStatus::ok: return Found{.text = std::move(file.text)};
-      case detail::ReadStatus::too_large: return Found{.too_large = true};
-      // Unreadable (vanished, permission denied): a later candidate may serve.
-      case detail::ReadStatus::unreadable:
-      case detail::ReadStatus::absent: break;
+  detail::LibraryCall* call = detail::active_library_call();
+  if (call && call->lookups_spent()) return {};
+  const std::string name = text::upper_ascii(member_name);
+  const std::string file_names[] = {name + ".jcl", name + ".JCL", name};
+
+  // One lookup of the call's allowance per library (in either spelling of its
+  // directory), and one for the base directory: nothing when it is spent.
+  enum class Outcome { searched, found, spent };
+  Found found;
+  const auto search = [&](std::initializer_list<std::filesystem::path> directories) {
+    if (call && !call->charge_lookup(name)) return Outcome::spent;
+    for (const std::filesystem::path& dir : directories) {
+      if (!detail::is_library_directory(dir)) continue;
+      for (const std::string& file_name : file_names) {
+        const std::filesystem::path candidate = dir / file_name;
+        detail::LibraryFile file = detail::read_contained_file(candidate, *resolved_base, max_bytes);
+        switch (file.status) {
+          case detail::ReadStatus::ok: found = Found{.text = std::move(file.text)}; return Outcome::found;
+          case detail::ReadStatus::too_large: found = Found{.too_large = true}; return Outcome::found;
+          // Told to the job; a later candidate may still serve.
+          case detail::ReadStatus::unreadable: report_unread_member(name, candidate, file.reason); break;
+          case detail::ReadStatus::absent: break;
+        }
+      }
     }
+    return Outcome::searched;
+  };
+  for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
+    std::string nested = library;
+    std::replace(nested.begin(), nested.end(), '.', '/');
+    const Outcome outcome =
+        nested == library ? search({base_ / library}) : search({base_ / nested, base_ / library});
+    if (outcome != Outcome::searched) return found;
   }
-  return {};
+  search({base_});
+  return found;
 }
 
 // --- splicing ---
 
 std::string resolve_includes(std::string_view content, IncludeMemberLoader& loader, const LibraryList& libraries,
                              const IncludeOptions& options) {
+  // Called on its own, the splicing is a call of its own: its lookups draw on
+  // an allowance, and what its loader tells the job comes back as warnings.
+  detail::LibraryCall own{.splices_left = options.max_splices,
+                          .bytes_left = options.max_spliced_bytes,
+                          .max_procedure_bytes = DEFAULT_MAX_PROCEDURE_BYTES};
+  const detail::LibraryCallScope scope(own);
   Expansion expansion{loader, libraries, std::clamp(options.max_depth, 0, MAX_INCLUDE_DEPTH), options,
                       SpliceBudget{options.max_splices, options.max_spliced_bytes}};
   std::string out = expansion.expand(content, 0);
+  if (scope.outermost() && options.warnings) {
+    for (std::string& warning : own.warnings) options.warnings->push_back(std::move(warning));
+  }
   if (options.spliced_members) *options.spliced_members = options.max_splices - expansion.budget.splices_left;
   if (options.spliced_bytes) *options.spliced_bytes = options.max_spliced_bytes - expansion.budget.bytes_left;
   return out;

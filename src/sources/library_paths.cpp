@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "corvane/base/text.hpp"
@@ -31,10 +32,17 @@ std::filesystem::path library_base(const std::optional<std::filesystem::path>& g
 }
 
 std::vector<std::string> search_order(const LibraryList& libraries, const std::vector<std::string>& system_libraries) {
-  std::vector<std::string> order = libraries ? *libraries : std::vector<std::string>{};
-  for (const std::string& library : system_libraries) {
-    if (std::find(order.begin(), order.end(), library) == order.end()) order.push_back(library);
-  }
+  // A library named twice adds nothing to the search but its length; the
+  // lists may be long, so they are sifted once, not searched per name.
+  std::vector<std::string> order;
+  std::unordered_set<std::string_view> seen;
+  const auto add = [&](const std::vector<std::string>& names) {
+    for (const std::string& library : names) {
+      if (seen.insert(library).second) order.push_back(library);
+    }
+  };
+  if (libraries) add(*libraries);
+  add(system_libraries);
   return order;
 }
 

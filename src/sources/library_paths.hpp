@@ -21,7 +21,7 @@ namespace corvane::detail {
 std::filesystem::path library_base(const std::optional<std::filesystem::path>& given);
 
 /// The libraries a lookup searches, in order: `libraries` (the JCLLIB order),
-/// then each of `system_libraries` not named before it.
+/// then `system_libraries`, each library once (where it is first named).
 std::vector<std::string> search_order(const LibraryList& libraries, const std::vector<std::string>& system_libraries);
 
 /// False for a name that must not reach the file system: empty, or holding a

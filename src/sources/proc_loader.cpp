@@ -25,6 +25,7 @@
 #include "sources/contained_file.hpp"
 #include "sources/library_call.hpp"
 #include "sources/library_paths.hpp"
+#include "sources/order_ids.hpp"
 #include "sources/text_job.hpp"
 
 namespace corvane {
@@ -33,10 +34,6 @@ namespace {
 const std::shared_ptr<spdlog::logger>& logger() {
   static const auto log = get_logger("corvane.proc_loader");
   return log;
-}
-
-std::vector<std::string> library_key(const LibraryList& libraries) {
-  return libraries ? *libraries : std::vector<std::string>{};
 }
 
 std::string render_libraries(const LibraryList& libraries) {
@@ -114,6 +111,9 @@ struct TextSource {
   // procedure up by member, and the name on the member's PROC statement is
   // only a label. Other texts are searched for a definition of the name.
   bool named_by_member = false;
+  // The JCLLIB order of the job the text is read for, where its INCLUDE
+  // members are searched first.
+  LibraryList include_order = std::nullopt;
 };
 
 // The procedure `proc_name` of a procedure text: the definition of that name,
@@ -130,7 +130,10 @@ std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content
   text += content;
   const std::shared_ptr<Job> job = detail::read_text_job(
       input_text(text),
-      {.strict_mode = false, .proc_base_path = source.base, .system_libraries = source.system_libraries});
+      {.strict_mode = false,
+       .proc_base_path = source.base,
+       .system_libraries = source.system_libraries,
+       .include_order = source.include_order});
   for (const auto& proc : job->procedures) {
     if (proc && text::iequals(proc->name, proc_name)) {
       proc->is_external = true;
@@ -196,8 +199,14 @@ CompositeProcedureLoader::CompositeProcedureLoader(std::vector<std::shared_ptr<P
 
 std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
   if (libraries && libraries->empty()) libraries.reset();
-  auto key = std::make_pair(text::upper_ascii(name), library_key(libraries));
-  if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
+  std::optional<std::pair<std::string, std::size_t>> key;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto order = detail::order_id(orders_, libraries)) {
+      key.emplace(text::upper_ascii(name), *order);
+      if (const auto hit = cache_.find(*key); hit != cache_.end()) return hit->second;
+    }
+  }
 
   // Index, not iterator: a loader may append to the chain while it is asked.
   for (std::size_t i = 0; i < loaders.size(); ++i) {
@@ -207,8 +216,11 @@ std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_
       if (logger()->should_log(spdlog::level::debug)) {
         logger()->debug("resolved procedure {} via {}", text::repr(name), class_name(*loader));
       }
-      cache_.emplace(std::move(key), proc);
-      return proc;
+      if (!key) return proc;
+      // Another thread may have cached the name meanwhile: every lookup gets
+      // the procedure cached first.
+      const std::lock_guard lock(mutex_);
+      return cache_.emplace(std::move(*key), std::move(proc)).first->second;
     }
   }
   // Rendering the library list costs as much as the search itself: only
@@ -229,7 +241,10 @@ void DictProcedureLoader::add(std::string_view name, std::optional<std::string> 
 std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view name, LibraryList /*libraries*/) {
   if (name.empty()) return nullptr;
   std::string key = text::upper_ascii(name);
-  if (const auto built = parsed_.find(key); built != parsed_.end()) return built->second;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto built = parsed_.find(key); built != parsed_.end()) return built->second;
+  }
   const auto entry = content_.find(key);
   if (entry == content_.end() || !entry->second) return nullptr;
 
@@ -257,8 +272,9 @@ std::shared_ptr<Procedure> DictProcedureLoader::load_procedure(std::string_view 
   } catch (const std::invalid_argument&) {
     warn("invalid_argument", "");
   }
-  if (proc) parsed_.emplace(std::move(key), proc);
-  return proc;
+  if (!proc) return proc;
+  const std::lock_guard lock(mutex_);
+  return parsed_.emplace(std::move(key), std::move(proc)).first->second;
 }
 
 // --- JCLLIBProcedureLoader ---
@@ -271,29 +287,44 @@ JCLLIBProcedureLoader::JCLLIBProcedureLoader(std::optional<std::filesystem::path
       max_member_bytes_(max_member_bytes) {}
 
 std::shared_ptr<Procedure> JCLLIBProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
-  auto key = std::make_pair(text::upper_ascii(name), library_key(libraries));
-  if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
-
-  std::shared_ptr<Procedure> found;
-  const detail::LibraryCall* call = detail::active_library_call();
-  const std::size_t unread_before = call ? call->unreadable.size() : 0;
-  if (detail::is_usable_name(name)) {
-    for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
-      if ((found = _load_from_library(name, library))) break;
+  std::optional<std::pair<std::string, std::size_t>> key;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto order = detail::order_id(orders_, libraries)) {
+      key.emplace(text::upper_ascii(name), *order);
+      if (const auto hit = cache_.find(*key); hit != cache_.end()) return hit->second;
     }
   }
+
+  std::shared_ptr<Procedure> found;
+  detail::LibraryCall* call = detail::active_library_call();
+  const std::size_t unread_before = call ? call->unreadable.size() : 0;
+  bool searched = true;  // every library of the order, within the allowance
+  if (detail::is_usable_name(name) && !(call && call->lookups_spent())) {
+    for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
+      if (call && !call->charge_lookup(name)) {
+        searched = false;
+        break;
+      }
+      if ((found = _load_from_library(name, library, libraries))) break;
+    }
+  } else {
+    searched = detail::is_usable_name(name);
+  }
   // A member that could not be read is looked for again next time, so that
-  // each job it fails is told.
-  if (found || !call || call->unreadable.size() == unread_before) cache_.emplace(std::move(key), found);
-  return found;
+  // each job it fails is told; so is a name the allowance did not cover.
+  const bool settled = found || (searched && (!call || call->unreadable.size() == unread_before));
+  if (!key || !settled) return found;
+  const std::lock_guard lock(mutex_);
+  return cache_.emplace(std::move(*key), std::move(found)).first->second;
 }
 
 std::shared_ptr<Procedure> JCLLIBProcedureLoader::_load_from_library(std::string_view name,
-                                                                     const std::string& library) {
+                                                                     const std::string& library,
+                                                                     const LibraryList& libraries) {
   if (!detail::is_usable_name(library)) return nullptr;
   const std::filesystem::path library_dir = base_path_ / library;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(library_dir, ec) || ec) return nullptr;
+  if (!detail::is_library_directory(library_dir)) return nullptr;
 
   const std::string upper = text::upper_ascii(name);
   std::string lower(name);
@@ -308,29 +339,38 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_load_from_library(std::string
   const auto resolved_base = detail::resolved_directory(base_path_);
   const auto resolved_library = detail::resolved_directory(library_dir);
   if (!resolved_base || !resolved_library) return nullptr;
-  const detail::LibraryCall* call = detail::active_library_call();
-  const std::size_t cap = call ? std::min(max_member_bytes_, call->max_procedure_bytes) : max_member_bytes_;
+  detail::LibraryCall* call = detail::active_library_call();
+  const std::size_t member_cap = call ? std::min(max_member_bytes_, call->max_procedure_bytes) : max_member_bytes_;
+  // What the call has left of its total may be less than one member's cap.
+  const std::size_t cap = call ? std::min(member_cap, call->procedure_bytes_left) : member_cap;
   for (const std::string& file_name : file_names) {
     const std::filesystem::path candidate = library_dir / file_name;
     detail::LibraryFile file = detail::read_contained_file(candidate, *resolved_base, cap);
     if (file.status == detail::ReadStatus::absent || !detail::is_inside(file.resolved, *resolved_library)) continue;
     if (file.status == detail::ReadStatus::too_large) {
-      report_unread_member(name, candidate, fmt::format("longer than the {} bytes allowed for a procedure member", cap),
-                           "too large");
+      report_unread_member(
+          name, candidate,
+          cap < member_cap
+              ? fmt::format("more than the {} bytes left of the {} bytes allowed for the procedure members of one call",
+                            cap, call->max_procedure_total_bytes)
+              : fmt::format("longer than the {} bytes allowed for a procedure member", cap),
+          "too large");
       return nullptr;
     }
     if (file.status == detail::ReadStatus::unreadable) {
       report_unread_member(name, candidate, file.reason, "filesystem_error");
       return nullptr;
     }
-    return _parse_procedure_file(file, candidate, name);
+    if (call) call->procedure_bytes_left -= std::min(call->procedure_bytes_left, file.text.size());
+    return _parse_procedure_file(file, candidate, name, libraries);
   }
   return nullptr;
 }
 
 std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const detail::LibraryFile& file,
                                                                         const std::filesystem::path& shown_path,
-                                                                        std::string_view proc_name) {
+                                                                        std::string_view proc_name,
+                                                                        const LibraryList& libraries) {
   const auto warn = [&](std::string_view kind, std::string_view detail) {
     logger()->warn("Failed to load procedure {} from {}: {}{}", text::repr(proc_name), shown_path.string(), kind,
                    detail);
@@ -339,7 +379,10 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::_parse_procedure_file(const de
   if (!guard.entered()) return nullptr;
   try {
     return build_procedure_from_content(file.text, proc_name,
-                                        TextSource{base_path_, system_libraries_, /*named_by_member=*/true});
+                                        TextSource{.base = base_path_,
+                                                   .system_libraries = system_libraries_,
+                                                   .named_by_member = true,
+                                                   .include_order = libraries});
   } catch (const JCLSyntaxError& e) {
     warn("JCLSyntaxError", at_line(e));
   } catch (const JCLValidationError& e) {

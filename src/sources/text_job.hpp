@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/model/procedure_loader.hpp"
 
@@ -28,10 +29,16 @@ struct TextJobOptions {
   std::vector<std::string> system_libraries{std::string(SYSTEM_PROCEDURE_LIBRARY)};
   bool enable_external_procs = true;
   std::shared_ptr<IncludeMemberLoader> include_loader = nullptr;
-  int max_include_depth = 8;
-  std::size_t max_include_splices = 10'000;
-  std::size_t max_included_bytes = std::size_t{64} << 20;
-  std::size_t max_procedure_bytes = std::size_t{64} << 20;
+  int max_include_depth = DEFAULT_INCLUDE_DEPTH;
+  std::size_t max_include_splices = DEFAULT_MAX_INCLUDE_SPLICES;
+  std::size_t max_included_bytes = DEFAULT_MAX_INCLUDED_BYTES;
+  std::size_t max_procedure_bytes = DEFAULT_MAX_PROCEDURE_BYTES;
+  std::size_t max_procedure_total_bytes = DEFAULT_MAX_PROCEDURE_TOTAL_BYTES;
+  std::size_t max_library_lookups = DEFAULT_MAX_LIBRARY_LOOKUPS;
+  std::size_t* library_lookups = nullptr;
+  /// The JCLLIB order of the job a procedure text is read for: its INCLUDE
+  /// statements are searched there first, as z/OS searches them.
+  LibraryList include_order = std::nullopt;
 };
 
 /// The job of `text` (already stripped of a byte-order mark and end-of-file

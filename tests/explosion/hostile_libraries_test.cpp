@@ -19,6 +19,7 @@
 
 #include "corvane/frontend/parser.hpp"
 #include "corvane/base/errors.hpp"
+#include "corvane/base/text.hpp"
 #include "corvane/explosion/audit.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
@@ -43,6 +44,7 @@ constexpr const char* kSecret = "//SECRET PROC\n//LEAKED EXEC PGM=LEAKED\n// PEN
 struct HostileCase {
   std::string name;
   std::string jcl;          // "@OUT@" stands for the outside directory, "@UP@" for "../" + its name
+                            // (in `warnings` too, and upper-cased as "@OUTU@" and "@UPU@")
   Texts files{};            // written under the base
   Texts members{};          // in-memory INCLUDE members; none: the base's libraries
   Texts procedures{};       // in-memory procedures for explode_job; none: the job's own loader chain
@@ -75,11 +77,16 @@ void run(const std::vector<HostileCase>& cases) {
                       "../" + outside.path().filename().string());
     };
     const std::string jcl = with_paths(c.jcl);
+    Strings warnings;
+    for (const std::string& warning : c.warnings) {
+      warnings.push_back(with_paths(replaced(replaced(warning, "@OUTU@", text::upper_ascii(outside.path().string())),
+                                             "@UPU@", text::upper_ascii("../" + outside.path().filename().string()))));
+    }
 
     ParseOptions options{.proc_base_path = base.path()};
     if (!c.members.empty()) options.include_loader = std::make_shared<DictMemberLoader>(c.members);
     const auto job = parse_jcl(jcl, options);
-    EXPECT_EQ(job->warnings, c.warnings);
+    EXPECT_EQ(job->warnings, warnings);
     EXPECT_EQ(dump_job(*job).find("LEAKED"), std::string::npos) << dump_job(*job);
 
     ExplodeOptions explode{.max_depth = c.max_depth};
@@ -266,6 +273,12 @@ TEST(HostileLibraries, NamesThatTryToLeaveTheBase) {
               "// INCLUDE MEMBER=../LIB/OK\n// INCLUDE MEMBER=SEC" + nul + "RET\n// INCLUDE MEMBER=SECRET\x01\n"
               "//S3 EXEC OK\n",
        .files = ok,
+       .warnings = {"INCLUDE member '@UPU@/SECRET' refused: a member name holds neither '/' nor '..'; the INCLUDE "
+                    "statement stays as written",
+                    "INCLUDE member '@OUTU@/SECRET' refused: a member name holds neither '/' nor '..'; the INCLUDE "
+                    "statement stays as written",
+                    "INCLUDE member '../LIB/OK' refused: a member name holds neither '/' nor '..'; the INCLUDE "
+                    "statement stays as written"},
        .exploded = "",
        .kept = fine_only},
       {.name = "procedure names",
@@ -515,6 +528,303 @@ TEST(HostileLibraryFiles, UnreadableLibrariesAndMembers) {
 }
 
 }  // namespace library_files
+
+// ---------------------------------------------------------------------------
+// Library lookups as hostile input: each library searched for one name is a
+// lookup of the call's allowance, a name is looked up once per call, and a
+// library named twice is searched once. Counted, never timed.
+
+// Writes `count` records made by `record(i)`.
+template <typename Record>
+std::string records(int count, Record record) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += record(i);
+  return out;
+}
+
+TEST(HostileLibraryLookups, JcllibTimesIncludeTakesAFixedNumberOfLookups) {
+  constexpr int kN = 400;
+  const auto jcllib = [](int i) { return fmt::format("//L{} JCLLIB ORDER=LIB{}\n", i, i); };
+  const auto same_jcllib = [](int i) { return fmt::format("//L{} JCLLIB ORDER=LIB\n", i); };
+  const auto include_missing = [](int) { return std::string("// INCLUDE MEMBER=MISSING\n"); };
+  const auto include_distinct = [](int i) { return fmt::format("// INCLUDE MEMBER=MISS{}\n", i); };
+  struct Case {
+    std::string name;
+    std::string jcl;
+    std::size_t allowance;
+    std::size_t lookups;   // exactly
+    bool stopped;          // the one warning of a spent allowance
+  };
+  const std::string stop = "Library lookups stopped at ";
+  for (const Case& c : std::vector<Case>{
+           // The member is looked up once: N libraries, SYS1.PROCLIB, the base.
+           {"N libraries, one missing member N times", "//J JOB\n" + records(kN, jcllib) + records(kN, include_missing),
+            DEFAULT_MAX_LIBRARY_LOOKUPS, kN + 2, false},
+           {"one library named N times, one missing member N times",
+            "//J JOB\n" + records(kN, same_jcllib) + records(kN, include_missing), DEFAULT_MAX_LIBRARY_LOOKUPS, 3,
+            false},
+           {"one library named N times, N missing members",
+            "//J JOB\n" + records(kN, same_jcllib) + records(kN, include_distinct), DEFAULT_MAX_LIBRARY_LOOKUPS,
+            3 * kN, false},
+           // N x N would be 160,000 lookups: the allowance ends them, once.
+           {"N libraries, N missing members", "//J JOB\n" + records(kN, jcllib) + records(kN, include_distinct),
+            10'000, 10'000, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDir base;
+    std::size_t lookups = 0;
+    const auto job = parse_jcl(c.jcl, {.proc_base_path = base.path(),
+                                       .max_library_lookups = c.allowance,
+                                       .library_lookups = &lookups});
+    EXPECT_EQ(lookups, c.lookups);
+    EXPECT_EQ(library_files::count_prefixed(job->warnings, stop), c.stopped ? 1u : 0u)
+        << fmt::format("{}", fmt::join(job->warnings, "\n"));
+    EXPECT_EQ(job->includes.size(), static_cast<std::size_t>(kN));  // every INCLUDE stays as written
+  }
+}
+
+TEST(HostileLibraryLookups, AJcllibServesItsOwnJobOnly) {
+  TempDir base;
+  base.write("LA/M.jcl", "//FROMA EXEC PGM=FROMA\n");
+  base.write("LB/M.jcl", "//FROMB EXEC PGM=FROMB\n");
+  base.write("LB/ONLYB.jcl", "//ONLYB EXEC PGM=ONLYB\n");
+  // The first job names LA only: LB, named by the job after it, holds
+  // ONLYB and another M, and serves it nothing; nor does LA serve the second.
+  const auto job = parse_jcl(
+      "//A JOB\n//LA JCLLIB ORDER=LA\n// INCLUDE MEMBER=ONLYB\n// INCLUDE MEMBER=M\n"
+      "//B JOB\n//LB JCLLIB ORDER=LB\n// INCLUDE MEMBER=M\n",
+      {.proc_base_path = base.path()});
+  std::vector<std::string> programs;
+  for (const auto& step : iter_execution_steps(job->steps)) programs.push_back(step->program.value_or(""));
+  ASSERT_FALSE(programs.empty());
+  EXPECT_EQ(programs.front(), "FROMA");
+  EXPECT_EQ(std::count(programs.begin(), programs.end(), "FROMA"), 1);
+  EXPECT_EQ(std::count(programs.begin(), programs.end(), "ONLYB"), 0);
+  EXPECT_LE(programs.size(), 2u);
+  if (programs.size() == 2) {
+    EXPECT_EQ(programs[1], "FROMB");
+  }
+}
+
+TEST(HostileLibraryLookups, ProcedureLookupsTakeAFixedNumberOfLookups) {
+  const auto order = [](int libraries) {
+    std::string out = "//L JCLLIB ORDER=(LIB0";
+    for (int i = 1; i < libraries; ++i) out += fmt::format(",\n//             LIB{}", i);
+    return out + ")\n";
+  };
+  const auto unknown_exec = [](int i) { return fmt::format("//S{} EXEC UNKNOWN{}\n", i, i); };
+  const auto same_exec = [](int i) { return fmt::format("//S{} EXEC UNKNOWN\n", i); };
+  struct Case {
+    std::string name;
+    std::string jcl;
+    std::vector<std::string> system_libraries;
+    std::size_t lookups;  // exactly, with an allowance of 20,000
+    bool stopped;
+  };
+  Strings many_system;
+  for (int i = 0; i < 2'000; ++i) many_system.push_back(fmt::format("SYS{}.PROCLIB", i % 1'000));
+  for (const Case& c : std::vector<Case>{
+           {"1,000 libraries, one unknown procedure called 300 times", "//J JOB\n" + order(1'000) + records(300, same_exec),
+            {"SYS1.PROCLIB"}, 1'001, false},
+           // 300 x 1,001 would be 300,300 lookups.
+           {"1,000 libraries, 300 unknown procedures", "//J JOB\n" + order(1'000) + records(300, unknown_exec),
+            {"SYS1.PROCLIB"}, 20'000, true},
+           // Each system library is searched once a name, though listed twice.
+           {"2,000 system libraries naming 1,000, 15 unknown procedures", "//J JOB\n" + records(15, unknown_exec),
+            many_system, 15'000, false},
+           {"2,000 system libraries naming 1,000, 200 unknown procedures", "//J JOB\n" + records(200, unknown_exec),
+            many_system, 20'000, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDir base;
+    base.write("LIB7/KNOWN.jcl", "//KNOWN PROC\n//S EXEC PGM=KNOWN\n// PEND\n");
+    std::size_t lookups = 0;
+    const auto job = parse_jcl(c.jcl, {.proc_base_path = base.path(),
+                                       .system_libraries = c.system_libraries,
+                                       .max_library_lookups = 20'000,
+                                       .library_lookups = &lookups});
+    EXPECT_EQ(lookups, c.lookups);
+    EXPECT_EQ(library_files::count_prefixed(job->warnings, "Library lookups stopped at "), c.stopped ? 1u : 0u)
+        << fmt::format("{}", fmt::join(job->warnings, "\n"));
+    EXPECT_THROW((void)explode_job(*job, {.max_library_lookups = 20'000}), ProcedureNotFoundError);
+  }
+}
+
+TEST(HostileLibraryLookups, AProcedureCalledManyTimesIsLookedUpOnce) {
+  TempDir base;
+  base.write("LIB/P.jcl", "//P PROC\n//S EXEC PGM=X\n// PEND\n");
+  const std::string jcl = "//J JOB\n//L JCLLIB ORDER=(MISSING1,MISSING2,LIB)\n" +
+                          records(500, [](int i) { return fmt::format("//S{} EXEC P\n", i); });
+  struct Case {
+    std::string name;
+    bool loaded_by_parse;
+    std::size_t parse_lookups;
+    std::size_t explode_lookups;
+  };
+  for (const Case& c : {Case{"loaded by the parse", true, 3, 0}, Case{"loaded by the explosion", false, 0, 3}}) {
+    SCOPED_TRACE(c.name);
+    std::size_t parsed = 0;
+    std::size_t exploded = 0;
+    const auto job = parse_jcl(jcl, {.proc_base_path = base.path(),
+                                     .enable_external_procs = c.loaded_by_parse,
+                                     .library_lookups = &parsed});
+    const auto out = explode_job(*job, {.library_lookups = &exploded});
+    EXPECT_EQ(parsed, c.parse_lookups);
+    EXPECT_EQ(exploded, c.explode_lookups);
+    EXPECT_EQ(library_files::steps_running(*out, "X"), 500u);
+  }
+}
+
+// Unreadable INCLUDE members are named on the job, with why, as procedure
+// members are.
+TEST(HostileLibraryLookups, AnIncludeMemberThatCannotBeReadIsAWarning) {
+  TempDir base;
+  const auto locked = base.write("LIB/LOCKED.jcl", "//S EXEC PGM=LOCKED\n");
+  base.write("LIB/OPEN.jcl", "//S2 EXEC PGM=OPEN\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  if (::geteuid() != 0 && ::access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions are not enforced here";
+  testing::expect_with_permissions_enforced([&] {
+    const auto job = parse_jcl("//J JOB\n//L JCLLIB ORDER=LIB\n// INCLUDE MEMBER=LOCKED\n// INCLUDE MEMBER=OPEN\n",
+                               {.proc_base_path = base.path()});
+    const Strings expected = {"INCLUDE member " + locked.string() + " of 'LOCKED' not read: Permission denied"};
+    if (job->warnings != expected) {
+      ADD_FAILURE() << fmt::format("{}", fmt::join(job->warnings, "\n"));
+      return false;
+    }
+    return library_files::steps_running(*job, "OPEN") == 1 && library_files::steps_running(*job, "LOCKED") == 0;
+  });
+}
+
+// A procedure from a library takes its INCLUDE members from the libraries of
+// the job that calls it, as z/OS searches them.
+TEST(HostileLibraryLookups, AnIncludeInALibraryProcedureSearchesTheJobsOrder) {
+  TempDir base;
+  base.write("MY.PROCS/P.jcl", "//P PROC\n//PS EXEC PGM=X\n// INCLUDE MEMBER=MYDD\n// PEND\n");
+  base.write("MY.DDS/MYDD.jcl", "//IN DD DSN=FROM.JOB.LIBRARY,DISP=SHR\n");
+  const std::string jcl = "//J JOB\n//L JCLLIB ORDER=(MY.PROCS,MY.DDS)\n//S EXEC P\n";
+  for (const bool loaded_by_parse : {true, false}) {
+    SCOPED_TRACE(loaded_by_parse ? "loaded by the parse" : "loaded by the explosion");
+    const auto job = parse_jcl(jcl, {.proc_base_path = base.path(), .enable_external_procs = loaded_by_parse});
+    const auto exploded = explode_job(*job);
+    const auto steps = iter_execution_steps(exploded->steps);
+    ASSERT_EQ(steps.size(), 1u);
+    const auto dd = steps[0]->get_dd("IN");
+    ASSERT_NE(dd, nullptr) << dump_job(*exploded);
+    EXPECT_EQ(dd->dataset_name, "FROM.JOB.LIBRARY");
+  }
+}
+
+// A member name that is a path is refused, whatever loader serves members.
+TEST(HostileLibraryLookups, AnIncludeMemberNameIsNeverAPath) {
+  TempDir base;
+  base.write("OTHER/X.jcl", "//LEAKED EXEC PGM=LEAKED\n");
+  base.write("LIB/OK.jcl", "//FINE EXEC PGM=FINE\n");
+  const std::string jcl = "//J JOB\n//L JCLLIB ORDER=LIB\n// INCLUDE MEMBER=../OTHER/X\n// INCLUDE MEMBER=OTHER/X\n"
+                          "// INCLUDE MEMBER=..X\n// INCLUDE MEMBER=OK\n";
+  const Strings refused = {
+      "INCLUDE member '../OTHER/X' refused: a member name holds neither '/' nor '..'; the INCLUDE statement stays as "
+      "written",
+      "INCLUDE member 'OTHER/X' refused: a member name holds neither '/' nor '..'; the INCLUDE statement stays as "
+      "written",
+      "INCLUDE member '..X' refused: a member name holds neither '/' nor '..'; the INCLUDE statement stays as written"};
+  for (const bool in_memory : {false, true}) {
+    SCOPED_TRACE(in_memory ? "members in memory" : "members from the base");
+    ParseOptions options{.proc_base_path = base.path()};
+    if (in_memory) {
+      options.include_loader = std::make_shared<DictMemberLoader>(
+          Texts{{"../OTHER/X", "//LEAKED EXEC PGM=LEAKED\n"}, {"OK", "//FINE EXEC PGM=FINE\n"}});
+    }
+    const auto job = parse_jcl(jcl, options);
+    EXPECT_EQ(job->warnings, refused);
+    EXPECT_EQ(library_files::steps_running(*job, "LEAKED"), 0u);
+    EXPECT_EQ(library_files::steps_running(*job, "FINE"), 1u);
+  }
+  EXPECT_EQ(JCLLIBMemberLoader(base.path()).load_member("../OTHER/X", Strings{"LIB"}), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// What one call may copy and read in all.
+
+TEST(HostileExplosion, StatementsCopiedAreBoundedInAll) {
+  // P1 calls P2 ten times, P2 calls P3 ten times, and P3 runs a step of 1,000
+  // DDs: 100 calls of 1,001 statements each, from a job of three lines.
+  const auto calls = [](const std::string& name, const std::string& callee) {
+    return fmt::format("//{} PROC\n", name) +
+           records(10, [&](int i) { return fmt::format("//C{} EXEC {}\n", i, callee); }) + "// PEND\n";
+  };
+  const std::string p3 = "//P3 PROC\n//S EXEC PGM=X\n" +
+                         records(1'000, [](int i) { return fmt::format("//D{} DD DSN=A.B{},DISP=SHR\n", i, i); }) +
+                         "// PEND\n";
+  const std::string jcl = "//J JOB\n" + calls("P1", "P2") + calls("P2", "P3") + p3 + "//S EXEC P1\n";
+  const auto job = parse_jcl(jcl);
+  struct Case {
+    std::string name;
+    std::size_t max_statements;
+    std::string error;  // "" when it explodes
+  };
+  for (const Case& c : std::vector<Case>{
+           {"within the allowance", DEFAULT_MAX_EXPLODED_STATEMENTS, ""},
+           {"past the allowance", 50'000,
+            "line 24: Procedure explosion would copy more than 50000 statements (steps and DD statements) at the call of P3 by "
+            "step 'S.C4.C9'. Use max_statements= to raise the limit or check for runaway PROC expansion."},
+       }) {
+    SCOPED_TRACE(c.name);
+    try {
+      const auto exploded = explode_job(*job, {.max_statements = c.max_statements});
+      EXPECT_EQ(c.error, "");
+      EXPECT_EQ(library_files::steps_running(*exploded, "X"), 100u);
+    } catch (const JCLStructureError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+}
+
+TEST(HostileExplosion, ProcedureMembersReadAreBoundedInAll) {
+  // One member of about 1,000 bytes stored under eight names: a call may read
+  // 2,500 bytes of procedure members, so two are read and six are named.
+  TempDir base;
+  const std::string text = "//P PROC\n//S EXEC PGM=BIG\n" +
+                           records(30, [](int i) { return fmt::format("//D{:02} DD DSN=A.B.C{:02},DISP=SHR\n", i, i); }) +
+                           "// PEND\n";
+  std::string jcl = "//J JOB\n//L JCLLIB ORDER=LIB\n";
+  for (int i = 1; i <= 8; ++i) {
+    base.write(fmt::format("LIB/B{}.jcl", i), text);
+    jcl += fmt::format("//S{} EXEC B{}\n", i, i);
+  }
+  const auto job = parse_jcl(jcl, {.proc_base_path = base.path(), .max_procedure_total_bytes = 2'500});
+  EXPECT_EQ(job->procedures.size(), 2u);
+  ASSERT_EQ(job->warnings.size(), 6u) << fmt::format("{}", fmt::join(job->warnings, "\n"));
+  const std::size_t left = 2'500 - 2 * text.size();
+  EXPECT_EQ(job->warnings[0], fmt::format("Procedure member {} of 'B3' not read: more than the {} bytes left of the "
+                                          "2500 bytes allowed for the procedure members of one call",
+                                          (base.path() / "LIB/B3.jcl").string(), left));
+  EXPECT_THROW((void)explode_job(*job, {.max_procedure_total_bytes = 2'500}), ProcedureUnreadableError);
+}
+
+TEST(HostileExplosion, EveryOptionTakesItsDefaultFromTheLimits) {
+  const ParseOptions parse;
+  const ExplodeOptions explode;
+  const IncludeOptions include;
+  const DefaultLoaderOptions loader;
+  EXPECT_EQ(parse.max_include_depth, DEFAULT_INCLUDE_DEPTH);
+  EXPECT_EQ(include.max_depth, DEFAULT_INCLUDE_DEPTH);
+  for (const std::size_t splices : {parse.max_include_splices, explode.max_include_splices, include.max_splices}) {
+    EXPECT_EQ(splices, DEFAULT_MAX_INCLUDE_SPLICES);
+  }
+  for (const std::size_t bytes : {parse.max_included_bytes, explode.max_included_bytes, include.max_spliced_bytes,
+                                  JCLLIBMemberLoader::MAX_MEMBER_BYTES}) {
+    EXPECT_EQ(bytes, DEFAULT_MAX_INCLUDED_BYTES);
+  }
+  for (const std::size_t bytes : {parse.max_procedure_bytes, explode.max_procedure_bytes, loader.max_procedure_bytes}) {
+    EXPECT_EQ(bytes, DEFAULT_MAX_PROCEDURE_BYTES);
+  }
+  EXPECT_EQ(parse.max_procedure_total_bytes, DEFAULT_MAX_PROCEDURE_TOTAL_BYTES);
+  EXPECT_EQ(explode.max_procedure_total_bytes, DEFAULT_MAX_PROCEDURE_TOTAL_BYTES);
+  EXPECT_EQ(parse.max_library_lookups, DEFAULT_MAX_LIBRARY_LOOKUPS);
+  EXPECT_EQ(explode.max_library_lookups, DEFAULT_MAX_LIBRARY_LOOKUPS);
+  EXPECT_EQ(explode.max_depth, DEFAULT_EXPLOSION_DEPTH);
+  EXPECT_EQ(explode.max_statements, DEFAULT_MAX_EXPLODED_STATEMENTS);
+}
 
 }  // namespace
 }  // namespace corvane

@@ -268,7 +268,7 @@ TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
   test::LogCapture log("corvane.include_loader");
   const std::string out =
       resolve_includes("// INCLUDE MEMBER=FAN\n", members, std::nullopt, {.warnings = &warnings, .max_splices = 500});
-  EXPECT_EQ(members.calls, 500);
+  EXPECT_EQ(members.calls, 1);  // looked up once, however often it is spliced
   // The first copies reach the depth limit before the budget runs out.
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0].starts_with("INCLUDE member 'FAN' not expanded: members nested deeper than 8 levels"));

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/model.hpp"
 
 namespace corvane {
@@ -39,9 +40,6 @@ inline constexpr std::array<int, 5> DEFAULT_RC_DOMAIN{0, 4, 8, 12, 16};
 
 /// The text paired with a condition that no combination makes true.
 inline constexpr const char* NEVER_TRUE_OVER_RC_DOMAIN = "never true over RC domain";
-
-/// The work allowance of one compute_feasible_paths call by default.
-inline constexpr std::uint64_t DEFAULT_MAX_JOB_WORK = 500'000'000;
 
 /// Options of compute_feasible_paths. By default the return codes of
 /// DEFAULT_RC_DOMAIN and those each condition can tell apart are tried (see
@@ -61,7 +59,7 @@ struct FeasibilityOptions {
   /// whose answer needs more is listed in `undecided_conditions` and judged no
   /// further. The default covers every block that trying all combinations of
   /// eight steps over DEFAULT_RC_DOMAIN, abends included, could judge.
-  std::uint64_t max_combinations = 100'000'000;
+  std::uint64_t max_combinations = DEFAULT_MAX_COMBINATIONS;
   /// Work the blocks of the whole job may do together, in steps of the
   /// search weighted by the length of the condition walked (a block costs at
   /// least its window of steps). The default is a few seconds' work on a

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/reading/records.hpp"
 
@@ -25,9 +26,6 @@ namespace corvane {
 struct BuildOptions {
   bool strict_mode = false;  ///< turn structural problems into errors instead of warnings
 };
-
-/// IF statements nest at most this deep; z/OS itself allows 15 levels.
-inline constexpr int MAX_IF_NESTING = 100;
 
 class JobBuilder {
  public:

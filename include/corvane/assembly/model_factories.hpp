@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/base/ordered_map.hpp"
 
@@ -31,11 +32,6 @@ namespace corvane {
 /// references to other names stay as written, a closing "." included.
 /// Replacements are inserted verbatim and not scanned again.
 std::string _resolve_set_value(std::string_view value, const OrderedMap<std::string>& known_symbols);
-
-/// Through substitution a SET value grows to at most this many bytes, or its
-/// length as written when that is more. z/OS itself allows 255; the bound stops
-/// values that refer to one another several times from doubling at every SET.
-inline constexpr std::size_t MAX_SET_VALUE_LENGTH = 1024;
 
 /// The length in bytes of what _resolve_set_value(value, known_symbols)
 /// returns, found without building it.

@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/model/procedure_loader.hpp"
@@ -45,15 +46,6 @@ struct ProcExpansionInfo {
   friend bool operator==(const ProcExpansionInfo&, const ProcExpansionInfo&) = default;
 };
 
-/// Steps one explosion may make, those that nested calls replace included,
-/// unless the caller's `max_steps` is higher. z/OS runs at most 255 steps in a
-/// job, so only a runaway expansion reaches it.
-inline constexpr int EXPLOSION_SAFETY_STEP_LIMIT = 100000;
-
-/// Levels of procedure calls and IF blocks, counted together, that explosion
-/// enters; deeper input is refused instead of exhausting the stack.
-inline constexpr int MAX_EXPLOSION_NESTING = 1000;
-
 /// Options of explode_job.
 struct ExplodeOptions {
   /// Where called procedures come from, used alone. Default: a new
@@ -67,7 +59,7 @@ struct ExplodeOptions {
   std::shared_ptr<ProcedureLoader> proc_loader = nullptr;
   /// Deepest nesting of procedure calls expanded; a call among the job's own
   /// steps has depth 0.
-  int max_depth = 10;
+  int max_depth = DEFAULT_EXPLOSION_DEPTH;
   /// Most steps the exploded job may hold, IF branches included; 0 or less
   /// sets no limit. EXPLOSION_SAFETY_STEP_LIMIT applies in any case.
   int max_steps = 0;
@@ -83,11 +75,23 @@ struct ExplodeOptions {
   /// the explosion loads from a library, and its INCLUDE members, draw on what
   /// is left of it. Past either, the INCLUDE statements stay as written, with
   /// an "INCLUDE expansion stopped" warning on the exploded job.
-  std::size_t max_include_splices = 10'000;
-  std::size_t max_included_bytes = std::size_t{64} << 20;
-  /// The longest procedure member read from the libraries; a longer one is not
+  std::size_t max_include_splices = DEFAULT_MAX_INCLUDE_SPLICES;
+  std::size_t max_included_bytes = DEFAULT_MAX_INCLUDED_BYTES;
+  /// The longest procedure member read from the libraries, and the bytes of
+  /// procedure members the call reads in all; a member past either is not
   /// read, with a warning on the exploded job naming it.
-  std::size_t max_procedure_bytes = std::size_t{64} << 20;
+  std::size_t max_procedure_bytes = DEFAULT_MAX_PROCEDURE_BYTES;
+  std::size_t max_procedure_total_bytes = DEFAULT_MAX_PROCEDURE_TOTAL_BYTES;
+  /// Library lookups (one library searched for one procedure or INCLUDE
+  /// member name) the call may make, the procedure texts it loads included;
+  /// past it nothing more is looked up, with one warning on the exploded job.
+  std::size_t max_library_lookups = DEFAULT_MAX_LIBRARY_LOOKUPS;
+  /// When given, receives the number of library lookups the call made.
+  std::size_t* library_lookups = nullptr;
+  /// Statements (steps and DD statements) the procedure calls may copy into
+  /// the exploded job, in all: a procedure of many DDs called many times over
+  /// would otherwise fill the memory. Past it: JCLStructureError naming the call.
+  std::size_t max_statements = DEFAULT_MAX_EXPLODED_STATEMENTS;
 };
 
 /// A new job in which every procedure call is replaced, recursively, by the

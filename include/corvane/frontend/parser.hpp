@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/model/procedure_loader.hpp"
 #include "corvane/reading/statement_parser.hpp"
@@ -57,18 +58,27 @@ struct ParseOptions {
   /// built-in templates) into `Job::procedures`.
   bool enable_external_procs = true;
   /// INCLUDE nesting levels expanded (at most MAX_INCLUDE_DEPTH).
-  int max_include_depth = 8;
+  int max_include_depth = DEFAULT_INCLUDE_DEPTH;
   /// At most this many INCLUDE members are spliced into the text, in all, and
   /// at most this many bytes of member text: members that include each other
   /// can otherwise make a text of a few lines thousands of times longer. Past
   /// either, the INCLUDE statements stay as written, with one warning. The
   /// budget is the whole call's: the procedure texts a parse loads from the
   /// libraries, and their INCLUDE members, draw on what is left of it.
-  std::size_t max_include_splices = 10'000;
-  std::size_t max_included_bytes = std::size_t{64} << 20;
-  /// The longest procedure member read from the libraries; a longer one is not
+  std::size_t max_include_splices = DEFAULT_MAX_INCLUDE_SPLICES;
+  std::size_t max_included_bytes = DEFAULT_MAX_INCLUDED_BYTES;
+  /// The longest procedure member read from the libraries, and the bytes of
+  /// procedure members the call reads in all; a member past either is not
   /// read, with a warning on the job naming it.
-  std::size_t max_procedure_bytes = std::size_t{64} << 20;
+  std::size_t max_procedure_bytes = DEFAULT_MAX_PROCEDURE_BYTES;
+  std::size_t max_procedure_total_bytes = DEFAULT_MAX_PROCEDURE_TOTAL_BYTES;
+  /// Library lookups (one library searched for one INCLUDE member or procedure
+  /// name) the call may make, the procedure texts it loads included. A name
+  /// looked up again costs nothing; past the allowance nothing more is looked
+  /// up, with one warning on the job.
+  std::size_t max_library_lookups = DEFAULT_MAX_LIBRARY_LOOKUPS;
+  /// When given, receives the number of library lookups the call made.
+  std::size_t* library_lookups = nullptr;
   /// Where INCLUDE members come from; null for the libraries under `proc_base_path`.
   std::shared_ptr<IncludeMemberLoader> include_loader = nullptr;
 };

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/base/ordered_map.hpp"
 
 namespace corvane {
@@ -255,9 +256,6 @@ void for_each_node(const ConditionNode& root, Fn&& fn) {
 /// RUN(none) (none: no step name), NOT(x), AND(x, y), OR(x, y); a node of
 /// kind OTHER prints as <node>.
 std::string to_string(const ConditionNode& node);
-
-/// Most levels of parentheses and NOT that a condition text may nest.
-inline constexpr int MAX_CONDITION_DEPTH = 100;
 
 /// The tree of the condition text of an IF statement (the text between IF and
 /// THEN), or null when the text is empty or not wholly understood: characters

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/procedure_loader.hpp"
 
 namespace corvane {
@@ -103,8 +104,8 @@ class JCLLIBMemberLoader : public IncludeMemberLoader {
   Found load_member_within(std::string_view member_name, const LibraryList& libraries,
                            std::size_t max_bytes) override;
 
-  /// The longest member load_member reads (64 MiB, the INCLUDE budget of a parse).
-  static constexpr std::size_t MAX_MEMBER_BYTES = std::size_t{64} << 20;
+  /// The longest member load_member reads (the INCLUDE budget of a parse).
+  static constexpr std::size_t MAX_MEMBER_BYTES = DEFAULT_MAX_INCLUDED_BYTES;
 
   /// The files `load_member` tries, in order: 6 for each library (those of the
   /// lookup, then the system libraries), then 3.
@@ -121,15 +122,11 @@ class JCLLIBMemberLoader : public IncludeMemberLoader {
   std::vector<std::string> system_libraries_;
 };
 
-/// INCLUDE nesting deeper than this is never expanded, whatever the caller asks
-/// (z/OS allows 15 levels).
-inline constexpr int MAX_INCLUDE_DEPTH = 15;
-
 /// Options of resolve_includes.
 struct IncludeOptions {
   /// INCLUDE nesting levels expanded (clamped to 0..MAX_INCLUDE_DEPTH): members
   /// at this depth are inserted with their own INCLUDE statements as written.
-  int max_depth = 8;
+  int max_depth = DEFAULT_INCLUDE_DEPTH;
   /// When given, the name of every member spliced in, at any depth, in order.
   std::vector<std::string>* collected = nullptr;
   /// When given, receives a warning when the splice budget stops the expansion,
@@ -139,9 +136,9 @@ struct IncludeOptions {
   std::vector<std::string>* warnings = nullptr;
   /// At most this many members are spliced into one text, in all; the INCLUDE
   /// statements met after that stay as written.
-  std::size_t max_splices = 10'000;
+  std::size_t max_splices = DEFAULT_MAX_INCLUDE_SPLICES;
   /// At most this many bytes of member text are spliced into one text, in all.
-  std::size_t max_spliced_bytes = std::size_t{64} << 20;
+  std::size_t max_spliced_bytes = DEFAULT_MAX_INCLUDED_BYTES;
   /// When given, receives the number of members spliced in and the bytes of
   /// member text they brought, at every depth (what the call took of the budget).
   std::size_t* spliced_members = nullptr;

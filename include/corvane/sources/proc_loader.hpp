@@ -10,13 +10,17 @@
 //   mem.load_procedure("myproc");        // parsed on first lookup, the same object afterwards
 //
 // Procedure names compare upper-cased, library names exactly. A loader built
-// from text reads it as parse_jcl reads a job, in non-strict mode. Loaders cache, are not
-// thread-safe, and are meant to be used by one caller at a time.
+// from text reads it as parse_jcl reads a job, in non-strict mode. Loaders
+// cache, and guard their caches: several threads may look procedures up
+// through one loader at once (a chain's `loaders` list excepted, which only
+// its owner changes, between lookups). Lookups from disk are charged to the
+// library-lookup allowance of the parse or explosion they serve.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/model/procedure_loader.hpp"
@@ -33,15 +38,6 @@ namespace corvane {
 namespace detail {
 struct LibraryFile;
 }  // namespace detail
-
-/// How many procedure texts may be parsed one inside another (a procedure
-/// member whose parse loads another procedure member, and so on). The z/OS
-/// limit of procedure nesting; a deeper load is refused with a warning.
-inline constexpr int MAX_PROCEDURE_LOAD_DEPTH = 15;
-
-/// The longest procedure member a JCLLIBProcedureLoader reads by default, in
-/// line with the INCLUDE budget of a parse (64 MiB).
-inline constexpr std::size_t DEFAULT_MAX_PROCEDURE_BYTES = std::size_t{64} << 20;
 
 /// Serves a job's inline procedures by name. The procedures are the caller's
 /// own objects, shared and never copied; of two with the same upper-cased name
@@ -61,8 +57,9 @@ class InlineProcedureLoader : public ProcedureLoader {
 
 /// Asks an ordered chain of loaders and caches what they find under the
 /// upper-cased name and the library list (names in their order and case; no
-/// list and an empty list are the same key). Misses are not cached, so a
-/// procedure that appears later is found then.
+/// list and an empty list are the same key; each distinct list is kept once,
+/// for at most 64 lists, past which lookups go uncached). Misses are not
+/// cached, so a procedure that appears later is found then.
 class CompositeProcedureLoader : public ProcedureLoader {
  public:
   explicit CompositeProcedureLoader(std::vector<std::shared_ptr<ProcedureLoader>> loaders);
@@ -79,7 +76,9 @@ class CompositeProcedureLoader : public ProcedureLoader {
   std::vector<std::shared_ptr<ProcedureLoader>> loaders;
 
  private:
-  std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Procedure>> cache_;
+  std::mutex mutex_;  // guards orders_ and cache_
+  std::vector<std::vector<std::string>> orders_;
+  std::map<std::pair<std::string, std::size_t>, std::shared_ptr<Procedure>> cache_;  // name, order number
 };
 
 /// Serves procedures from texts held in memory (procedure name -> procedure
@@ -117,6 +116,7 @@ class DictProcedureLoader : public ProcedureLoader {
   void add(std::string_view name, std::optional<std::string> content);
 
   std::map<std::string, std::optional<std::string>, std::less<>> content_;
+  std::mutex mutex_;  // guards parsed_
   std::map<std::string, std::shared_ptr<Procedure>, std::less<>> parsed_;
 };
 
@@ -136,8 +136,13 @@ class DictProcedureLoader : public ProcedureLoader {
 /// regular files are read, and none longer than the member cap. Names holding a
 /// control character or that would lead outside the base find nothing. A member's own JCLLIB
 /// ORDER and INCLUDE statements read the libraries under the same base (never
-/// the default base), so no member leads to files elsewhere. Hits and misses are cached
-/// per upper-cased name and library list for the loader's lifetime.
+/// the default base), so no member leads to files elsewhere; its INCLUDE
+/// members are searched in the lookup's libraries first (the JCLLIB order of
+/// the job that calls it), as z/OS searches them. Hits and misses are cached
+/// per upper-cased name and library list for the loader's lifetime (each
+/// distinct list kept once). Each library searched for a name not cached is
+/// one lookup of the allowance of the parse or explosion the lookup serves;
+/// past that allowance nothing is searched (and nothing cached).
 class JCLLIBProcedureLoader : public ProcedureLoader {
  public:
   /// `base_path` nothing: the environment variable JCL_PROCLIB_PATH when set and
@@ -147,7 +152,8 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
   /// `system_libraries` are searched after the libraries of every lookup (those
   /// a lookup already names are not searched twice); none by default. A member
   /// file longer than `max_member_bytes` is not read (nor one longer than the
-  /// cap of the parse or explosion the lookup belongs to).
+  /// cap of the parse or explosion the lookup belongs to, nor one past what is
+  /// left of that call's total for procedure members).
   explicit JCLLIBProcedureLoader(std::optional<std::filesystem::path> base_path = std::nullopt,
                                  std::vector<std::string> system_libraries = {},
                                  std::size_t max_member_bytes = DEFAULT_MAX_PROCEDURE_BYTES);
@@ -176,15 +182,18 @@ class JCLLIBProcedureLoader : public ProcedureLoader {
   const std::vector<std::string>& system_libraries() const noexcept { return system_libraries_; }
 
  private:
-  std::shared_ptr<Procedure> _load_from_library(std::string_view name, const std::string& library);
+  std::shared_ptr<Procedure> _load_from_library(std::string_view name, const std::string& library,
+                                                const LibraryList& libraries);
   std::shared_ptr<Procedure> _parse_procedure_file(const detail::LibraryFile& file,
                                                    const std::filesystem::path& shown_path,
-                                                   std::string_view proc_name);
+                                                   std::string_view proc_name, const LibraryList& libraries);
 
   std::filesystem::path base_path_;
   std::vector<std::string> system_libraries_;
   std::size_t max_member_bytes_;
-  std::map<std::pair<std::string, std::vector<std::string>>, std::shared_ptr<Procedure>> cache_;
+  std::mutex mutex_;  // guards orders_ and cache_
+  std::vector<std::vector<std::string>> orders_;
+  std::map<std::pair<std::string, std::size_t>, std::shared_ptr<Procedure>> cache_;  // name, order number
 };
 
 /// Options of create_default_loader.

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/limits.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/base/ordered_map.hpp"
 #include "corvane/symbols/system_symbols.hpp"
@@ -54,11 +55,6 @@ struct SymbolScope {
 
   friend bool operator==(const SymbolScope&, const SymbolScope&) = default;
 };
-
-/// Bytes of values a budget allows before any text is substituted.
-inline constexpr std::size_t SUBSTITUTION_BUDGET_FLOOR = std::size_t{1} << 20;
-/// Bytes of values a budget allows for each byte of a text that holds a reference.
-inline constexpr std::size_t SUBSTITUTION_BUDGET_FACTOR = 16;
 
 /// A bound on the bytes that substituted values add up to over many
 /// substitutions, such as all those of one job: a reference to a long value,
