@@ -161,16 +161,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto in_memory = lay_out(input.sections);
   check_nothing_opened_outside(false);  // the writes above
 
+  // A lookup allowance that JCLLIB x INCLUDE inputs reach: each call stays
+  // within it, however many libraries and names the input repeats.
+  constexpr std::size_t kLookups = 256;
+  std::size_t parse_lookups = 0;
+  std::size_t explode_lookups = 0;
   corvane::ParseOptions options{.strict_mode = size % 2 == 1,
                                 .proc_base_path = tree().base,
                                 .max_include_splices = corvane::fuzzing::FUZZ_FOCUSED_INCLUDE_SPLICES,
                                 .max_included_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES,
                                 // A member cap that inputs reach, half of the time.
-                                .max_procedure_bytes = size % 4 >= 2 ? std::size_t{1} << 12 : std::size_t{64} << 20};
+                                .max_procedure_bytes = size % 4 >= 2 ? std::size_t{1} << 12 : std::size_t{64} << 20,
+                                .max_library_lookups = kLookups,
+                                .library_lookups = &parse_lookups};
   if (!in_memory.empty()) options.include_loader = std::make_shared<corvane::DictMemberLoader>(in_memory);
   try {
     const auto job = corvane::parse_jcl(with_paths(input.job), options);
     FUZZ_CHECK(job != nullptr);
+    FUZZ_CHECK(parse_lookups <= kLookups);
     (void)corvane::dump_job(*job);
     // The explosion reads the libraries under the base the parse was given,
     // with an INCLUDE allowance of its own for the procedures it loads.
@@ -179,7 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           corvane::explode_job(*job, {.max_steps = 20,
                                       .max_include_splices = corvane::fuzzing::FUZZ_FOCUSED_INCLUDE_SPLICES,
                                       .max_included_bytes = corvane::fuzzing::FUZZ_FOCUSED_INCLUDED_BYTES,
-                                      .max_procedure_bytes = options.max_procedure_bytes});
+                                      .max_procedure_bytes = options.max_procedure_bytes,
+                                      .max_library_lookups = kLookups,
+                                      .library_lookups = &explode_lookups,
+                                      .max_statements = 20'000});
+      FUZZ_CHECK(explode_lookups <= kLookups);
       (void)corvane::dump_job(*exploded);
     } catch (const corvane::JCLError&) {
     }

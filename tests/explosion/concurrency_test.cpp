@@ -18,6 +18,7 @@
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/reading/plugins.hpp"
+#include "corvane/sources/proc_loader.hpp"
 #include "support/temp_dir.hpp"
 
 namespace corvane {
@@ -112,6 +113,40 @@ TEST(Concurrency, OneJobExplodedOnSeveralThreadsAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// One loader chain, its caches included, serves several threads at once:
+// lookups through a chain of library and in-memory procedures, where every
+// thread gets the procedure the chain cached first.
+TEST(Concurrency, OneLoaderChainServesSeveralThreads) {
+  testing::TempDir base;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (int p = 0; p < 8; ++p) {
+    base.write(fmt::format("LIB/P{}.jcl", p), fmt::format("//P{} PROC\n//S EXEC PGM=LIB{}\n// PEND\n", p, p));
+    texts.emplace_back(fmt::format("M{}", p), fmt::format("//M{} PROC\n//S EXEC PGM=MEM{}\n// PEND\n", p, p));
+  }
+  auto chain = create_default_loader({}, {.base_path = base.path()});
+  chain->loaders.push_back(std::make_shared<DictProcedureLoader>(texts));
+  constexpr int kThreads = 4;
+  std::vector<std::vector<std::shared_ptr<Procedure>>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 10; ++round) {
+        for (int p = 0; p < 8; ++p) {
+          const auto library = chain->load_procedure(fmt::format("P{}", p), std::vector<std::string>{"NONE", "LIB"});
+          const auto in_memory = chain->load_procedure(fmt::format("M{}", p));
+          if (round == 0) {
+            seen[t].push_back(library);
+            seen[t].push_back(in_memory);
+          }
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]);
+  for (const auto& proc : seen[0]) EXPECT_NE(proc, nullptr);
 }
 
 // The steps, DD statements, blocks and procedures of a parse share their

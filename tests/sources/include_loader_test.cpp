@@ -286,6 +286,36 @@ TEST(ResolveIncludes, ASpliceBudgetStopsRunawayExpansionWithAWarning) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
+// Called on its own, resolve_includes tells what its loader could not do
+// through its own warnings: a member file that cannot be read, named with why,
+// and member names that are paths, refused whatever the loader.
+TEST(ResolveIncludes, WarnsOfMembersItCannotReadAndNamesThatArePaths) {
+  TempDir dir;
+  const auto locked = dir.write("LIB/LOCKED.jcl", "locked\n");
+  dir.write("LIB/OPEN.jcl", "open\n");
+  dir.write("OTHER/X.jcl", "another library\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const std::string text = "// INCLUDE MEMBER=LOCKED\n// INCLUDE MEMBER=../OTHER/X\n// INCLUDE MEMBER=OPEN\n";
+  const std::string refused =
+      "INCLUDE member '../OTHER/X' refused: a member name holds neither '/' nor '..'; the INCLUDE statement stays as "
+      "written";
+  testing::expect_with_permissions_enforced([&] {
+    JCLLIBMemberLoader loader(dir.path());
+    std::vector<std::string> warnings;
+    const std::string out = resolve_includes(text, loader, Libs{"LIB"}, {.warnings = &warnings});
+    const std::vector<std::string> expected = {
+        refused, "INCLUDE member " + locked.string() + " of 'LOCKED' not read: Permission denied"};
+    if (warnings != expected) ADD_FAILURE() << text::repr(warnings);
+    return warnings == expected && out == "// INCLUDE MEMBER=LOCKED\n// INCLUDE MEMBER=../OTHER/X\nopen\n";
+  });
+  DictMemberLoader in_memory({{"../OTHER/X", "never spliced\n"}});
+  std::vector<std::string> warnings;
+  EXPECT_EQ(resolve_includes("// INCLUDE MEMBER=../OTHER/X\n// INCLUDE MEMBER=../OTHER/X\n", in_memory, std::nullopt,
+                             {.warnings = &warnings}),
+            "// INCLUDE MEMBER=../OTHER/X\n// INCLUDE MEMBER=../OTHER/X\n");
+  EXPECT_EQ(warnings, std::vector<std::string>{refused});  // once per name
+}
+
 // What is read is what was checked: a member, or its library directory,
 // swapped for a link to outside the base or for a FIFO between the check and
 // the open gives nothing, and the read never blocks; a swap once the file is

@@ -82,12 +82,17 @@ class DictMemberLoader : public IncludeMemberLoader {
 /// library name with each "." as a directory level (SYS1.JCLLIB ->
 /// SYS1/JCLLIB), then the library name as one directory, and after all
 /// libraries the base directory itself; in each directory the files NAME.jcl,
-/// NAME.JCL and NAME (upper-cased member name). Only files inside the base
+/// NAME.JCL and NAME (upper-cased member name); a library named twice is
+/// searched once. Only files inside the base
 /// directory (symbolic links and ".." resolved) are read, checked as the file
-/// opened, and only regular files; a name holding a control character finds
-/// nothing; a file that cannot be read is passed over. load_member reads no
+/// opened, and only regular files; a name holding a control character, "/" or
+/// ".." finds nothing; a file that cannot be read is passed over, with a
+/// warning naming it and why for the job of the parse or explosion the lookup
+/// serves. load_member reads no
 /// member longer than MAX_MEMBER_BYTES (a longer one is not found, with a
-/// warning logged). Nothing is cached: every lookup searches anew.
+/// warning logged). No member is cached; within a parse or explosion each
+/// library searched is one lookup of its allowance (past it nothing is found)
+/// and whether a library directory exists is asked once.
 class JCLLIBMemberLoader : public IncludeMemberLoader {
  public:
   /// `base_path` nothing: JCL_PROCLIB_PATH when set and not empty, else the
@@ -148,8 +153,13 @@ struct IncludeOptions {
 /// `content` with each INCLUDE record whose member `loader` finds replaced by
 /// the member's text, expanded in turn (a line feed is added when it lacks a
 /// final one); every other record is copied unchanged, line terminators
-/// included. `libraries` is handed to every lookup. A member that is not found
-/// leaves its INCLUDE record in place (logged at DEBUG). A member that includes
+/// included. `libraries` is handed to every lookup, and each member name is
+/// looked up once per call, misses included. A member that is not found
+/// leaves its INCLUDE record in place (logged at DEBUG); so does a member name
+/// holding "/" or "..", which is no member name, with one warning per name
+/// (logged and added to `options.warnings`), where the warnings of a
+/// JCLLIBMemberLoader (a member it could not read) go too when no parse or
+/// explosion is under way. A member that includes
 /// itself is expanded again at each level up to the depth limit, where its
 /// INCLUDE record stays as written with one warning (logged and added to
 /// `options.warnings`); when the
