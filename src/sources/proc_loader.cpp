@@ -299,8 +299,10 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::load_procedure(std::string_vie
   std::shared_ptr<Procedure> found;
   detail::LibraryCall* call = detail::active_library_call();
   const std::size_t unread_before = call ? call->unreadable.size() : 0;
-  bool searched = true;  // every library of the order, within the allowance
-  if (detail::is_usable_name(name) && !(call && call->lookups_spent())) {
+  // Every library of the order searched, within the allowance (a name that
+  // must not reach the file system searches none).
+  bool searched = !(call && call->lookups_spent());
+  if (searched && detail::is_usable_name(name)) {
     for (const std::string& library : detail::search_order(libraries, system_libraries_)) {
       if (call && !call->charge_lookup(name)) {
         searched = false;
@@ -308,8 +310,6 @@ std::shared_ptr<Procedure> JCLLIBProcedureLoader::load_procedure(std::string_vie
       }
       if ((found = _load_from_library(name, library, libraries))) break;
     }
-  } else {
-    searched = detail::is_usable_name(name);
   }
   // A member that could not be read is looked for again next time, so that
   // each job it fails is told; so is a name the allowance did not cover.

@@ -112,8 +112,9 @@ class JCLLIBMemberLoader : public IncludeMemberLoader {
   /// The longest member load_member reads (the INCLUDE budget of a parse).
   static constexpr std::size_t MAX_MEMBER_BYTES = DEFAULT_MAX_INCLUDED_BYTES;
 
-  /// The files `load_member` tries, in order: 6 for each library (those of the
-  /// lookup, then the system libraries), then 3.
+  /// The files `load_member` may try, in order: 6 for each library (those of
+  /// the lookup, then the system libraries, each once), then 3. A library
+  /// without a dot names one directory twice; the search reads it once.
   std::vector<std::filesystem::path> _candidate_paths(std::string_view member_name,
                                                       const LibraryList& libraries) const;
 
