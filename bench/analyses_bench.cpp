@@ -7,7 +7,13 @@
 //
 // BM_SqlOverParse puts SQL detection beside the parse of a data-heavy deck
 // (long in-stream data), where a scan of every record costs the most.
+//
+// BM_LifecycleSteps follows one job of 1k to 64k steps, an IF block every
+// fourth step, each step creating a dataset of its own and reading earlier
+// ones: steps per second that stay flat as the job grows show the check
+// linear in the steps, not in IF blocks times datasets.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstddef>
@@ -122,6 +128,43 @@ void BM_SqlOverParse(benchmark::State& state) {
   set_bytes(state, text.size());
 }
 
+// One job of `steps` steps: step i creates PAY.D<i>.DATA, reads the dataset
+// of step i/2 and extends a journal every step shares; every fourth step opens
+// an IF block whose THEN and ELSE each hold one step deleting or keeping the
+// dataset of an earlier step.
+std::string lifecycle_job(std::size_t steps) {
+  std::string out = "//LIFE JOB (ACCT),'LIFECYCLE'\n";
+  out.reserve(steps * 160);
+  for (std::size_t i = 0; i < steps; ++i) {
+    if (i % 4 == 3) {
+      out += fmt::format("// IF (S{}.RC = 0) THEN\n", i - 1);
+      out += fmt::format("//S{} EXEC PGM=PAYDEL\n//D DD DSN=PAY.D{}.DATA,DISP=(OLD,DELETE)\n", i, i / 3);
+      out += "// ELSE\n";
+      out += fmt::format("//E{} EXEC PGM=PAYKEEP\n//D DD DSN=PAY.D{}.DATA,DISP=(OLD,KEEP)\n", i, i / 3);
+      out += "// ENDIF\n";
+      continue;
+    }
+    out += fmt::format(
+        "//S{} EXEC PGM=PAYSTEP\n//OUT DD DSN=PAY.D{}.DATA,DISP=(NEW,CATLG,DELETE)\n"
+        "//IN DD DSN=PAY.D{}.DATA,DISP=SHR\n//LOG DD DSN=PAY.JOURNAL,DISP=MOD\n",
+        i, i, i / 2);
+  }
+  return out;
+}
+
+void BM_LifecycleSteps(benchmark::State& state) {
+  const std::size_t steps = static_cast<std::size_t>(state.range(0));
+  const std::string text = lifecycle_job(steps);
+  const auto job = corvane::parse_jcl(text);
+  std::size_t sink = 0;
+  for (auto _ : state) {
+    sink += corvane::validate_dataset_lifecycle(*job).size();
+    benchmark::DoNotOptimize(sink);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(steps));
+  set_bytes(state, text.size());
+}
+
 constexpr int64_t kMin = 256 << 10;
 constexpr int64_t kMax = 4 << 20;
 
@@ -132,6 +175,7 @@ BENCHMARK(BM_AnalysesLifecycle)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(ben
 BENCHMARK(BM_AnalysesSql)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysesLint)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysesProfiles)->RangeMultiplier(4)->Range(kMin, kMax)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LifecycleSteps)->RangeMultiplier(2)->Range(1 << 10, 64 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlOverParse)->Arg(4 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

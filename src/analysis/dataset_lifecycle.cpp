@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 
 #include "corvane/base/text.hpp"
 
@@ -32,13 +33,113 @@ bool is_national_or_alnum(char c) noexcept {
          c == '@';
 }
 
-// The log key of a DD that makes an event (as analyze_dataset_lifecycle
-// reads it): its upper-cased dataset name when it has one and a DISP status.
-std::optional<std::string> lifecycle_key(const DDStatement* dd) {
-  if (!dd || !dd->dataset_name || dd->dataset_name->empty()) return std::nullopt;
-  if (_parse_disp_tokens(dd->disposition).status.empty()) return std::nullopt;
-  return text::upper_ascii(*dd->dataset_name);
+// The DISP of a DD as z/OS applies it, or nothing for a DD without one: an
+// omitted status is NEW, the default, so DISP=(,CATLG) creates the dataset.
+std::optional<DispTokens> disposition_of(const DDStatement& dd) {
+  DispTokens disp = _parse_disp_tokens(dd.disposition);
+  if (disp.status.empty()) {
+    if (disp.normal.empty() && disp.abnormal.empty()) return std::nullopt;
+    disp.status = "NEW";
+  }
+  return disp;
 }
+
+// True for a relative generation, "NAME(+1)", "NAME(0)", "NAME(-2)": the
+// catalogue's generation data group locates it, whatever volume is coded.
+bool is_relative_generation(std::string_view name) noexcept {
+  const std::size_t open = name.rfind('(');
+  if (open == std::string_view::npos || name.back() != ')') return false;
+  std::string_view number = name.substr(open + 1, name.size() - open - 2);
+  if (!number.empty() && (number.front() == '+' || number.front() == '-')) number.remove_prefix(1);
+  return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The volume serials of the DD's VOL=SER= (VOLUME=SER=), upper-cased as
+// written ("VOL001", "(V1,V2)"), or "" when it names none.
+std::string volume_serials(const DDStatement& dd) {
+  for (const std::string_view keyword : {"VOL", "VOLUME"}) {
+    const ParamValue* value = dd.parameters.find(keyword);
+    if (!value) continue;
+    std::vector<std::string_view> items;
+    if (const auto* t = as_text(*value)) items.emplace_back(*t);
+    if (const auto* list = as_list(*value)) items.assign(list->begin(), list->end());
+    for (const std::string_view item : items) {
+      const std::string_view s = text::strip(item);
+      if (text::istarts_with(s, "SER=") && s.size() > 4) return text::upper_ascii(s.substr(4));
+    }
+  }
+  return {};
+}
+
+// The log key of a DD that names its dataset itself: the upper-cased name,
+// and for a permanent name located on a volume coded on the DD rather than
+// through the catalogue, that volume, since one name on two volumes is two
+// datasets.
+std::string named_dataset_key(const DDStatement& dd) {
+  std::string key = text::upper_ascii(*dd.dataset_name);
+  if (is_temporary_dataset_name(key) || is_relative_generation(key)) return key;
+  if (const std::string volumes = volume_serials(dd); !volumes.empty()) key += " VOL=SER=" + volumes;
+  return key;
+}
+
+// The dataset each DD of a job names, read step by step in execution order.
+// A backward reference (DSN=*.DD, *.STEP.DD, *.STEP.PROCSTEP.DD) names the
+// dataset of the DD it refers to, never one of its own: in an exploded job a
+// step of a procedure call refers to the steps of the same call, named with
+// the call's prefix, and a reference to a DD that names no dataset or that
+// the job does not hold names nothing.
+class DatasetNames {
+ public:
+  // The keys of the step's DDs, one per DD in order; nothing for a DD that
+  // names no dataset. Valid until the next call.
+  const std::vector<std::optional<std::string>>& read_step(const Step& step) {
+    keys_.clear();
+    std::vector<NamedDd> named;
+    const std::string prefix = step.is_exploded && step.original_proc_call && !step.original_proc_call->empty()
+                                   ? text::upper_ascii(*step.original_proc_call) + "."
+                                   : std::string();
+    for (const auto& dd : step.dd_statements) {
+      std::optional<std::string> key;
+      if (dd && dd->dataset_name && !dd->dataset_name->empty()) {
+        const std::string_view dsn = *dd->dataset_name;
+        key = dsn.starts_with("*.") ? referred(text::upper_ascii(dsn.substr(2)), named, prefix)
+                                    : named_dataset_key(*dd);
+      }
+      if (dd && !dd->name.empty()) named.push_back({text::upper_ascii(dd->name), key});
+      keys_.push_back(std::move(key));
+    }
+    if (!step.name.empty()) steps_[text::upper_ascii(step.name)] = std::move(named);
+    return keys_;
+  }
+
+ private:
+  struct NamedDd {
+    std::string dd;
+    std::optional<std::string> key;
+  };
+
+  static std::optional<std::string> first_named(const std::vector<NamedDd>& dds, std::string_view dd) {
+    for (const auto& named : dds) {
+      if (named.dd == dd) return named.key;
+    }
+    return std::nullopt;
+  }
+
+  // `path` is the reference after "*.", upper-cased; `own` the DDs of the
+  // step read so far.
+  std::optional<std::string> referred(const std::string& path, const std::vector<NamedDd>& own,
+                                      const std::string& prefix) const {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return first_named(own, path);
+    const auto step = steps_.find(prefix + path.substr(0, dot));
+    if (step == steps_.end()) return std::nullopt;
+    return first_named(step->second, std::string_view(path).substr(dot + 1));
+  }
+
+  // The latest step of each name: a later step of the same name hides it.
+  std::unordered_map<std::string, std::vector<NamedDd>> steps_;
+  std::vector<std::optional<std::string>> keys_;
+};
 
 // Where a dataset stands in the catalogue as the job proceeds. Before any
 // event of the job it is unknown: it may well be catalogued already.
@@ -62,9 +163,9 @@ using CatalogStates = std::vector<CatalogState>;
 struct DatasetTrack {
   const std::string* dataset = nullptr;
   const std::vector<DatasetEvent>* events = nullptr;
-  std::size_t next = 0;     // position of the event the walk meets next
-  bool allocated = false;   // an ALLOCATE event has been met, on any path
-  bool ever_allocated = false;
+  std::size_t next = 0;        // position of the event the walk meets next
+  bool allocated = false;      // an ALLOCATE event has been met, on any path
+  std::size_t first_alloc = 0;  // position of the first ALLOCATE event; events->size() when none
   std::vector<ValidationError> findings{};
 };
 
@@ -76,7 +177,9 @@ const CatalogState* first_of(const CatalogStates& states, CatalogState::Kind kin
   return nullptr;
 }
 
-void check_event(DatasetTrack& track, CatalogStates& states) {
+// `later_in_step` is how many DDs after this one in its step name the same
+// dataset: their events follow this one's directly.
+void check_event(DatasetTrack& track, CatalogStates& states, std::size_t later_in_step) {
   const std::vector<DatasetEvent>& events = *track.events;
   const std::size_t pos = track.next++;
   const DatasetEvent& ev = events[pos];
@@ -103,12 +206,19 @@ void check_event(DatasetTrack& track, CatalogStates& states) {
       warn(fmt::format("Dataset '{}' opened in step '{}' (DD {}) after being uncataloged in step '{}'", dataset,
                        ev.step_name, ev.dd_name, events[uncatalogued->by].step_name));
     }
-    // Before the first allocation, any allocation of the dataset is a
-    // later one: one test per dataset instead of a scan per open.
-    if (ev.action != "EXTEND" && !track.allocated && track.ever_allocated) {
-      warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) before it is allocated in a later step "
-                       "\u2014 verify the dataset exists in the catalog",
-                       dataset, ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR", ev.step_name, ev.dd_name));
+    // Before the first allocation, any allocation of the dataset is a later
+    // one: one test per dataset instead of a scan per open.
+    if (ev.action != "EXTEND" && !track.allocated && track.first_alloc < events.size()) {
+      const std::string_view label = ev.action == "OPEN_EXCLUSIVE" ? "DISP=OLD" : "DISP=SHR";
+      if (track.first_alloc <= pos + later_in_step) {
+        warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) while the same step allocates it (DD {}) "
+                         "\u2014 verify the dataset exists in the catalog",
+                         dataset, label, ev.step_name, ev.dd_name, events[track.first_alloc].dd_name));
+      } else {
+        warn(fmt::format("Dataset '{}' opened {} in step '{}' (DD {}) before it is allocated in a later step "
+                         "\u2014 verify the dataset exists in the catalog",
+                         dataset, label, ev.step_name, ev.dd_name));
+      }
     }
   }
   // An event's own dispositions take effect after its checks: the catalogue
@@ -126,39 +236,107 @@ void check_event(DatasetTrack& track, CatalogStates& states) {
   states.erase(std::unique(states.begin(), states.end()), states.end());
 }
 
-// Follows every dataset of `tracks` through `items`: a step's events in turn;
-// an IF block's THEN and ELSE each from the states before the block, joined
-// after it (a block without ELSE joins THEN with running neither). Nesting is
-// bounded by the job builder (MAX_IF_NESTING), so recursion is safe.
-void walk(const std::vector<StepItem>& items, OrderedMap<std::size_t>& index, std::vector<DatasetTrack>& tracks,
-          std::vector<CatalogStates>& states) {
-  for (const StepItem& item : items) {
-    if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
-      if (!*step) continue;
-      for (const auto& dd : (*step)->dd_statements) {
-        const std::optional<std::string> key = lifecycle_key(dd.get());
-        if (!key) continue;
-        const std::size_t* at = index.find(*key);
-        // A log that is not this job's may hold fewer events than its DDs.
-        if (!at || tracks[*at].next >= tracks[*at].events->size()) continue;
-        check_event(tracks[*at], states[*at]);
+// Follows every dataset through the steps and IF blocks of a job: a step's
+// events in turn; an IF block's THEN and ELSE each from the states before the
+// block, joined after it (a block without ELSE joins THEN with running
+// neither). The states live in one vector changed in place; each open block
+// keeps the states before it of the datasets its branches change, and only
+// those are put back for the ELSE and joined after it, so a block costs what
+// its branches touch, not the job's number of datasets.
+class LifecycleWalk {
+ public:
+  LifecycleWalk(const OrderedMap<std::size_t>& index, std::vector<DatasetTrack>& tracks)
+      : index_(index), tracks_(tracks), states_(tracks.size(), CatalogStates{CatalogState{}}), saved_in_(tracks.size(), 0) {}
+
+  // Nesting is bounded by the job builder (MAX_IF_NESTING), so recursion is safe.
+  void walk(const std::vector<StepItem>& items) {
+    for (const StepItem& item : items) {
+      if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
+        if (*step) walk_step(**step);
+        continue;
       }
-      continue;
-    }
-    const ConditionalBlock* block = std::get<std::shared_ptr<ConditionalBlock>>(item).get();
-    if (!block) continue;
-    std::vector<CatalogStates> else_states = states;
-    walk(block->then_steps, index, tracks, states);
-    walk(block->else_steps, index, tracks, else_states);
-    for (std::size_t d = 0; d < states.size(); ++d) {
-      if (states[d] == else_states[d]) continue;
-      CatalogStates joined;
-      std::set_union(states[d].begin(), states[d].end(), else_states[d].begin(), else_states[d].end(),
-                     std::back_inserter(joined));
-      states[d] = std::move(joined);
+      if (const ConditionalBlock* block = std::get<std::shared_ptr<ConditionalBlock>>(item).get()) walk_block(*block);
     }
   }
-}
+
+ private:
+  // A dataset's states before the open block that first changed them.
+  struct Saved {
+    std::size_t dataset;
+    CatalogStates before;
+    CatalogStates after_then{};
+  };
+  struct Frame {
+    std::size_t id;
+    std::vector<Saved> saved{};
+  };
+
+  void walk_step(const Step& step) {
+    const auto& keys = names_.read_step(step);
+    // The track of each DD that makes an event, found once per DD.
+    step_tracks_.assign(keys.size(), nullptr);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!keys[i] || !disposition_of(*step.dd_statements[i])) continue;
+      if (const std::size_t* at = index_.find(*keys[i])) step_tracks_[i] = at;
+    }
+    for (std::size_t i = 0; i < step_tracks_.size(); ++i) {
+      const std::size_t* at = step_tracks_[i];
+      // A log that is not this job's may hold fewer events than its DDs.
+      if (!at || tracks_[*at].next >= tracks_[*at].events->size()) continue;
+      const std::size_t later = static_cast<std::size_t>(
+          std::count(step_tracks_.begin() + static_cast<std::ptrdiff_t>(i) + 1, step_tracks_.end(), at));
+      save(*at);
+      check_event(tracks_[*at], states_[*at], later);
+    }
+  }
+
+  void walk_block(const ConditionalBlock& block) {
+    frames_.push_back({next_frame_id_++});
+    walk(block.then_steps);
+    // Back to the states before the block for the ELSE.
+    std::size_t then_saved = frames_.back().saved.size();
+    for (Saved& s : frames_.back().saved) {
+      s.after_then = std::move(states_[s.dataset]);
+      states_[s.dataset] = s.before;
+    }
+    walk(block.else_steps);
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    const std::size_t outer = frames_.empty() ? 0 : frames_.back().id;
+    for (std::size_t i = 0; i < frame.saved.size(); ++i) {
+      Saved& s = frame.saved[i];
+      const CatalogStates& then_states = i < then_saved ? s.after_then : s.before;
+      CatalogStates& states = states_[s.dataset];
+      if (states != then_states) {
+        CatalogStates joined;
+        std::set_union(then_states.begin(), then_states.end(), states.begin(), states.end(),
+                       std::back_inserter(joined));
+        states = std::move(joined);
+      }
+      saved_in_[s.dataset] = outer;
+    }
+  }
+
+  // Keeps the dataset's states in every open block that has not kept them
+  // yet. The blocks that have are always the outermost ones, so the search
+  // stops at the innermost of them (`saved_in_`).
+  void save(std::size_t dataset) {
+    if (frames_.empty() || saved_in_[dataset] == frames_.back().id) return;
+    std::size_t first = frames_.size();
+    while (first > 0 && frames_[first - 1].id != saved_in_[dataset]) --first;
+    for (std::size_t f = first; f < frames_.size(); ++f) frames_[f].saved.push_back({dataset, states_[dataset]});
+    saved_in_[dataset] = frames_.back().id;
+  }
+
+  const OrderedMap<std::size_t>& index_;
+  std::vector<DatasetTrack>& tracks_;
+  std::vector<CatalogStates> states_;
+  std::vector<std::size_t> saved_in_;  // id of the innermost open block that kept the dataset's states; 0 for none
+  std::vector<Frame> frames_;
+  std::size_t next_frame_id_ = 1;
+  DatasetNames names_;
+  std::vector<const std::size_t*> step_tracks_;
+};
 
 }  // namespace
 
@@ -190,24 +368,26 @@ bool is_temporary_dataset_name(std::string_view dataset_name) noexcept {
 
 DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
   DatasetEventLog log;
+  DatasetNames names;
   for (const auto& step : iter_execution_steps(job.steps)) {
     const std::string& step_name = step->name.empty() ? std::string("(unnamed)") : step->name;
-    for (const auto& dd : step->dd_statements) {
-      if (!dd || !dd->dataset_name || dd->dataset_name->empty()) continue;
-      DispTokens disp = _parse_disp_tokens(dd->disposition);
-      if (disp.status.empty()) continue;
+    const auto& keys = names.read_step(*step);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!keys[i]) continue;
+      const DDStatement& dd = *step->dd_statements[i];
+      std::optional<DispTokens> disp = disposition_of(dd);
+      if (!disp) continue;
       DatasetEvent event{.step_name = step_name,
-                         .dd_name = dd->name,
-                         .action = std::string(_action_from_disp(disp.status)),
-                         .disp_status = std::move(disp.status),
-                         .disp_normal = std::move(disp.normal),
-                         .disp_abnormal = std::move(disp.abnormal),
-                         .line_number = dd->line_number};
-      const std::string key = text::upper_ascii(*dd->dataset_name);
-      if (auto* events = log.find(key)) {
+                         .dd_name = dd.name,
+                         .action = std::string(_action_from_disp(disp->status)),
+                         .disp_status = std::move(disp->status),
+                         .disp_normal = std::move(disp->normal),
+                         .disp_abnormal = std::move(disp->abnormal),
+                         .line_number = dd.line_number};
+      if (auto* events = log.find(*keys[i])) {
         events->push_back(std::move(event));
       } else {
-        log.set(key, std::vector<DatasetEvent>{std::move(event)});
+        log.set(*keys[i], std::vector<DatasetEvent>{std::move(event)});
       }
     }
   }
@@ -225,13 +405,13 @@ std::vector<ValidationError> validate_dataset_lifecycle(const Job& job, const Da
   for (const auto& [dataset, events] : log) {
     if (is_temporary_dataset_name(dataset)) continue;
     index.set(dataset, tracks.size());
+    const auto first_alloc = std::find_if(events.begin(), events.end(),
+                                          [](const DatasetEvent& e) { return e.action == "ALLOCATE"; });
     tracks.push_back({.dataset = &dataset,
                       .events = &events,
-                      .ever_allocated = std::any_of(events.begin(), events.end(),
-                                                    [](const DatasetEvent& e) { return e.action == "ALLOCATE"; })});
+                      .first_alloc = static_cast<std::size_t>(first_alloc - events.begin())});
   }
-  std::vector<CatalogStates> states(tracks.size(), CatalogStates{CatalogState{}});
-  walk(job.steps, index, tracks, states);
+  LifecycleWalk(index, tracks).walk(job.steps);
   for (auto& track : tracks) {
     std::move(track.findings.begin(), track.findings.end(), std::back_inserter(findings));
   }

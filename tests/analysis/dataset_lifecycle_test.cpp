@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/explosion/explosion.hpp"
 #include "corvane/frontend/parser.hpp"
 
 namespace corvane {
@@ -86,11 +87,13 @@ TEST(AnalyzeDatasetLifecycle, LogsEachDatasetsEventsInExecutionOrder) {
   const auto log = analyze_dataset_lifecycle(*job);
   Strings keys;
   for (const auto& [key, events] : log) keys.push_back(key);
-  EXPECT_EQ(keys, (Strings{"PROD.MASTER", "PROD.NEW", "&&TEMP", "PROD.GDG(+1)", "PROD.GDG(0)"}));
+  EXPECT_EQ(keys, (Strings{"PROD.MASTER", "PROD.NEW", "PROD.Y", "&&TEMP", "PROD.GDG(+1)", "PROD.GDG(0)"}));
   EXPECT_EQ(*log.find("PROD.MASTER"),
             (std::vector<DatasetEvent>{{"S1", "IN", "OPEN_SHARED", "SHR", "", "", 3},
                                        {"S2", "DD1", "UNKNOWN", "PASS", "", "", 10}}));
   EXPECT_EQ(*log.find("PROD.NEW"), (std::vector<DatasetEvent>{{"S1", "OUT", "EXTEND", "MOD", "KEEP", "", 4}}));
+  // An omitted status is NEW, the default.
+  EXPECT_EQ(*log.find("PROD.Y"), (std::vector<DatasetEvent>{{"S1", "NOSTAT", "ALLOCATE", "NEW", "CATLG", "", 6}}));
   EXPECT_EQ(*log.find("&&TEMP"),
             (std::vector<DatasetEvent>{{"(unnamed)", "", "ALLOCATE", "NEW", "PASS", "DELETE", 13}}));
   EXPECT_EQ(*log.find("PROD.GDG(0)"),
@@ -133,13 +136,13 @@ std::shared_ptr<Job> job_of(const Strings& disps, const std::string& dsn = "PROD
   return job;
 }
 
-std::string dup(const char* step, const char* dd, const char* first) {
-  return std::string("Dataset 'PROD.DATA' allocated with DISP=NEW,CATLG in step '") + step + "' (DD " + dd +
+std::string dup(const char* step, const char* dd, const char* first, const std::string& dataset = "PROD.DATA") {
+  return "Dataset '" + dataset + "' allocated with DISP=NEW,CATLG in step '" + step + "' (DD " + dd +
          ") but was already cataloged in step '" + first + "' without an intervening DELETE or UNCATLG";
 }
-std::string after(const char* step, const char* dd, const char* uncat) {
-  return std::string("Dataset 'PROD.DATA' opened in step '") + step + "' (DD " + dd +
-         ") after being uncataloged in step '" + uncat + "'";
+std::string after(const char* step, const char* dd, const char* uncat, const std::string& dataset = "PROD.DATA") {
+  return "Dataset '" + dataset + "' opened in step '" + step + "' (DD " + dd + ") after being uncataloged in step '" +
+         uncat + "'";
 }
 std::string fwd(const char* label, const char* step, const char* dd) {
   return std::string("Dataset 'PROD.DATA' opened ") + label + " in step '" + step + "' (DD " + dd +
@@ -201,6 +204,11 @@ TEST(ValidateDatasetLifecycle, FollowsEachDatasetsCatalogueInStepOrder) {
       {"unknown actions check nothing", {"(NEW,CATLG)", "(XYZ,CATLG)", "(PASS,KEEP)"}, {}},
       {"existing dataset recatalogued by an open", {"(OLD,UNCATLG)", "(OLD,CATLG)", "SHR"},
        {{after("B", "D1", "A"), 20}}},
+      // An omitted status is NEW, the default: the DD creates the dataset.
+      {"omitted status, then NEW,CATLG", {"(,CATLG)", "(NEW,CATLG)"}, {{dup("B", "D1", "A"), 20}}},
+      {"omitted status, then an open", {"(,CATLG)", "SHR"}, {}},
+      {"open before an omitted status", {"SHR", "(,PASS)"}, {{fwd("DISP=SHR", "A", "D0"), 10}}},
+      {"omitted status deleted at once", {"(,DELETE)", "SHR"}, {{after("B", "D1", "A"), 20}}},
   };
   for (const auto& c : cases) {
     const auto job = job_of(c.disps);
@@ -265,6 +273,32 @@ TEST(ValidateDatasetLifecycle, JudgesEachPathThroughTheIfBlocks) {
        "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,UNCATLG)\n"
        "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=SHR\n// ENDIF\n",
        {}},
+      // Nested blocks: each keeps only what its own branches change.
+      {"deleted in a nested THEN: the other paths still have it",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n// IF (RC = 4) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n"
+       "// ENDIF\n// ENDIF\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n",
+       {11}},
+      {"deleted on every nested path",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n// IF (RC = 4) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n"
+       "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n// ENDIF\n"
+       "// ELSE\n//E EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n// ENDIF\n"
+       "//F EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n",
+       {}},
+      {"deleted in a nested ELSE only, the outer ELSE deletes too",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n// IF (RC = 4) THEN\n//B EXEC PGM=P\n//X DD DSN=PROD.OTHER,DISP=SHR\n"
+       "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n// ENDIF\n"
+       "// ELSE\n//E EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n// ENDIF\n"
+       "//F EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n",
+       {17}},
+      {"deleted in THEN, created again in ELSE, opened after",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n"
+       "// ELSE\n//C EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n// ENDIF\n"
+       "//E EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=SHR\n",
+       {9, 12}},
       {"uncatalogued in THEN, opened after the block",
        "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
        "// IF (RC = 0) THEN\n//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=(OLD,UNCATLG)\n"
@@ -284,6 +318,135 @@ TEST(ValidateDatasetLifecycle, JudgesEachPathThroughTheIfBlocks) {
   const auto findings = validate_dataset_lifecycle(*job);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].message, dup("B", "D", "A"));
+}
+
+// A procedure that makes a dataset named by DS in MK and deletes it in RM
+// through a backward reference; a job step MK before its calls makes
+// PROD.DATA.
+constexpr const char* MAKE_AND_REMOVE =
+    "//J JOB\n"
+    "//P PROC DS=\n"
+    "//MK EXEC PGM=A\n"
+    "//OUT DD DSN=&DS,DISP=(NEW,CATLG)\n"
+    "//RM EXEC PGM=B\n"
+    "//IN DD DSN=*.MK.OUT,DISP=(OLD,DELETE)\n"
+    "// PEND\n"
+    "//MK EXEC PGM=P\n"
+    "//OUT DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+    "//S1 EXEC P,DS=PROD.ONE\n"
+    "//S2 EXEC P,DS=PROD.TWO\n";
+
+TEST(ValidateDatasetLifecycle, ABackwardReferenceIsTheDatasetItRefersTo) {
+  struct Case {
+    const char* label;
+    std::string jcl;
+    bool exploded;
+    Strings messages;
+  };
+  const Case cases[] = {
+      {"a procedure called twice deletes its object deck",
+       "//J JOB\n//ASMLK PROC\n//ASM EXEC PGM=ASMA90\n//SYSGO DD DSN=&&OBJ,DISP=(MOD,PASS),UNIT=SYSDA\n"
+       "//L EXEC PGM=IEWL\n//SYSLIN DD DSN=*.ASM.SYSGO,DISP=(OLD,DELETE)\n// PEND\n"
+       "//S1 EXEC ASMLK\n//S2 EXEC ASMLK\n",
+       true,
+       {}},
+      {"the object deck has no name",
+       "//J JOB\n//ASMLK PROC\n//ASM EXEC PGM=ASMA90\n//SYSGO DD UNIT=SYSDA,SPACE=(TRK,1),DISP=(MOD,PASS)\n"
+       "//L EXEC PGM=IEWL\n//SYSLIN DD DSN=*.ASM.SYSGO,DISP=(OLD,DELETE)\n// PEND\n"
+       "//S1 EXEC ASMLK\n//S2 EXEC ASMLK\n",
+       true,
+       {}},
+      {"a permanent dataset deleted through the reference",
+       "//J JOB\n//A EXEC PGM=P\n//OUT DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "//B EXEC PGM=P\n//IN DD DSN=*.A.OUT,DISP=(OLD,DELETE)\n"
+       "//C EXEC PGM=P\n//X DD DSN=PROD.DATA,DISP=SHR\n",
+       false,
+       {after("C", "X", "B")}},
+      {"a reference to an earlier DD of the same step",
+       "//J JOB\n//A EXEC PGM=P\n//N DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "//B EXEC PGM=P\n//X DD DSN=PROD.DATA,DISP=SHR\n//Y DD DSN=*.X,DISP=(OLD,DELETE)\n"
+       "//C EXEC PGM=P\n//Z DD DSN=PROD.DATA,DISP=SHR\n",
+       false,
+       {after("C", "Z", "B")}},
+      // RM of each call deletes its own call's dataset, not the job step MK's.
+      {"a procedure step refers to the steps of its own call",
+       std::string(MAKE_AND_REMOVE) + "//LAST EXEC PGM=P\n//A DD DSN=PROD.DATA,DISP=SHR\n"
+                                      "//B DD DSN=PROD.ONE,DISP=SHR\n",
+       true,
+       {after("LAST", "B", "S1.RM", "PROD.ONE")}},
+      {"a job step refers to a step of a call",
+       std::string(MAKE_AND_REMOVE) + "//LAST EXEC PGM=P\n//B DD DSN=*.S2.RM.IN,DISP=SHR\n",
+       true,
+       {after("LAST", "B", "S2.RM", "PROD.TWO")}},
+      {"a reference to a step the job does not show names nothing",
+       std::string(MAKE_AND_REMOVE) + "//LAST EXEC PGM=P\n//B DD DSN=*.S2.RM.IN,DISP=SHR\n"
+                                      "//C DD DSN=*.NOSUCH.DD,DISP=(OLD,DELETE)\n//D DD DSN=*.NODD,DISP=SHR\n",
+       false,
+       {}},
+  };
+  for (const auto& c : cases) {
+    auto job = parse_jcl(c.jcl);
+    if (c.exploded) job = explode_job(*job);
+    Strings messages;
+    for (const auto& f : validate_dataset_lifecycle(*job)) messages.push_back(f.message);
+    EXPECT_EQ(messages, c.messages) << c.label;
+    for (const auto& [key, events] : analyze_dataset_lifecycle(*job)) {
+      EXPECT_FALSE(key.starts_with("*")) << c.label << ": " << key;
+    }
+  }
+}
+
+TEST(ValidateDatasetLifecycle, ANameOnAVolumeOfItsOwnIsADatasetOfItsOwn) {
+  struct Case {
+    const char* label;
+    const char* steps;
+    Strings keys;
+    Strings messages;
+  };
+  const Case cases[] = {
+      {"a copy from one volume to another",
+       "//COPY EXEC PGM=IEBCOPY\n"
+       "//IN DD DSN=SYS1.LINKLIB,VOL=SER=OLDRES,UNIT=3390,DISP=SHR\n"
+       "//OUT DD DSN=SYS1.LINKLIB,VOL=SER=NEWRES,UNIT=3390,DISP=(NEW,KEEP)\n",
+       {"SYS1.LINKLIB VOL=SER=OLDRES", "SYS1.LINKLIB VOL=SER=NEWRES"},
+       {}},
+      {"the catalogued name is another dataset",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,VOL=SER=V1,UNIT=3390,DISP=(OLD,DELETE)\n"
+       "//B EXEC PGM=P\n//D DD DSN=PROD.DATA,DISP=SHR\n",
+       {"PROD.DATA VOL=SER=V1", "PROD.DATA"},
+       {}},
+      {"one volume twice is one dataset",
+       "//A EXEC PGM=P\n//D DD DSN=prod.data,VOL=SER=v1,UNIT=3390,DISP=(NEW,CATLG)\n"
+       "//B EXEC PGM=P\n//D DD DSN=PROD.DATA,VOLUME=SER=V1,UNIT=3390,DISP=(NEW,CATLG)\n",
+       {"PROD.DATA VOL=SER=V1"},
+       {dup("B", "D", "A", "PROD.DATA VOL=SER=V1")}},
+      {"volumes in the list form",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,VOL=(PRIVATE,,,,SER=(V1,V2)),UNIT=3390,DISP=SHR\n",
+       {"PROD.DATA VOL=SER=(V1,V2)"},
+       {}},
+      {"a relative generation is found through the catalogue",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.G(+1),VOL=SER=V1,UNIT=3390,DISP=(NEW,CATLG)\n"
+       "//B EXEC PGM=P\n//D DD DSN=PROD.G(+1),DISP=(NEW,CATLG)\n",
+       {"PROD.G(+1)"},
+       {dup("B", "D", "A", "PROD.G(+1)")}},
+      {"a temporary name keeps no volume",
+       "//A EXEC PGM=P\n//D DD DSN=&&T,VOL=SER=V1,UNIT=3390,DISP=(NEW,PASS)\n",
+       {"&&T"},
+       {}},
+      {"a volume reference is no serial",
+       "//A EXEC PGM=P\n//D DD DSN=PROD.DATA,VOL=REF=*.X.Y,DISP=SHR\n",
+       {"PROD.DATA"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(std::string("//J JOB\n") + c.steps);
+    Strings keys;
+    for (const auto& [key, events] : analyze_dataset_lifecycle(*job)) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys) << c.label;
+    Strings messages;
+    for (const auto& f : validate_dataset_lifecycle(*job)) messages.push_back(f.message);
+    EXPECT_EQ(messages, c.messages) << c.label;
+  }
 }
 
 TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
@@ -327,8 +490,9 @@ TEST(ValidateDatasetLifecycle, SameStepLaterDdAndDatasetsInLogOrder) {
       "//X DD DSN=PROD.A,DISP=(NEW,CATLG)\n");
   const auto findings = validate_dataset_lifecycle(*job);
   ASSERT_EQ(findings.size(), 2u);
+  // The allocation is the same step's, and the finding says so.
   EXPECT_EQ(findings[0].message,
-            "Dataset 'PROD.B' opened DISP=SHR in step 'S1' (DD IN) before it is allocated in a later step "
+            "Dataset 'PROD.B' opened DISP=SHR in step 'S1' (DD IN) while the same step allocates it (DD OUT) "
             "\u2014 verify the dataset exists in the catalog");
   EXPECT_EQ(findings[0].line_number, 3);
   EXPECT_EQ(findings[1].message,
