@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "base/byte_scan.hpp"
 #include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
 
 namespace corvane {
 namespace {
@@ -68,6 +72,196 @@ bool is_one_of(const std::array<std::string_view, N>& programs, std::string_view
                      [&](std::string_view p) { return text::iequals(program_name, p); });
 }
 
+// The TSO terminal monitor program in batch: its SYSTSIN holds TSO commands.
+constexpr std::array<std::string_view, 3> TSO_BATCH_PROGRAMS{"IKJEFT01", "IKJEFT1A", "IKJEFT1B"};
+
+// TSO reads columns 1-72 of a record; 73-80 hold a sequence number or nothing.
+constexpr std::size_t TSO_RECORD_COLUMNS = 72;
+
+// The indexes [begin, end) of the step's DD named `name` (compared upper-cased)
+// and the unnamed DDs that continue its concatenation; begin == end when the
+// step has none.
+std::pair<std::size_t, std::size_t> concatenation(const Step& step, std::string_view name) {
+  const auto& dds = step.dd_statements;
+  std::size_t begin = 0;
+  while (begin < dds.size() && !(dds[begin] && text::iequals(dds[begin]->name, name))) ++begin;
+  if (begin == dds.size()) return {begin, begin};
+  std::size_t end = begin + 1;
+  while (end < dds.size() && dds[end] && dds[end]->name.empty()) ++end;
+  return {begin, end};
+}
+
+// DD DUMMY or DSN=NULLFILE: a DD that reads as an empty input.
+bool is_dummy(const DDStatement& dd) {
+  if (dd.dataset_name && text::iequals(*dd.dataset_name, "NULLFILE")) return true;
+  for (const auto& [key, value] : dd.parameters) {
+    const std::string* t = as_text(value);
+    if (t && is_positional_key(key) && text::iequals(*t, "DUMMY")) return true;
+  }
+  return false;
+}
+
+// What the TSO input of a batch step runs, read command by command: only a
+// DSN session's subcommands can be SQL (BIND, REBIND), and only the program
+// its RUN starts reads the step's other data as SQL. A TSO command of the
+// same spelling (DELETE 'dsn', EDIT's INSERT) is not SQL, nor is a BIND
+// option on a continuation record.
+class TsoInput {
+ public:
+  explicit TsoInput(const Step& step) : step_(step), found_(step.dd_statements.size()), input_(found_.size()) {
+    if (const ParamValue* parm = step.parameters.find("PARM")) {
+      if (const std::string* command = as_text(*parm)) read(*command, std::nullopt);
+    }
+    const auto [begin, end] = concatenation(step, "SYSTSIN");
+    // Without SYSTSIN the commands come from where the job does not show.
+    known_ = begin != end;
+    for (std::size_t i = begin; i < end; ++i) read_dd(i, true);
+  }
+
+  /// True when the step's input starts DSN, or is not all in the job.
+  bool runs_db2() const noexcept { return !known_ || runs_dsn_; }
+  /// True when the step's other data may be read as SQL: by the program that
+  /// DSN runs, or by whatever an input the job does not show runs.
+  bool others_may_hold_sql() const noexcept { return !known_ || dsn_runs_program_; }
+  /// True for a DD that TSO reads as its commands.
+  bool is_input(std::size_t dd) const noexcept { return input_[dd]; }
+  /// The SQL the commands read from DD `dd` run, in order.
+  std::vector<SQLStatement>& found(std::size_t dd) noexcept { return found_[dd]; }
+
+ private:
+  void read_dd(std::size_t i, bool follow_ddname) {
+    const DDStatement* dd = step_.dd_statements[i].get();
+    if (!dd) return;
+    input_[i] = true;
+    if (dd->inline_data) return read(*dd->inline_data, i);
+    if (const ParamValue* target = dd->parameters.find("DDNAME"); target && follow_ddname) {
+      // The data stands under the DD named there; none of that name reads as DUMMY.
+      const std::string* name = as_text(*target);
+      const auto [begin, end] = name ? concatenation(step_, *name) : std::pair<std::size_t, std::size_t>{};
+      for (std::size_t j = begin; j < end; ++j) read_dd(j, false);
+      return;
+    }
+    if (!is_dummy(*dd)) known_ = false;
+  }
+
+  void read(std::string_view data, std::optional<std::size_t> dd) {
+    for (std::size_t pos = 0; pos <= data.size();) {
+      const auto [end, brk] = text::find_line_break(data, pos);
+      std::string_view record = data.substr(pos, end - pos);
+      pos = end + (brk ? brk : 1);
+      if (record.size() > TSO_RECORD_COLUMNS) record = record.substr(0, TSO_RECORD_COLUMNS);
+      read_record(record, dd);
+    }
+  }
+
+  void read_record(std::string_view record, std::optional<std::size_t> dd) {
+    if (in_comment_) {
+      const std::size_t close = record.find("*/");
+      if (close == std::string_view::npos) return;
+      record.remove_prefix(close + 2);
+      in_comment_ = false;
+    }
+    if (const std::size_t open = record.find("/*"); open != std::string_view::npos) {
+      in_comment_ = record.find("*/", open + 2) == std::string_view::npos;
+      record = record.substr(0, open);
+    }
+    const std::string_view content = text::strip(record);
+    const bool continues = continued_;
+    continued_ = !content.empty() && (content.back() == '-' || content.back() == '+');
+    if (continues || content.empty()) return;
+    std::size_t word_end = 0;
+    while (word_end < content.size() && content[word_end] != '(' && !text::is_blank_or_tab(content[word_end])) ++word_end;
+    const std::string word = text::upper_ascii(content.substr(0, word_end));
+    if (!in_dsn_) {
+      if (word == "DSN") runs_dsn_ = in_dsn_ = true;
+      return;
+    }
+    if (word == "END") {
+      in_dsn_ = false;
+      return;
+    }
+    if (word == "RUN") dsn_runs_program_ = true;
+    if (!dd) return;
+    for (auto& f : detect_sql_in_text(content)) {
+      found_[*dd].push_back({std::move(f.keyword), std::move(f.category), step_.dd_statements[*dd]->name});
+    }
+  }
+
+  const Step& step_;
+  std::vector<std::vector<SQLStatement>> found_;
+  std::vector<bool> input_;
+  bool known_ = true;
+  bool runs_dsn_ = false;
+  bool dsn_runs_program_ = false;
+  bool in_dsn_ = false;
+  bool continued_ = false;
+  bool in_comment_ = false;
+};
+
+// The program of the procedure step that the unqualified override DDs of a
+// call feed, one per DD of the call (null where the procedure is not the
+// job's or the step runs no program it names): each joins the step that the
+// qualified override before it names, else the procedure's first step, as
+// the explosion places it.
+std::vector<const std::string*> fed_programs(const Job& job, const Step& call) {
+  std::vector<const std::string*> programs(call.dd_statements.size(), nullptr);
+  const auto procedure = job.get_procedure(*call.procedure);
+  if (!procedure) return programs;
+  const auto steps = iter_execution_steps(procedure->steps);
+  if (steps.empty()) return programs;
+  for (std::size_t i = 0; i < call.dd_statements.size(); ++i) {
+    if (!call.dd_statements[i]) continue;
+    const int line = call.dd_statements[i]->line_number;
+    std::string_view target;
+    int target_line = 0;
+    for (const auto& [key, dd] : call.dd_overrides) {
+      if (!dd || dd->line_number >= line || dd->line_number < target_line) continue;
+      target = std::string_view(key).substr(0, key.find('.'));
+      target_line = dd->line_number;
+    }
+    const Step* fed = steps.front().get();
+    if (!target.empty()) {
+      const auto named = std::find_if(steps.begin(), steps.end(),
+                                      [&](const auto& s) { return s && text::iequals(s->name, target); });
+      fed = named == steps.end() ? nullptr : named->get();
+    }
+    if (fed && fed->program) programs[i] = &*fed->program;
+  }
+  return programs;
+}
+
+// The detection of one step; `job` gives a procedure call the procedure that
+// shows which program its override data feeds.
+SQLDetectionResult detect(const Step& step, const Job* job) {
+  SQLDetectionResult result{.step_name = step.name,
+                            .program = step.program,
+                            .is_db2_program = step.program && is_db2_program(*step.program),
+                            .sql_statements = {}};
+  if (step.program && is_one_of(NON_SQL_PROGRAMS, *step.program)) return result;
+  std::optional<TsoInput> tso;
+  if (step.program && is_one_of(TSO_BATCH_PROGRAMS, *step.program)) {
+    tso.emplace(step);
+    result.is_db2_program = tso->runs_db2();
+  }
+  std::vector<const std::string*> fed;
+  if (job && step.is_procedure()) fed = fed_programs(*job, step);
+  for (std::size_t i = 0; i < step.dd_statements.size(); ++i) {
+    const DDStatement* dd = step.dd_statements[i].get();
+    if (!dd) continue;
+    if (tso && tso->is_input(i)) {
+      auto& found = tso->found(i);
+      std::move(found.begin(), found.end(), std::back_inserter(result.sql_statements));
+      continue;
+    }
+    if (tso && !tso->others_may_hold_sql()) continue;
+    if (i < fed.size() && fed[i] && is_one_of(NON_SQL_PROGRAMS, *fed[i])) continue;
+    for (auto& f : detect_sql_in_dd(*dd)) {
+      result.sql_statements.push_back({std::move(f.keyword), std::move(f.category), dd->name});
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 bool is_db2_program(std::string_view program_name) noexcept { return is_one_of(DB2_PROGRAMS, program_name); }
@@ -96,25 +290,12 @@ std::vector<SQLFinding> detect_sql_in_dd(const DDStatement& dd) {
   return detect_sql_in_text(*dd.inline_data);
 }
 
-SQLDetectionResult detect_sql_in_step(const Step& step) {
-  SQLDetectionResult result{.step_name = step.name,
-                            .program = step.program,
-                            .is_db2_program = step.program && is_db2_program(*step.program),
-                            .sql_statements = {}};
-  if (step.program && is_one_of(NON_SQL_PROGRAMS, *step.program)) return result;
-  for (const auto& dd : step.dd_statements) {
-    if (!dd) continue;
-    for (auto& f : detect_sql_in_dd(*dd)) {
-      result.sql_statements.push_back({std::move(f.keyword), std::move(f.category), dd->name});
-    }
-  }
-  return result;
-}
+SQLDetectionResult detect_sql_in_step(const Step& step) { return detect(step, nullptr); }
 
 std::vector<SQLDetectionResult> detect_sql_in_job(const Job& job) {
   std::vector<SQLDetectionResult> out;
   for (const auto& step : iter_execution_steps(job.steps)) {
-    SQLDetectionResult result = detect_sql_in_step(*step);
+    SQLDetectionResult result = detect(*step, &job);
     if (result.has_sql()) out.push_back(std::move(result));
   }
   return out;

@@ -165,8 +165,15 @@ TEST(DetectSqlInStep, ProgramsThatTakeNoSqlHaveTheirDataLeftUnread) {
       {"ICETOOL", "  SELECT FROM(IN) TO(OUT) ON(1,8,CH) FIRST\n", {}},
       {"FTP", "DELETE 'PROD.OLD'\n", {}},
       {"IEHPROGM", "  SCRATCH DSNAME=PROD.X,VOL=3390=VOL001\n", {}},
+      {"ASMA90", "         DROP  R12\n         UPDATE  DS  F\n", {}},
+      {"IEV90", "         DROP  R3\n", {}},
+      {"IFOX00", "         DROP  R3\n", {}},
+      {"GIMSMP", "  SET BOUNDARY(GLOBAL).\n  DELETE SYSMOD(UZ00001).\n", {}},
+      {"PDSLOAD", "./ ADD NAME=MEMBER\nSELECT X FROM Y\n", {}},
+      {"CSQUTIL", "DELETE QLOCAL(OLD.QUEUE)\nALTER QLOCAL(PAY.QUEUE) MAXDEPTH(5000)\n", {}},
       // DB2 programs, TSO batch and programs the library does not know are read.
       {"DSNTEP2", "  DELETE FROM T;\n", {{"DELETE", "DML", "SYSIN"}}},
+      // Without SYSTSIN, what TSO runs is not in the job: its data may be SQL.
       {"IKJEFT01", "  DSN SYSTEM(DB2P)\n  BIND PLAN(P)\n", {{"BIND", "UTILITY", "SYSIN"}}},
       {"MYPGM", "  SELECT A FROM T;\n", {{"SELECT", "DML", "SYSIN"}}},
       {"IDCAMSX", "  DELETE PROD.DATA\n", {{"DELETE", "DML", "SYSIN"}}},
@@ -179,6 +186,92 @@ TEST(DetectSqlInStep, ProgramsThatTakeNoSqlHaveTheirDataLeftUnread) {
   }
   EXPECT_TRUE(std::is_sorted(NON_SQL_PROGRAMS.begin(), NON_SQL_PROGRAMS.end()));
   EXPECT_EQ(std::adjacent_find(NON_SQL_PROGRAMS.begin(), NON_SQL_PROGRAMS.end()), NON_SQL_PROGRAMS.end());
+}
+
+TEST(DetectSqlInStep, TsoBatchInputIsSqlOnlyWhereDsnRunsIt) {
+  struct Case {
+    const char* label;
+    const char* step;  // the EXEC statement's operands and the DDs after it
+    bool db2;
+    std::vector<SQLStatement> found;
+  };
+  const Case cases[] = {
+      {"TSO DELETE command", "PGM=IKJEFT01\n//SYSTSIN DD *\n  DELETE 'PROD.OLD.DATA'\n/*\n", false, {}},
+      {"EDIT's INSERT", "PGM=IKJEFT01\n//SYSTSIN DD *\nEDIT 'PROD.CNTL(A)' DATA\nINSERT NEW LINE\nEND SAVE\n/*\n",
+       false, {}},
+      {"RACF commands alone",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n ALTUSER PAYUSR RESUME\n PERMIT PAY.** ID(PAYUSR) ACCESS(READ)\n/*\n", false,
+       {}},
+      {"a REXX exec", "PGM=IKJEFT1B\n//SYSTSIN DD *\n  %PAYRPT TODAY\n  EX 'PAY.EXEC(RPT)'\n/*\n", false, {}},
+      {"console commands", "PGM=IKJEFT1A\n//SYSTSIN DD *\nCONSOLE ACTIVATE\nCONSOLE SYSCMD(D A,L)\n/*\n", false, {}},
+      {"commands by DDNAME, in-stream",
+       "PGM=IKJEFT01\n//SYSTSIN DD DDNAME=ACF2\n//ACF2 DD DATA,DLM=$$\nACF\nINSERT PAYGRP AUTOGID\n"
+       "DELETE OLDGRP\nEND\n$$\n//TSS DD *\nINSERT X\n/*\n",
+       false, {}},
+      {"DDNAME naming no DD is DUMMY", "PGM=IKJEFT01\n//SYSTSIN DD DDNAME=RACF\n", false, {}},
+      {"DUMMY input", "PGM=IKJEFT01\n//SYSTSIN DD DUMMY\n//SYSIN DD *\nSELECT 1\n/*\n", false, {}},
+      {"BIND options on continuation records",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n DSN SYSTEM(DB2P)\n BIND PACKAGE(COLL) MEMBER(PAY) -\n   EXPLAIN(NO) -\n"
+       "   ACTION(REPLACE)\n REBIND PLAN(P) +\n DELETE\n END\n/*\n",
+       true, {{"BIND", "UTILITY", "SYSTSIN"}, {"REBIND", "UTILITY", "SYSTSIN"}}},
+      {"DSN without RUN leaves the other data unread",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n DSN SYSTEM(DB2P)\n FREE PLAN(P)\n END\n/*\n//SYSIN DD *\nSELECT 1\n/*\n",
+       true, {}},
+      {"the program DSN runs reads SQL",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n dsn system(db2p) /* test system */\n RUN PROGRAM(DSNTEP2) PLAN(DSNTEP2)\n"
+       " END\n/*\n//SYSIN DD *\n  SELECT * FROM PAY.T;\n/*\n",
+       true, {{"SELECT", "DML", "SYSIN"}}},
+      {"TSO commands after END",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n DSN SYSTEM(DB2P)\n END\n DELETE 'PROD.X'\n/*\n", true, {}},
+      {"sequence numbers are no continuation",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n DSN SYSTEM(DB2P)                                                       00010000\n"
+       " BIND PLAN(P) -                                                         00020000\n"
+       " EXPLAIN(YES)                                                           00030000\n/*\n",
+       true, {{"BIND", "UTILITY", "SYSTSIN"}}},
+      {"a comment over records",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n/* DSN SYSTEM(DB2P)\n   is not run */ DELETE 'A.B'\n/*\n", false, {}},
+      {"DSN in the PARM", "PGM=IKJEFT01,PARM='DSN SYSTEM(DB2P)'\n//SYSTSIN DD *\n BIND PLAN(P)\n/*\n", true,
+       {{"BIND", "UTILITY", "SYSTSIN"}}},
+      {"input from a dataset is unknown",
+       "PGM=IKJEFT01\n//SYSTSIN DD DSN=PAY.CNTL(CMDS),DISP=SHR\n//SYSIN DD *\n  SELECT 1\n/*\n", true,
+       {{"SELECT", "DML", "SYSIN"}}},
+      {"a dataset in the concatenation is unknown",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n DELETE 'A.B'\n/*\n// DD DSN=PAY.CNTL(MORE),DISP=SHR\n", true, {}},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(std::string("//J JOB\n//S EXEC ") + c.step);
+    const SQLDetectionResult result = detect_sql_in_step(*std::get<std::shared_ptr<Step>>(job->steps[0]));
+    EXPECT_EQ(result.is_db2_program, c.db2) << c.label;
+    EXPECT_EQ(result.sql_statements, c.found) << c.label;
+  }
+}
+
+TEST(DetectSqlInJob, AProcedureCallsDataIsReadByTheProgramItFeeds) {
+  const std::string procedures =
+      "//J JOB\n"
+      "//ASMP PROC\n//ASM EXEC PGM=ASMA90\n//LKED EXEC PGM=MYLINK\n// PEND\n"
+      "//RUNP PROC\n//GO EXEC PGM=MYPGM\n//FIX EXEC PGM=IDCAMS\n// PEND\n";
+  struct Case {
+    const char* label;
+    const char* call;
+    std::vector<SQLStatement> found;
+  };
+  const Case cases[] = {
+      {"assembler source for the first step", "//C EXEC ASMP\n//SYSIN DD *\n         DROP  R12\n/*\n", {}},
+      {"a program that may read SQL", "//C EXEC RUNP\n//SYSIN DD *\n  SELECT 1\n/*\n", {{"SELECT", "DML", "SYSIN"}}},
+      {"joins the step of the qualified override before it",
+       "//C EXEC RUNP\n//FIX.SYSPRINT DD SYSOUT=*\n//SYSIN DD *\n  DELETE PAY.OLD\n/*\n", {}},
+      {"a qualified override of another step first",
+       "//C EXEC ASMP\n//LKED.SYSPRINT DD SYSOUT=*\n//SYSIN DD *\n  INSERT X\n/*\n", {{"INSERT", "DML", "SYSIN"}}},
+      {"a procedure the job does not hold", "//C EXEC OTHERP\n//SYSIN DD *\n  DROP T\n/*\n", {{"DROP", "DDL", "SYSIN"}}},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(procedures + c.call, {.enable_external_procs = false});
+    const auto results = detect_sql_in_job(*job);
+    std::vector<SQLStatement> found;
+    for (const auto& r : results) found.insert(found.end(), r.sql_statements.begin(), r.sql_statements.end());
+    EXPECT_EQ(found, c.found) << c.label;
+  }
 }
 
 TEST(DetectSqlInJob, JobWithoutStepsGivesNothing) {

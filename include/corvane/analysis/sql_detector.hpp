@@ -9,8 +9,9 @@
 //
 // The detection is lexical and line-based: a line counts when, after leading
 // white space, it begins with one of 17 keywords (any case, followed by a word
-// boundary). Nothing parses SQL, so a TSO BIND counts too; the steps of
-// programs that take no SQL (an IDCAMS DELETE) are left unread.
+// boundary). Nothing parses SQL; the steps of programs that take no SQL (an
+// IDCAMS DELETE) are left unread, and TSO batch input is SQL only where a DSN
+// session runs it.
 #pragma once
 
 #include <array>
@@ -31,13 +32,15 @@ inline constexpr std::array<std::string_view, 9> DB2_PROGRAMS{
     "DSNUTILB", "IKJEFT01", "IKJEFT1A", "IKJEFT1B"};
 
 /// Programs known to read no SQL: the dataset utilities, sort and ICETOOL,
-/// FTP, the binder and CICS's DFHCSDUP. Their control statements (an IDCAMS
-/// or DFHCSDUP DELETE, an IEBCOPY SELECT MEMBER=) are not SQL, so the
+/// FTP, the binder, the assemblers (ASMA90, IEV90, IFOX00), SMP/E (GIMSMP),
+/// PDSLOAD, MQ's CSQUTIL and CICS's DFHCSDUP. Their input (an IDCAMS or
+/// DFHCSDUP DELETE, an assembler DROP, an MQSC ALTER) is not SQL, so the
 /// in-stream data of their steps is not scanned. Sorted.
-inline constexpr std::array<std::string_view, 23> NON_SQL_PROGRAMS{
-    "ADRDSSU",  "DFHCSDUP", "DFSORT",   "FTP",      "HEWL",     "ICEGENER", "ICEMAN",   "ICETOOL",
-    "IDCAMS",   "IEBCOMPR", "IEBCOPY",  "IEBDG",    "IEBEDIT",  "IEBGENER", "IEBPTPCH", "IEBUPDTE",
-    "IEFBR14",  "IEHLIST",  "IEHPROGM", "IEWL",     "SORT",     "SORTD",    "SYNCSORT"};
+inline constexpr std::array<std::string_view, 29> NON_SQL_PROGRAMS{
+    "ADRDSSU",  "ASMA90",   "CSQUTIL",  "DFHCSDUP", "DFSORT",   "FTP",      "GIMSMP",   "HEWL",
+    "ICEGENER", "ICEMAN",   "ICETOOL",  "IDCAMS",   "IEBCOMPR", "IEBCOPY",  "IEBDG",    "IEBEDIT",
+    "IEBGENER", "IEBPTPCH", "IEBUPDTE", "IEFBR14",  "IEHLIST",  "IEHPROGM", "IEV90",    "IEWL",
+    "IFOX00",   "PDSLOAD",  "SORT",     "SORTD",    "SYNCSORT"};
 
 /// One SQL statement found in a text: the keyword that begins its line,
 /// upper-cased ("SELECT", "EXEC SQL"), and its category ("DML", "DDL", "DCL",
@@ -95,11 +98,24 @@ std::vector<SQLFinding> detect_sql_in_dd(const DDStatement& dd);
 /// and whether its program is a DB2 program. The data of a step whose program
 /// (upper-cased, a-z) is one of NON_SQL_PROGRAMS is not read. A procedure call
 /// is never a DB2 program; its override DDs are still read.
+///
+/// A TSO batch step (IKJEFT01, IKJEFT1A, IKJEFT1B) is read as TSO reads it:
+/// its PARM, then its SYSTSIN concatenation (a DDNAME= member reads the DD it
+/// names, DUMMY nothing), as commands continued by a record ending in "-" or
+/// "+", columns 1-72, /* comments */ left out. Only the subcommands of a DSN
+/// session (from DSN to END) can be SQL, each on its first record; a TSO
+/// command such as DELETE 'dsn' is not. The step's other DDs are read only
+/// when DSN runs a program (RUN), or when its input is not all in-stream (no
+/// SYSTSIN, or a member that is a dataset). It runs a DB2 program when its
+/// input starts DSN or is not all in-stream.
 [[nodiscard]]
 SQLDetectionResult detect_sql_in_step(const Step& step);
 
 /// The detections of the job's steps that have SQL (`has_sql`), in execution
-/// order, IF/THEN/ELSE branches included. The job is not changed.
+/// order, IF/THEN/ELSE branches included. An override DD of a procedure call
+/// whose procedure the job holds is not read when the procedure step it feeds
+/// (the one the qualified override before it names, else the first) runs one
+/// of NON_SQL_PROGRAMS. The job is not changed.
 [[nodiscard]]
 std::vector<SQLDetectionResult> detect_sql_in_job(const Job& job);
 
