@@ -246,7 +246,10 @@ void check_event(DatasetTrack& track, CatalogStates& states, std::size_t later_i
 class LifecycleWalk {
  public:
   LifecycleWalk(const OrderedMap<std::size_t>& index, std::vector<DatasetTrack>& tracks)
-      : index_(index), tracks_(tracks), states_(tracks.size(), CatalogStates{CatalogState{}}), saved_in_(tracks.size(), 0) {}
+      : index_(index),
+        tracks_(tracks),
+        states_(tracks.size(), CatalogStates{CatalogState{}}),
+        saved_in_(tracks.size(), 0) {}
 
   // Nesting is bounded by the job builder (MAX_IF_NESTING), so recursion is safe.
   void walk(const std::vector<StepItem>& items) {

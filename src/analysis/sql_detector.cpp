@@ -169,9 +169,7 @@ class TsoInput {
     const bool continues = continued_;
     continued_ = !content.empty() && (content.back() == '-' || content.back() == '+');
     if (continues || content.empty()) return;
-    std::size_t word_end = 0;
-    while (word_end < content.size() && content[word_end] != '(' && !text::is_blank_or_tab(content[word_end])) ++word_end;
-    const std::string word = text::upper_ascii(content.substr(0, word_end));
+    const std::string word = text::upper_ascii(content.substr(0, content.find_first_of(" \t(")));
     if (!in_dsn_) {
       if (word == "DSN") runs_dsn_ = in_dsn_ = true;
       return;

@@ -189,9 +189,14 @@ TEST(DetectSqlInStep, ProgramsThatTakeNoSqlHaveTheirDataLeftUnread) {
 }
 
 TEST(DetectSqlInStep, TsoBatchInputIsSqlOnlyWhereDsnRunsIt) {
+  // A card image: the record in columns 1-72, a sequence number after it.
+  const auto numbered = [](std::string record, const char* sequence) {
+    record.resize(72, ' ');
+    return record + sequence + "\n";
+  };
   struct Case {
     const char* label;
-    const char* step;  // the EXEC statement's operands and the DDs after it
+    std::string step;  // the EXEC statement's operands and the DDs after it
     bool db2;
     std::vector<SQLStatement> found;
   };
@@ -224,9 +229,8 @@ TEST(DetectSqlInStep, TsoBatchInputIsSqlOnlyWhereDsnRunsIt) {
       {"TSO commands after END",
        "PGM=IKJEFT01\n//SYSTSIN DD *\n DSN SYSTEM(DB2P)\n END\n DELETE 'PROD.X'\n/*\n", true, {}},
       {"sequence numbers are no continuation",
-       "PGM=IKJEFT01\n//SYSTSIN DD *\n DSN SYSTEM(DB2P)                                                       00010000\n"
-       " BIND PLAN(P) -                                                         00020000\n"
-       " EXPLAIN(YES)                                                           00030000\n/*\n",
+       "PGM=IKJEFT01\n//SYSTSIN DD *\n" + numbered(" DSN SYSTEM(DB2P)", "00010000") +
+           numbered(" BIND PLAN(P) -", "00020000") + numbered(" EXPLAIN(YES)", "00030000") + "/*\n",
        true, {{"BIND", "UTILITY", "SYSTSIN"}}},
       {"a comment over records",
        "PGM=IKJEFT01\n//SYSTSIN DD *\n/* DSN SYSTEM(DB2P)\n   is not run */ DELETE 'A.B'\n/*\n", false, {}},
@@ -263,7 +267,9 @@ TEST(DetectSqlInJob, AProcedureCallsDataIsReadByTheProgramItFeeds) {
        "//C EXEC RUNP\n//FIX.SYSPRINT DD SYSOUT=*\n//SYSIN DD *\n  DELETE PAY.OLD\n/*\n", {}},
       {"a qualified override of another step first",
        "//C EXEC ASMP\n//LKED.SYSPRINT DD SYSOUT=*\n//SYSIN DD *\n  INSERT X\n/*\n", {{"INSERT", "DML", "SYSIN"}}},
-      {"a procedure the job does not hold", "//C EXEC OTHERP\n//SYSIN DD *\n  DROP T\n/*\n", {{"DROP", "DDL", "SYSIN"}}},
+      {"a procedure the job does not hold",
+       "//C EXEC OTHERP\n//SYSIN DD *\n  DROP T\n/*\n",
+       {{"DROP", "DDL", "SYSIN"}}},
   };
   for (const auto& c : cases) {
     const auto job = parse_jcl(procedures + c.call, {.enable_external_procs = false});

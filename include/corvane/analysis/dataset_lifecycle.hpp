@@ -30,7 +30,9 @@ struct DatasetEvent {
   std::string step_name;      ///< the step holding the DD; "(unnamed)" in the lifecycle log for a step without a name
   std::string dd_name;        ///< the DD's name; "" when it has none
   std::string action;         ///< "ALLOCATE", "OPEN_EXCLUSIVE", "OPEN_SHARED", "EXTEND", "UNKNOWN" (profiles also use "DELETE", "UNCATALOG")
-  std::string disp_status;    ///< first DISP position, upper-cased, as written (NEW, OLD, SHR, MOD or anything else)
+  /// first DISP position, upper-cased, as written (NEW, OLD, SHR, MOD or anything else); in the
+  /// lifecycle log NEW where the DD omits it, as z/OS takes it
+  std::string disp_status;
   std::string disp_normal{};  ///< second DISP position, upper-cased; "" when omitted
   std::string disp_abnormal{};  ///< third DISP position, upper-cased; "" when omitted
   int line_number = 0;        ///< line of the statement the event comes from
@@ -47,8 +49,10 @@ struct DispTokens {
   friend bool operator==(const DispTokens&, const DispTokens&) = default;
 };
 
-/// The event log: upper-cased dataset name -> its events, names in the order
-/// first met, events in the order met.
+/// The event log: dataset key -> its events, keys in the order first met,
+/// events in the order met. The key is the upper-cased dataset name; a
+/// permanent name located on a volume its DD names (VOL=SER=), not through
+/// the catalogue, has the serials after it: "SYS1.LINKLIB VOL=SER=NEWRES".
 using DatasetEventLog = OrderedMap<std::vector<DatasetEvent>>;
 
 /// Decodes a DD's raw DISP value (a text such as "(NEW,CATLG,DELETE)" or
@@ -71,9 +75,16 @@ std::string_view _action_from_disp(std::string_view status) noexcept;
 bool is_temporary_dataset_name(std::string_view dataset_name) noexcept;
 
 /// The event log of `job`: for each step in execution order (IF/THEN/ELSE
-/// branches flattened in) and each of its own DD statements that has a dataset
-/// name and a DISP status, one event under the upper-cased name as written
-/// (temporary names, member names and relative generations stay part of it).
+/// branches flattened in) and each of its own DD statements that names a
+/// dataset and codes a DISP, one event under the dataset's key (temporary
+/// names, member names and relative generations stay part of it). An omitted
+/// status is NEW, the default: DISP=(,CATLG) allocates. A backward reference
+/// (DSN=*.DD, *.STEP.DD, *.STEP.PROCSTEP.DD) is the dataset of the DD it
+/// names, the latest step of that name before it (in an exploded job, a
+/// procedure step's reference names a step of the same call); a reference to
+/// a DD that names no dataset, or that the job does not show, makes no event.
+/// The same name on a volume of its own (VOL=SER=, not a temporary name or a
+/// relative generation) is a dataset of its own.
 /// A procedure call's qualified overrides and its procedure's DDs are not read.
 [[nodiscard]]
 DatasetEventLog analyze_dataset_lifecycle(const Job& job);
@@ -84,11 +95,15 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job);
 /// and none has since uncatalogued or deleted; an open (OLD, SHR, MOD) of a
 /// dataset whose last catalogue change was an uncatalogue or a delete; and an
 /// OLD or SHR open before the dataset's first allocation when a later event
-/// allocates it. Each dataset's catalogue state is followed in step order along
+/// allocates it ("... before it is allocated in a later step", or "... while
+/// the same step allocates it (DD name)" when that event is another DD of the
+/// same step). Each dataset's catalogue state is followed in step order along
 /// every path the job can take: the THEN or the ELSE steps of each IF block
 /// (THEN or neither for a block without ELSE), so the two branches of one block
 /// never count against each other; a finding holds when one path leads to it.
-/// Temporary datasets (see is_temporary_dataset_name) are left out.
+/// Temporary datasets (see is_temporary_dataset_name) are left out. The work
+/// grows with the events and with what each IF branch touches, not with the
+/// number of blocks times the datasets of the job.
 [[nodiscard]]
 std::vector<ValidationError> validate_dataset_lifecycle(const Job& job);
 
