@@ -82,62 +82,92 @@ std::string named_dataset_key(const DDStatement& dd) {
   return key;
 }
 
+// The upper-cased name prefix of the steps of the call that made `step` in an
+// exploded job ("S1." for "S1.ASM"), else "".
+std::string call_prefix(const Step& step) {
+  if (!step.is_exploded || !step.original_proc_call || step.original_proc_call->empty()) return {};
+  return text::upper_ascii(*step.original_proc_call) + ".";
+}
+
 // The dataset each DD of a job names, read step by step in execution order.
 // A backward reference (DSN=*.DD, *.STEP.DD, *.STEP.PROCSTEP.DD) names the
 // dataset of the DD it refers to, never one of its own: in an exploded job a
 // step of a procedure call refers to the steps of the same call, named with
 // the call's prefix, and a reference to a DD that names no dataset or that
-// the job does not hold names nothing.
+// the job does not hold names nothing. Only the steps some reference names
+// are kept, so a job without references keeps nothing.
 class DatasetNames {
  public:
+  explicit DatasetNames(const Job& job) {
+    for (const auto& step : iter_execution_steps(job.steps)) {
+      std::string prefix;
+      for (const auto& dd : step->dd_statements) {
+        if (!dd || !dd->dataset_name || !dd->dataset_name->starts_with("*.")) continue;
+        const std::string_view path = std::string_view(*dd->dataset_name).substr(2);
+        const std::size_t dot = path.rfind('.');
+        if (dot == std::string_view::npos) continue;
+        if (prefix.empty()) prefix = call_prefix(*step);
+        wanted_.emplace(prefix + text::upper_ascii(path.substr(0, dot)), Kept{});
+      }
+    }
+  }
+
   // The keys of the step's DDs, one per DD in order; nothing for a DD that
   // names no dataset. Valid until the next call.
   const std::vector<std::optional<std::string>>& read_step(const Step& step) {
     keys_.clear();
-    std::vector<NamedDd> named;
-    const std::string prefix = step.is_exploded && step.original_proc_call && !step.original_proc_call->empty()
-                                   ? text::upper_ascii(*step.original_proc_call) + "."
-                                   : std::string();
-    for (const auto& dd : step.dd_statements) {
+    std::string prefix;
+    for (std::size_t i = 0; i < step.dd_statements.size(); ++i) {
+      const DDStatement* dd = step.dd_statements[i].get();
       std::optional<std::string> key;
       if (dd && dd->dataset_name && !dd->dataset_name->empty()) {
         const std::string_view dsn = *dd->dataset_name;
-        key = dsn.starts_with("*.") ? referred(text::upper_ascii(dsn.substr(2)), named, prefix)
-                                    : named_dataset_key(*dd);
+        if (!dsn.starts_with("*.")) {
+          key = named_dataset_key(*dd);
+        } else if (const std::string_view path = dsn.substr(2); path.find('.') == std::string_view::npos) {
+          key = first_named(step, keys_, path, i);
+        } else {
+          if (prefix.empty()) prefix = call_prefix(step);
+          key = referred(prefix + text::upper_ascii(path));
+        }
       }
-      if (dd && !dd->name.empty()) named.push_back({text::upper_ascii(dd->name), key});
       keys_.push_back(std::move(key));
     }
-    if (!step.name.empty()) steps_[text::upper_ascii(step.name)] = std::move(named);
+    if (!wanted_.empty() && !step.name.empty()) {
+      if (const auto kept = wanted_.find(text::upper_ascii(step.name)); kept != wanted_.end()) {
+        kept->second = {&step, keys_};
+      }
+    }
     return keys_;
   }
 
  private:
-  struct NamedDd {
-    std::string dd;
-    std::optional<std::string> key;
+  struct Kept {
+    const Step* step = nullptr;
+    std::vector<std::optional<std::string>> keys{};
   };
 
-  static std::optional<std::string> first_named(const std::vector<NamedDd>& dds, std::string_view dd) {
-    for (const auto& named : dds) {
-      if (named.dd == dd) return named.key;
+  // The key of the first of the step's first `count` DDs named `dd`.
+  static std::optional<std::string> first_named(const Step& step, const std::vector<std::optional<std::string>>& keys,
+                                                std::string_view dd, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& named = step.dd_statements[i];
+      if (named && text::iequals(named->name, dd)) return keys[i];
     }
     return std::nullopt;
   }
 
-  // `path` is the reference after "*.", upper-cased; `own` the DDs of the
-  // step read so far.
-  std::optional<std::string> referred(const std::string& path, const std::vector<NamedDd>& own,
-                                      const std::string& prefix) const {
+  // `path`: the step's prefix and the reference after "*.", upper-cased.
+  std::optional<std::string> referred(std::string_view path) const {
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return first_named(own, path);
-    const auto step = steps_.find(prefix + path.substr(0, dot));
-    if (step == steps_.end()) return std::nullopt;
-    return first_named(step->second, std::string_view(path).substr(dot + 1));
+    const auto kept = wanted_.find(std::string(path.substr(0, dot)));
+    if (kept == wanted_.end() || !kept->second.step) return std::nullopt;
+    return first_named(*kept->second.step, kept->second.keys, path.substr(dot + 1), kept->second.keys.size());
   }
 
-  // The latest step of each name: a later step of the same name hides it.
-  std::unordered_map<std::string, std::vector<NamedDd>> steps_;
+  // The steps references name, each with the latest step of that name read:
+  // a later step of the same name hides it.
+  std::unordered_map<std::string, Kept> wanted_;
   std::vector<std::optional<std::string>> keys_;
 };
 
@@ -245,8 +275,9 @@ void check_event(DatasetTrack& track, CatalogStates& states, std::size_t later_i
 // its branches touch, not the job's number of datasets.
 class LifecycleWalk {
  public:
-  LifecycleWalk(const OrderedMap<std::size_t>& index, std::vector<DatasetTrack>& tracks)
-      : index_(index),
+  LifecycleWalk(const Job& job, const OrderedMap<std::size_t>& index, std::vector<DatasetTrack>& tracks)
+      : names_(job),
+        index_(index),
         tracks_(tracks),
         states_(tracks.size(), CatalogStates{CatalogState{}}),
         saved_in_(tracks.size(), 0) {}
@@ -331,13 +362,13 @@ class LifecycleWalk {
     saved_in_[dataset] = frames_.back().id;
   }
 
+  DatasetNames names_;
   const OrderedMap<std::size_t>& index_;
   std::vector<DatasetTrack>& tracks_;
   std::vector<CatalogStates> states_;
   std::vector<std::size_t> saved_in_;  // id of the innermost open block that kept the dataset's states; 0 for none
   std::vector<Frame> frames_;
   std::size_t next_frame_id_ = 1;
-  DatasetNames names_;
   std::vector<const std::size_t*> step_tracks_;
 };
 
@@ -371,7 +402,7 @@ bool is_temporary_dataset_name(std::string_view dataset_name) noexcept {
 
 DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
   DatasetEventLog log;
-  DatasetNames names;
+  DatasetNames names(job);
   for (const auto& step : iter_execution_steps(job.steps)) {
     const std::string& step_name = step->name.empty() ? std::string("(unnamed)") : step->name;
     const auto& keys = names.read_step(*step);
@@ -414,7 +445,7 @@ std::vector<ValidationError> validate_dataset_lifecycle(const Job& job, const Da
                       .events = &events,
                       .first_alloc = static_cast<std::size_t>(first_alloc - events.begin())});
   }
-  LifecycleWalk(index, tracks).walk(job.steps);
+  LifecycleWalk(job, index, tracks).walk(job.steps);
   for (auto& track : tracks) {
     std::move(track.findings.begin(), track.findings.end(), std::back_inserter(findings));
   }
