@@ -116,7 +116,9 @@ class DatasetNames {
   // names no dataset. Valid until the next call.
   const std::vector<std::optional<std::string>>& read_step(const Step& step) {
     keys_.clear();
-    std::string prefix;
+    own_.clear();
+    std::size_t own_read = 0;  // the step's DDs whose names are in own_
+    const std::string prefix = call_prefix(step);
     for (std::size_t i = 0; i < step.dd_statements.size(); ++i) {
       const DDStatement* dd = step.dd_statements[i].get();
       std::optional<std::string> key;
@@ -124,51 +126,56 @@ class DatasetNames {
         const std::string_view dsn = *dd->dataset_name;
         if (!dsn.starts_with("*.")) {
           key = named_dataset_key(*dd);
-        } else if (const std::string_view path = dsn.substr(2); path.find('.') == std::string_view::npos) {
-          key = first_named(step, keys_, path, i);
+        } else if (const std::string upper = text::upper_ascii(dsn.substr(2)); upper.find('.') == std::string::npos) {
+          own_read = add_names(step, own_read, i, own_);
+          if (const auto at = own_.find(upper); at != own_.end()) key = keys_[at->second];
         } else {
-          if (prefix.empty()) prefix = call_prefix(step);
-          key = referred(prefix + text::upper_ascii(path));
+          key = referred(prefix + upper);
         }
       }
       keys_.push_back(std::move(key));
     }
     if (!wanted_.empty() && !step.name.empty()) {
       if (const auto kept = wanted_.find(text::upper_ascii(step.name)); kept != wanted_.end()) {
-        kept->second = {&step, keys_};
+        kept->second.keys = keys_;
+        kept->second.first.clear();
+        add_names(step, 0, keys_.size(), kept->second.first);
       }
     }
     return keys_;
   }
 
  private:
+  using FirstOfName = std::unordered_map<std::string, std::size_t>;  // upper-cased DD name -> its first DD
   struct Kept {
-    const Step* step = nullptr;
     std::vector<std::optional<std::string>> keys{};
+    FirstOfName first{};
   };
 
-  // The key of the first of the step's first `count` DDs named `dd`.
-  static std::optional<std::string> first_named(const Step& step, const std::vector<std::optional<std::string>>& keys,
-                                                std::string_view dd, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto& named = step.dd_statements[i];
-      if (named && text::iequals(named->name, dd)) return keys[i];
+  // Adds the names of the step's DDs [from, to) not yet in `first`; returns `to`.
+  static std::size_t add_names(const Step& step, std::size_t from, std::size_t to, FirstOfName& first) {
+    for (; from < to; ++from) {
+      const auto& dd = step.dd_statements[from];
+      if (dd && !dd->name.empty()) first.emplace(text::upper_ascii(dd->name), from);
     }
-    return std::nullopt;
+    return to;
   }
 
   // `path`: the step's prefix and the reference after "*.", upper-cased.
   std::optional<std::string> referred(std::string_view path) const {
     const std::size_t dot = path.rfind('.');
     const auto kept = wanted_.find(std::string(path.substr(0, dot)));
-    if (kept == wanted_.end() || !kept->second.step) return std::nullopt;
-    return first_named(*kept->second.step, kept->second.keys, path.substr(dot + 1), kept->second.keys.size());
+    if (kept == wanted_.end()) return std::nullopt;
+    const auto at = kept->second.first.find(std::string(path.substr(dot + 1)));
+    if (at == kept->second.first.end()) return std::nullopt;
+    return kept->second.keys[at->second];
   }
 
   // The steps references name, each with the latest step of that name read:
   // a later step of the same name hides it.
   std::unordered_map<std::string, Kept> wanted_;
   std::vector<std::optional<std::string>> keys_;
+  FirstOfName own_;
 };
 
 // Where a dataset stands in the catalogue as the job proceeds. Before any

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "base/byte_scan.hpp"
@@ -199,30 +200,33 @@ class TsoInput {
 // The program of the procedure step that the unqualified override DDs of a
 // call feed, one per DD of the call (null where the procedure is not the
 // job's or the step runs no program it names): each joins the step that the
-// qualified override before it names, else the procedure's first step, as
-// the explosion places it.
+// latest qualified override before it names, else the procedure's first
+// step, as the explosion places it.
 std::vector<const std::string*> fed_programs(const Job& job, const Step& call) {
   std::vector<const std::string*> programs(call.dd_statements.size(), nullptr);
+  if (call.dd_statements.empty()) return programs;
   const auto procedure = job.get_procedure(*call.procedure);
   if (!procedure) return programs;
   const auto steps = iter_execution_steps(procedure->steps);
   if (steps.empty()) return programs;
+  std::unordered_map<std::string, const Step*> by_name;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (*it) by_name[text::upper_ascii((*it)->name)] = it->get();
+  }
+  // The qualified overrides by line, each with the step its key names.
+  std::vector<std::pair<int, const Step*>> qualified;
+  for (const auto& [key, dd] : call.dd_overrides) {
+    if (!dd) continue;
+    const auto named = by_name.find(text::upper_ascii(std::string_view(key).substr(0, key.find('.'))));
+    qualified.emplace_back(dd->line_number, named == by_name.end() ? nullptr : named->second);
+  }
+  std::stable_sort(qualified.begin(), qualified.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto next = qualified.begin();
+  const Step* fed = steps.front().get();
   for (std::size_t i = 0; i < call.dd_statements.size(); ++i) {
     if (!call.dd_statements[i]) continue;
-    const int line = call.dd_statements[i]->line_number;
-    std::string_view target;
-    int target_line = 0;
-    for (const auto& [key, dd] : call.dd_overrides) {
-      if (!dd || dd->line_number >= line || dd->line_number < target_line) continue;
-      target = std::string_view(key).substr(0, key.find('.'));
-      target_line = dd->line_number;
-    }
-    const Step* fed = steps.front().get();
-    if (!target.empty()) {
-      const auto named = std::find_if(steps.begin(), steps.end(),
-                                      [&](const auto& s) { return s && text::iequals(s->name, target); });
-      fed = named == steps.end() ? nullptr : named->get();
-    }
+    for (; next != qualified.end() && next->first < call.dd_statements[i]->line_number; ++next) fed = next->second;
     if (fed && fed->program) programs[i] = &*fed->program;
   }
   return programs;
