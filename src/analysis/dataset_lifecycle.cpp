@@ -287,7 +287,8 @@ class LifecycleWalk {
         index_(index),
         tracks_(tracks),
         states_(tracks.size(), CatalogStates{CatalogState{}}),
-        saved_in_(tracks.size(), 0) {}
+        saved_in_(tracks.size(), 0),
+        in_step_(tracks.size(), 0) {}
 
   // Nesting is bounded by the job builder (MAX_IF_NESTING), so recursion is safe.
   void walk(const std::vector<StepItem>& items) {
@@ -314,18 +315,21 @@ class LifecycleWalk {
 
   void walk_step(const Step& step) {
     const auto& keys = names_.read_step(step);
-    // The track of each DD that makes an event, found once per DD.
+    // The track of each DD that makes an event, found once per DD, and how
+    // many of the step's DDs name each track.
     step_tracks_.assign(keys.size(), nullptr);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (!keys[i] || !disposition_of(*step.dd_statements[i])) continue;
-      if (const std::size_t* at = index_.find(*keys[i])) step_tracks_[i] = at;
+      if (const std::size_t* at = index_.find(*keys[i])) {
+        step_tracks_[i] = at;
+        ++in_step_[*at];
+      }
     }
-    for (std::size_t i = 0; i < step_tracks_.size(); ++i) {
-      const std::size_t* at = step_tracks_[i];
+    for (const std::size_t* at : step_tracks_) {
+      if (!at) continue;
+      const std::size_t later = --in_step_[*at];
       // A log that is not this job's may hold fewer events than its DDs.
-      if (!at || tracks_[*at].next >= tracks_[*at].events->size()) continue;
-      const std::size_t later = static_cast<std::size_t>(
-          std::count(step_tracks_.begin() + static_cast<std::ptrdiff_t>(i) + 1, step_tracks_.end(), at));
+      if (tracks_[*at].next >= tracks_[*at].events->size()) continue;
       save(*at);
       check_event(tracks_[*at], states_[*at], later);
     }
@@ -335,7 +339,7 @@ class LifecycleWalk {
     frames_.push_back({next_frame_id_++});
     walk(block.then_steps);
     // Back to the states before the block for the ELSE.
-    std::size_t then_saved = frames_.back().saved.size();
+    const std::size_t then_saved = frames_.back().saved.size();
     for (Saved& s : frames_.back().saved) {
       s.after_then = std::move(states_[s.dataset]);
       states_[s.dataset] = s.before;
@@ -377,6 +381,7 @@ class LifecycleWalk {
   std::vector<Frame> frames_;
   std::size_t next_frame_id_ = 1;
   std::vector<const std::size_t*> step_tracks_;
+  std::vector<std::size_t> in_step_;  // per dataset: the DDs of the current step still to walk that name it
 };
 
 }  // namespace
