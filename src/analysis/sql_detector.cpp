@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -109,7 +108,7 @@ bool is_dummy(const DDStatement& dd) {
 // option on a continuation record.
 class TsoInput {
  public:
-  explicit TsoInput(const Step& step) : step_(step), found_(step.dd_statements.size()), input_(found_.size()) {
+  explicit TsoInput(const Step& step) : step_(step), input_(step.dd_statements.size()) {
     if (const ParamValue* parm = step.parameters.find("PARM")) {
       if (const std::string* command = as_text(*parm)) read(*command, std::nullopt);
     }
@@ -117,6 +116,8 @@ class TsoInput {
     // Without SYSTSIN the commands come from where the job does not show.
     known_ = begin != end;
     for (std::size_t i = begin; i < end; ++i) read_dd(i, true);
+    // A DDNAME= member may name a DD that stands after others.
+    std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 
   /// True when the step's input starts DSN, or is not all in the job.
@@ -126,8 +127,12 @@ class TsoInput {
   bool others_may_hold_sql() const noexcept { return !known_ || dsn_runs_program_; }
   /// True for a DD that TSO reads as its commands.
   bool is_input(std::size_t dd) const noexcept { return input_[dd]; }
-  /// The SQL the commands read from DD `dd` run, in order.
-  std::vector<SQLStatement>& found(std::size_t dd) noexcept { return found_[dd]; }
+  /// Moves the SQL that the commands read from DD `dd` run to `out`, in order.
+  void take_found(std::size_t dd, std::vector<SQLStatement>& out) {
+    for (; next_found_ < found_.size() && found_[next_found_].first <= dd; ++next_found_) {
+      if (found_[next_found_].first == dd) out.push_back(std::move(found_[next_found_].second));
+    }
+  }
 
  private:
   void read_dd(std::size_t i, bool follow_ddname) {
@@ -170,25 +175,27 @@ class TsoInput {
     const bool continues = continued_;
     continued_ = !content.empty() && (content.back() == '-' || content.back() == '+');
     if (continues || content.empty()) return;
-    const std::string word = text::upper_ascii(content.substr(0, content.find_first_of(" \t(")));
+    const std::string_view word = content.substr(0, content.find_first_of(" \t("));
     if (!in_dsn_) {
-      if (word == "DSN") runs_dsn_ = in_dsn_ = true;
+      if (text::iequals(word, "DSN")) runs_dsn_ = in_dsn_ = true;
       return;
     }
-    if (word == "END") {
+    if (text::iequals(word, "END")) {
       in_dsn_ = false;
       return;
     }
-    if (word == "RUN") dsn_runs_program_ = true;
+    if (text::iequals(word, "RUN")) dsn_runs_program_ = true;
     if (!dd) return;
     for (auto& f : detect_sql_in_text(content)) {
-      found_[*dd].push_back({std::move(f.keyword), std::move(f.category), step_.dd_statements[*dd]->name});
+      const std::string& dd_name = step_.dd_statements[*dd]->name;
+      found_.emplace_back(*dd, SQLStatement{std::move(f.keyword), std::move(f.category), dd_name});
     }
   }
 
   const Step& step_;
-  std::vector<std::vector<SQLStatement>> found_;
   std::vector<bool> input_;
+  std::vector<std::pair<std::size_t, SQLStatement>> found_;  // by the index of the DD read
+  std::size_t next_found_ = 0;
   bool known_ = true;
   bool runs_dsn_ = false;
   bool dsn_runs_program_ = false;
@@ -199,19 +206,24 @@ class TsoInput {
 
 // The program of the procedure step that the unqualified override DDs of a
 // call feed, one per DD of the call (null where the procedure is not the
-// job's or the step runs no program it names): each joins the step that the
+// job's or the step runs no program it names; none at all when no DD holds
+// in-stream data): each joins the step that the
 // latest qualified override before it names, else the procedure's first
 // step, as the explosion places it.
 std::vector<const std::string*> fed_programs(const Job& job, const Step& call) {
-  std::vector<const std::string*> programs(call.dd_statements.size(), nullptr);
-  if (call.dd_statements.empty()) return programs;
+  std::vector<const std::string*> programs;
+  const auto has_data = [](const auto& dd) { return dd && dd->inline_data && !dd->inline_data->empty(); };
+  if (std::none_of(call.dd_statements.begin(), call.dd_statements.end(), has_data)) return programs;
   const auto procedure = job.get_procedure(*call.procedure);
   if (!procedure) return programs;
   const auto steps = iter_execution_steps(procedure->steps);
   if (steps.empty()) return programs;
+  programs.assign(call.dd_statements.size(), nullptr);
   std::unordered_map<std::string, const Step*> by_name;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    if (*it) by_name[text::upper_ascii((*it)->name)] = it->get();
+  if (!call.dd_overrides.empty()) {
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      if (*it) by_name[text::upper_ascii((*it)->name)] = it->get();
+    }
   }
   // The qualified overrides by line, each with the step its key names.
   std::vector<std::pair<int, const Step*>> qualified;
@@ -251,8 +263,7 @@ SQLDetectionResult detect(const Step& step, const Job* job) {
     const DDStatement* dd = step.dd_statements[i].get();
     if (!dd) continue;
     if (tso && tso->is_input(i)) {
-      auto& found = tso->found(i);
-      std::move(found.begin(), found.end(), std::back_inserter(result.sql_statements));
+      tso->take_found(i, result.sql_statements);
       continue;
     }
     if (tso && !tso->others_may_hold_sql()) continue;
