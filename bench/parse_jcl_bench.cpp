@@ -2,6 +2,8 @@
 // job assembly and the post-parse passes), in bytes of JCL per second.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -58,6 +60,13 @@ double thread_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The minor page faults of the calling thread so far.
+long thread_minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 // What reading costs at the least: one std::string per line.
 std::size_t split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -76,19 +85,25 @@ std::size_t split_lines(const std::string& text) {
 // Threads(4) each thread reads a text of its own, so the rate per thread
 // shows whether anything shared slows the parses down; parse_cpu_MBps is that
 // rate in the thread's own CPU time, which a busy machine does not blur.
+// parse_faults_per_MiB counts the page faults a parse takes on its thread:
+// memory it frees and takes again, from one parse to the next, should cost
+// none (a first parse in a process: bench/first_parse).
 void BM_ParseVsSplit(benchmark::State& state) {
   const std::string& text = dense_text(static_cast<std::size_t>(state.range(0)), 7 + static_cast<unsigned>(state.thread_index()));
   using clock = std::chrono::steady_clock;
   double parse_seconds = 0;
   double split_seconds = 0;
   double parse_cpu_seconds = 0;
+  long parse_faults = 0;
   std::size_t sink = 0;
   for (auto _ : state) {
     const auto t0 = clock::now();
     sink += split_lines(text);
     const auto t1 = clock::now();
     const double cpu0 = thread_cpu_seconds();
+    const long faults0 = thread_minor_faults();
     sink += corvane::parse_jcl(text)->steps.size();
+    parse_faults += thread_minor_faults() - faults0;
     parse_cpu_seconds += thread_cpu_seconds() - cpu0;
     const auto t2 = clock::now();
     split_seconds += std::chrono::duration<double>(t1 - t0).count();
@@ -101,6 +116,10 @@ void BM_ParseVsSplit(benchmark::State& state) {
   state.counters["parse_MBps"] = benchmark::Counter(parse_seconds > 0 ? mb / parse_seconds : 0, benchmark::Counter::kAvgThreads);
   state.counters["parse_cpu_MBps"] =
       benchmark::Counter(parse_cpu_seconds > 0 ? mb / parse_cpu_seconds : 0, benchmark::Counter::kAvgThreads);
+  state.counters["parse_faults_per_MiB"] = benchmark::Counter(
+      static_cast<double>(parse_faults) / (static_cast<double>(text.size()) / (1 << 20)) /
+          static_cast<double>(state.iterations()),
+      benchmark::Counter::kAvgThreads);
   state.counters["split_MBps"] = benchmark::Counter(split_seconds > 0 ? mb / split_seconds : 0, benchmark::Counter::kAvgThreads);
   state.counters["parse_over_split"] =
       benchmark::Counter(split_seconds > 0 ? parse_seconds / split_seconds : 0, benchmark::Counter::kAvgThreads);

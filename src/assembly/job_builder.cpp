@@ -120,7 +120,9 @@ struct JobBuilder::State {
   std::size_t override_members = 0;
   std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
 
-  State(PreparedText& p, BuildOptions o) : prepared(p), options(o) {}
+  // The model objects of a statement-dense job stream take about twice its
+  // text; a little more is reserved, since what is never touched costs nothing.
+  State(PreparedText& p, BuildOptions o) : prepared(p), options(o), arena(o.text_bytes / 2 * 5) {}
 
   std::vector<Frame>& frames() { return proc ? proc_frames : job_frames; }
 

@@ -1,34 +1,192 @@
-// The blocks and references of an ObjectArena.
+// The blocks and references of an ObjectArena, and the regions kept between arenas.
 #include "base/object_arena.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#if defined(__linux__) && !defined(CORVANE_ARENA_ASAN)
+#include <sys/mman.h>
+#define CORVANE_ARENA_MMAP 1
+#endif
 
 namespace corvane::detail {
 namespace {
 
-// A small parse (a procedure text of a few statements) takes one small block;
-// a large one grows to blocks of kMaxBlock. Every block but the last is full
-// up to a tail too short for the next object, so few large blocks waste
-// less than many small ones. The sizes count what malloc adds to a request
-// (its chunk header, rounded up), so that a block mapped on its own fills its
-// pages exactly.
+// A small arena (a procedure text of a few statements) takes one small block
+// from malloc, and each block after it is as large as all before it, up to
+// kRampBytes in all. Past that, or from the start when the creator expects
+// as much, blocks are regions of whole huge pages. Every block but the last
+// is full up to a tail too short for the next object, so few large blocks
+// waste less than many small ones. The malloc sizes count what malloc adds
+// to a request (its chunk header, rounded up).
 constexpr std::size_t kFirstBlock = 4 << 10;
-constexpr std::size_t kMaxBlock = 1 << 20;
+constexpr std::size_t kRampBytes = 1 << 20;
 constexpr std::size_t kMallocOverhead = 32;
+// A request larger than this gets a block of its own, so that the tail of
+// the current block is not given up for it.
+constexpr std::size_t kOwnBlock = 256 << 10;
+
+// Regions are whole huge pages, aligned to one, so that each can be faulted
+// in at once; where huge pages are not to be had the kernel faults them in a
+// page at a time, as any other memory.
+constexpr std::size_t kRegionSize = std::size_t{2} << 20;
+
+constexpr std::size_t round_up_to_region(std::size_t bytes) noexcept {
+  return (bytes + kRegionSize - 1) & ~(kRegionSize - 1);
+}
+
+struct Region {
+  char* base = nullptr;
+  std::size_t size = 0;
+};
+
+// Under AddressSanitizer regions come from malloc, whose blocks the leak
+// checker scans for the strings the model objects in them own.
+Region map_region(std::size_t size) noexcept {
+#ifdef CORVANE_ARENA_MMAP
+  // Mapped one region larger, so that an aligned region lies within it; the
+  // rest is given back at once.
+  const std::size_t span = size + kRegionSize;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return {};
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t base = (start + kRegionSize - 1) & ~(kRegionSize - 1);
+  if (base > start) munmap(raw, base - start);
+  if (start + span > base + size) munmap(reinterpret_cast<void*>(base + size), start + span - base - size);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE);
+#endif
+  return {reinterpret_cast<char*>(base), size};
+#else
+  return {static_cast<char*>(std::malloc(size)), size};
+#endif
+}
+
+void unmap_region(Region region) noexcept {
+#ifdef CORVANE_ARENA_MMAP
+  munmap(region.base, region.size);
+#else
+  std::free(region.base);
+#endif
+}
+
+// The regions of released arenas, for the arenas that come after them on any
+// thread. Never destroyed: an arena may be released during the program's exit.
+class KeptRegions {
+ public:
+  static KeptRegions& instance() {
+    static KeptRegions* const kept = new KeptRegions;
+    return *kept;
+  }
+
+  // The largest kept region of at least `bytes`, or none.
+  Region take(std::size_t bytes) noexcept {
+    const std::lock_guard lock(mutex_);
+    auto best = regions_.end();
+    for (auto it = regions_.begin(); it != regions_.end(); ++it) {
+      if (it->size >= bytes && (best == regions_.end() || it->size > best->size)) best = it;
+    }
+    if (best == regions_.end()) return {};
+    const Region out = *best;
+    *best = regions_.back();
+    regions_.pop_back();
+    kept_ -= out.size;
+    return out;
+  }
+
+  std::size_t bytes() noexcept {
+    const std::lock_guard lock(mutex_);
+    return kept_;
+  }
+
+  void clear() noexcept {
+    std::array<Region, kMaxRegions> regions{};
+    std::size_t count = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      for (const Region& region : regions_) regions[count++] = region;
+      regions_.clear();  // its capacity stays: give() allocates nothing
+      kept_ = 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) unmap_region(regions[i]);
+  }
+
+  // Keeps what of `region` the bound leaves room for (its start: the pages
+  // its arena touched first) and gives the rest back.
+  void give(Region region) noexcept {
+    Region rest = region;
+    {
+      const std::lock_guard lock(mutex_);
+      std::size_t keep = std::min(region.size, ObjectArena::kMaxKeptBytes - kept_) & ~(kRegionSize - 1);
+#ifndef CORVANE_ARENA_MMAP
+      if (keep < region.size) keep = 0;  // malloc's blocks are given back whole
+#endif
+      if (keep != 0) {
+        regions_.push_back({region.base, keep});  // within the capacity reserved
+        kept_ += keep;
+        rest = {region.base + keep, region.size - keep};
+      }
+    }
+    if (rest.size != 0) unmap_region(rest);
+  }
+
+ private:
+  static constexpr std::size_t kMaxRegions = ObjectArena::kMaxKeptBytes / kRegionSize;
+
+  KeptRegions() { regions_.reserve(kMaxRegions); }
+
+  std::mutex mutex_;
+  std::vector<Region> regions_;
+  std::size_t kept_ = 0;
+};
 
 }  // namespace
 
 struct alignas(std::max_align_t) ObjectArena::Block {
   Block* next;
-  std::size_t size;  // of the storage that follows the header
+  std::size_t size;    // of the storage that follows the header
+  std::size_t region;  // the bytes of the region the block is, or 0 for a block from malloc
   char* data() noexcept { return reinterpret_cast<char*>(this + 1); }
 };
 
-ObjectArena* ObjectArena::create() {
+ObjectArena* ObjectArena::create(std::size_t expected_bytes) {
   auto* arena = new ObjectArena;
-  arena->next_block_size_ = kFirstBlock;
+  arena->expected_ = expected_bytes;
   return arena;
+}
+
+// A block that holds at least `bytes`, linked in as the arena's first.
+ObjectArena::Block* ObjectArena::new_block(std::size_t bytes) {
+  Block* block = nullptr;
+  if (bytes > kOwnBlock || std::max(expected_, taken_ + kFirstBlock) < kRampBytes) {
+    const std::size_t capacity =
+        bytes > kOwnBlock ? bytes : std::max(taken_ + kFirstBlock - sizeof(Block) - kMallocOverhead, bytes);
+    void* raw = std::malloc(sizeof(Block) + capacity);
+    if (raw == nullptr) throw std::bad_alloc();
+    block = new (raw) Block{blocks_, capacity, 0};
+    taken_ += sizeof(Block) + capacity + kMallocOverhead;
+  } else {
+    Region region = KeptRegions::instance().take(sizeof(Block) + bytes);
+    if (region.base == nullptr) {
+      // What the creator expects and has not had yet, and at least as much
+      // again as the arena holds: a few regions serve any size.
+      const std::size_t expected_rest = expected_ > taken_ ? expected_ - taken_ : 0;
+      const std::size_t least = round_up_to_region(sizeof(Block) + bytes);
+      region = map_region(std::max(round_up_to_region(std::max(expected_rest, taken_)), least));
+      // A hint too large for the address space (or the commit limit) is let go.
+      if (region.base == nullptr) region = map_region(least);
+      if (region.base == nullptr) throw std::bad_alloc();
+    }
+    block = new (region.base) Block{blocks_, region.size - sizeof(Block), region.size};
+    taken_ += region.size;
+  }
+  blocks_ = block;
+  poison(block->data(), block->size);
+  return block;
 }
 
 void* ObjectArena::allocate_slow(std::size_t bytes, std::size_t alignment) {
@@ -36,30 +194,31 @@ void* ObjectArena::allocate_slow(std::size_t bytes, std::size_t alignment) {
   if (size < bytes || alignment > kAlignment || size > static_cast<std::size_t>(-1) / 2 - sizeof(Block)) {
     throw std::bad_alloc();
   }
-  // A request larger than a quarter of a block gets a block of its own, so
-  // that the tail of the current block is not given up for it.
-  const bool own = size > kMaxBlock / 4;
-  const std::size_t capacity = own ? size : std::max(next_block_size_ - sizeof(Block) - kMallocOverhead, size);
-  void* raw = std::malloc(sizeof(Block) + capacity);
-  if (raw == nullptr) throw std::bad_alloc();
-  auto* block = new (raw) Block{blocks_, capacity};
-  blocks_ = block;
-  poison(block->data(), capacity);
+  // A block of its own leaves the current block's tail for the next objects.
+  const bool own = size > kOwnBlock;
+  Block* block = new_block(size);
   char* out = block->data();
   if (!own) {
     next_ = out + size;
-    end_ = out + capacity;
-    next_block_size_ = std::min(next_block_size_ * 2, kMaxBlock);
+    end_ = out + block->size;
   }
   take(out, size);
   return out;
 }
 
+std::size_t ObjectArena::kept_bytes() noexcept { return KeptRegions::instance().bytes(); }
+
+void ObjectArena::release_kept() noexcept { KeptRegions::instance().clear(); }
+
 void ObjectArena::destroy() noexcept {
   for (Block* block = blocks_; block != nullptr;) {
     Block* next = block->next;
     unpoison(block->data(), block->size);
-    std::free(block);
+    if (block->region != 0) {
+      KeptRegions::instance().give({reinterpret_cast<char*>(block), block->region});
+    } else {
+      std::free(block);
+    }
     block = next;
   }
   delete this;

@@ -11,6 +11,13 @@
 // blocks are freed when the last reference goes, on whatever thread: an object
 // that outlives its job keeps the blocks (not the other objects) alive.
 // Allocation is for one thread at a time (the builder's); releasing is for any.
+//
+// A large arena takes its storage as regions of whole huge pages, reserved at
+// once where its creator can tell how much it will take (a parse knows the
+// size of its text before it starts), so that the kernel faults them in 2 MiB
+// at a time rather than 4 KiB. The regions of a released arena are kept, up
+// to a bound, for the next arena on any thread: a program that parses again
+// does not fault the same storage in anew.
 #pragma once
 
 #include <atomic>
@@ -36,7 +43,9 @@ class ObjectArena {
   ObjectArena& operator=(const ObjectArena&) = delete;
 
   /// A new arena with one reference, its creator's (see ArenaOwner).
-  static ObjectArena* create();
+  /// `expected_bytes` is what the creator expects to take from it, or 0 when
+  /// it cannot tell; it is a hint, not a limit.
+  static ObjectArena* create(std::size_t expected_bytes = 0);
 
   /// `bytes` of storage aligned to `alignment` (at most that of max_align_t),
   /// which holds a reference to the arena until deallocate() is called for it.
@@ -62,6 +71,15 @@ class ObjectArena {
   void release() noexcept {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
   }
+
+  /// The bytes of the regions released arenas left for the next ones.
+  static std::size_t kept_bytes() noexcept;
+  /// Gives the kept regions back to the system.
+  static void release_kept() noexcept;
+  /// At most this many bytes of regions are kept: a parse of a 4 MiB job
+  /// stream takes about 10 MiB, so three such parses at once, or one of a
+  /// 12 MiB stream, find theirs.
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{32} << 20;
 
  private:
   struct Block;
@@ -100,19 +118,22 @@ class ObjectArena {
     unpoison(p, size);
   }
   void* allocate_slow(std::size_t bytes, std::size_t alignment);
+  Block* new_block(std::size_t bytes);
   void destroy() noexcept;
 
   std::atomic<std::size_t> refs_{1};
   Block* blocks_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
-  std::size_t next_block_size_;
+  std::size_t expected_ = 0;  // the creator's hint
+  std::size_t taken_ = 0;     // bytes of the blocks taken so far, headers included
 };
 
 /// The creator's reference to an arena, released when the owner goes.
 class ArenaOwner {
  public:
-  ArenaOwner() : arena_(ObjectArena::create()) {}
+  /// `expected_bytes`: see ObjectArena::create.
+  explicit ArenaOwner(std::size_t expected_bytes = 0) : arena_(ObjectArena::create(expected_bytes)) {}
   ~ArenaOwner() { arena_->release(); }
   ArenaOwner(const ArenaOwner&) = delete;
   ArenaOwner& operator=(const ArenaOwner&) = delete;

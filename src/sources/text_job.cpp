@@ -122,7 +122,7 @@ std::shared_ptr<Job> detail::read_text_job(std::string_view text, const TextJobO
   PreparedText prepared;  // only the in-stream data blocks, filled as they are read
   detail::RecordReader reader(content, prepared);
   const ContinuationLineHandler handler;
-  JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode});
+  JobBuilder builder(prepared, BuildOptions{.strict_mode = options.strict_mode, .text_bytes = content.size()});
   auto consume = [&builder](std::string_view text, int line_number) { builder.consume(text, line_number); };
   std::vector<std::string> merge_warnings;
   detail::StatementMerger merger(handler, consume, &merge_warnings, options.strict_mode);

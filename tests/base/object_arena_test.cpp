@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -68,6 +69,62 @@ TEST(ObjectArena, SharedObjectsOutliveTheOwnerOnOtherThreads) {
   EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
   // A weak reference keeps the control block, and with it the arena, to the end.
   EXPECT_TRUE(watcher.expired());
+}
+
+TEST(ObjectArena, LargeArenasLeaveTheirStorageForTheNextWithinABound) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  // Under AddressSanitizer a region comes from malloc and is kept whole or not at all.
+#ifdef CORVANE_ARENA_ASAN
+  constexpr std::size_t kPartOfTooLarge = 0;
+#else
+  constexpr std::size_t kPartOfTooLarge = ObjectArena::kMaxKeptBytes;
+#endif
+  struct Case {
+    const char* name;
+    std::size_t expected;  // the creator's hint
+    std::size_t filled;    // what is taken from the arena
+    std::size_t kept;      // what is kept once it is released
+  };
+  const Case cases[] = {
+      {"small, no hint", 0, 200 << 10, 0},
+      {"small, a small hint", 64 << 10, 200 << 10, 0},
+      {"grown past the small blocks without a hint", 0, 3 * kMiB, 6 * kMiB},  // 2 MiB, then 4
+      {"hinted, one region", 3 * kMiB, 2 * kMiB, 4 * kMiB},
+      {"hinted too low", 2 * kMiB, 7 * kMiB, 8 * kMiB},
+      {"larger than the bound", 40 * kMiB, 36 * kMiB, kPartOfTooLarge},
+  };
+  constexpr std::size_t kPiece = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectArena::release_kept();
+    auto* owner = new ArenaOwner(c.expected);
+    std::vector<char*> pieces;
+    for (std::size_t taken = 0; taken < c.filled; taken += kPiece) {
+      pieces.push_back(static_cast<char*>(owner->get().allocate(kPiece, 8)));
+      std::memset(pieces.back(), static_cast<int>(pieces.size() % 251), kPiece);
+    }
+    bool intact = true;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      intact = intact && pieces[i][0] == static_cast<char>((i + 1) % 251) &&
+               pieces[i][kPiece - 1] == static_cast<char>((i + 1) % 251);
+    }
+    EXPECT_TRUE(intact);
+    ObjectArena& arena = owner->get();
+    delete owner;
+    std::thread([&] {
+      for (char* piece : pieces) arena.deallocate(piece, kPiece);
+    }).join();
+    EXPECT_EQ(ObjectArena::kept_bytes(), c.kept);
+    if (c.kept == 0) continue;
+    // The next large arena takes its first storage from what was kept.
+    const ArenaOwner next(c.kept);
+    char* first = static_cast<char*>(next.get().allocate(kPiece, 8));
+    EXPECT_LT(ObjectArena::kept_bytes(), c.kept);
+    EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&](char* p) { return p == first; }));
+    next.get().deallocate(first, kPiece);
+  }
+  ObjectArena::release_kept();
+  EXPECT_EQ(ObjectArena::kept_bytes(), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 // is being parsed) and run on several threads at once.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ namespace corvane {
 /// Options of one parse.
 struct BuildOptions {
   bool strict_mode = false;  ///< turn structural problems into errors instead of warnings
+  /// The length of the text the builder is to consume, when known (0 when
+  /// not): the builder reserves the storage of its model objects by it.
+  std::size_t text_bytes = 0;
 };
 
 class JobBuilder {
