@@ -28,7 +28,16 @@ class Writer {
   bool chance(unsigned percent) { return pick(100) < percent; }
 
   void line(std::string_view s) {
-    out_ += s;
+    if (f_.latin1_bytes && s.size() > 4 && !s.starts_with("/*") && (!s.starts_with("//") || s[2] == '*') &&
+        (s.starts_with("//*") || chance(25))) {
+      // One character after the record's first three becomes a Latin-1 letter or sign.
+      static constexpr std::string_view kLatin1 = "\xAC\xA7\xE4\xF6\xFC\xE9\xA2\xDF";
+      std::string changed(s);
+      changed[3 + pick(changed.size() - 3)] = kLatin1[pick(kLatin1.size())];
+      out_ += changed;
+    } else {
+      out_ += s;
+    }
     if (f_.sequence_numbers && s.starts_with("//") && s.size() <= 71) {
       out_.append(72 - s.size(), ' ');
       out_ += fmt::format("{:08}", (++sequence_ * 100) % 100000000);

@@ -20,7 +20,10 @@
 // (nor this one) makes most steps run a driver or tool (TSO and DB2 batch,
 // IRXJCL, IMS, compilers, the binder, sort, ICETOOL, FTP) with its control
 // statements, PARM and DDs. `long_instream` (nor this one) makes the decks
-// data-heavy: the in-stream data outweighs the statements.
+// data-heavy: the in-stream data outweighs the statements. `latin1_bytes` (nor
+// this one) puts a byte of 0x80 or above (a Latin-1 ¬, §, ä ...) in every
+// comment record and a fourth of the in-stream records: a text that is not
+// UTF-8, read as Latin-1.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,7 @@ struct JclFeatures {
   bool utility_control = false;    ///< most steps run IDCAMS, IEHPROGM, IEBGENER ... with their control statements
   bool tool_control = false;       ///< most steps run IKJEFT01, DSNTEP2, SORT, IEWL ... with their control statements
   bool long_instream = false;      ///< in-stream data of 40 to 200 records instead of 1 to 6: a data-heavy deck
+  bool latin1_bytes = false;       ///< a Latin-1 byte of 0x80 or above in each comment record and a fourth of the data records
 };
 
 /// A JCL text of about `approx_bytes` bytes (whole jobs, so a little more).

@@ -298,4 +298,96 @@ inline std::size_t find_include_word(std::string_view s, std::size_t pos) noexce
 
 }  // namespace reference
 
+
+/// Writes the UTF-8 form of the Latin-1 byte `byte`, 0x80 or above, to the
+/// two bytes at `out`.
+inline void put_latin1_high_byte(unsigned char byte, char* out) noexcept {
+  out[0] = static_cast<char>(0xC0 | (byte >> 6));
+  out[1] = static_cast<char>(0x80 | (byte & 0x3F));
+}
+
+/// The plain forms of the Latin-1 scans below.
+namespace reference {
+
+inline std::size_t count_high_bytes(std::string_view s) noexcept {
+  std::size_t count = 0;
+  for (const char c : s) count += static_cast<unsigned char>(c) >> 7;
+  return count;
+}
+
+/// Also the block form's way with the bytes short of a block.
+inline void latin1_to_utf8_in_place(char* data, std::size_t size, std::size_t high) noexcept {
+  const char* in = data + size;
+  char* out = data + size + high;
+  // The bytes before the first one of 0x80 or above stand where they are.
+  while (out != in) {
+    const auto byte = static_cast<unsigned char>(*--in);
+    if (byte < 0x80) {
+      *--out = static_cast<char>(byte);
+    } else {
+      out -= 2;
+      put_latin1_high_byte(byte, out);
+    }
+  }
+}
+
+}  // namespace reference
+
+/// How many bytes of `s` are 0x80 or above.
+inline std::size_t count_high_bytes(std::string_view s) noexcept {
+  std::size_t pos = 0;
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(high)));
+  }
+#endif
+  return count + reference::count_high_bytes(s.substr(pos));
+}
+
+/// Turns the `size` Latin-1 bytes at `data`, `high` of them 0x80 or above,
+/// into their UTF-8 form, a byte to a character, of `size + high` bytes at
+/// `data` (which has the room). Works from the end, where the text grows, so
+/// that no byte is overwritten before it is read; runs of ASCII are moved
+/// sixteen bytes at a time (a JCL text that is not UTF-8 holds the odd byte of
+/// 0x80 or above in long runs of ASCII), sixteen such bytes in a row are
+/// widened at once, and what comes before the first of them stays as it is.
+inline void latin1_to_utf8_in_place(char* data, std::size_t size, std::size_t high) noexcept {
+  const char* in = data + size;
+  char* out = data + size + high;
+#if defined(__SSE2__)
+  // `out - in` is the count of high bytes not yet widened: a block stored at
+  // `out - 16` lies past the bytes still to be read, and so do the 32 bytes
+  // sixteen high bytes become.
+  while (out != in && in - data >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in - 16));
+    const auto high_bits = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (high_bits == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out - 16), block);
+      in -= 16;
+      out -= 16;
+    } else if (high_bits == 0xFFFF) {
+      // Each byte 0b76xxxxxx becomes 0b110000 76 and 0b10 xxxxxx.
+      const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(block, 6), _mm_set1_epi8(0x03)),
+                                        _mm_set1_epi8(static_cast<char>(0xC0)));
+      const __m128i trail =
+          _mm_or_si128(_mm_and_si128(block, _mm_set1_epi8(0x3F)), _mm_set1_epi8(static_cast<char>(0x80)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out - 32), _mm_unpacklo_epi8(lead, trail));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out - 16), _mm_unpackhi_epi8(lead, trail));
+      in -= 16;
+      out -= 32;
+    } else {
+      // The ASCII bytes after the block's last high byte, then that byte.
+      const int last = 31 - __builtin_clz(high_bits);
+      for (int j = 15; j > last; --j) *--out = in[j - 16];
+      in -= 16 - last;
+      out -= 2;
+      put_latin1_high_byte(static_cast<unsigned char>(*in), out);
+    }
+  }
+#endif
+  reference::latin1_to_utf8_in_place(data, static_cast<std::size_t>(in - data), static_cast<std::size_t>(out - in));
+}
+
 }  // namespace corvane::text

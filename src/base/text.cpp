@@ -243,12 +243,28 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+// `text` as Latin-1, `high` of its bytes 0x80 or above, made UTF-8 where it is.
+void widen_latin1(std::string& text, std::size_t high) {
+  const std::size_t size = text.size();
+  if (high == 0) return;
+  text.resize(size + high);  // fills only the bytes added
+  latin1_to_utf8_in_place(text.data(), size, high);
+}
+
+}  // namespace
+
 std::string latin1_to_utf8(std::string_view bytes) {
+  const std::size_t high = count_high_bytes(bytes);
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
+  out.reserve(bytes.size() + high);
+  out = bytes;
+  widen_latin1(out, high);
   return out;
 }
+
+void latin1_to_utf8_in_place(std::string& text) { widen_latin1(text, count_high_bytes(text)); }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
   // A JCL text is ASCII but for the odd byte: its runs are passed over a

@@ -42,11 +42,18 @@ std::string read_all(std::istream& in, std::uintmax_t size_hint = 0) {
   std::streambuf* buffer = in.rdbuf();
   if (buffer == nullptr) return bytes;
   constexpr std::size_t kChunk = std::size_t{1} << 16;
-  // One byte more than the file, so that the first read already meets its end.
-  if (size_hint != 0 && size_hint < (std::uintmax_t{1} << 40)) bytes.reserve(static_cast<std::size_t>(size_hint) + 1);
+  // The file's size and one byte more, so that the first read already meets
+  // its end. The room reserved past it lets the text grow where it is when it
+  // is read as Latin-1 (a byte of 0x80 or above in 64 takes two); it is not
+  // touched unless it is used.
+  std::size_t expected = 0;
+  if (size_hint != 0 && size_hint < (std::uintmax_t{1} << 40)) {
+    expected = static_cast<std::size_t>(size_hint) + 1;
+    bytes.reserve(expected + expected / 64);
+  }
   std::size_t used = 0;
   for (;;) {
-    const std::size_t room = std::max(kChunk, bytes.capacity() - used);
+    const std::size_t room = used < expected ? expected - used : std::max(kChunk, bytes.capacity() - used);
     bytes.resize(used + room);
     const auto got = static_cast<std::size_t>(buffer->sgetn(bytes.data() + used, static_cast<std::streamsize>(room)));
     used += got;
@@ -59,8 +66,8 @@ std::string read_all(std::istream& in, std::uintmax_t size_hint = 0) {
 }  // namespace
 
 std::string _decode_file_bytes(std::string bytes) {
-  if (text::is_valid_utf8(bytes)) return bytes;
-  return text::latin1_to_utf8(bytes);
+  if (!text::is_valid_utf8(bytes)) text::latin1_to_utf8_in_place(bytes);
+  return bytes;
 }
 
 std::string _read_file_with_fallback(const std::filesystem::path& path) {

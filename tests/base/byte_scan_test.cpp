@@ -132,5 +132,65 @@ TEST(ByteScan, ScansAgreeWithTheirReferenceForms) {
   }
 }
 
+// The Latin-1 decoder moves blocks from the end of the text and widens runs
+// of sixteen high bytes at once: texts of every length around two blocks,
+// with high bytes in every place, in runs, and of every value, must give what
+// the byte loop gives, and no store may reach past the room (each text is a
+// heap block of exactly its decoded length).
+TEST(ByteScan, Latin1DecodingInPlaceAgreesWithTheByteLoop) {
+  std::vector<std::string> texts;
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t mark = 0; mark <= len; ++mark) {
+      std::string one(len, 'A');
+      std::string run(len, 'B');
+      std::string from(len, 'C');
+      if (mark < len) {
+        one[mark] = '\xE9';
+        for (std::size_t i = mark; i < std::min(len, mark + 17); ++i) run[i] = static_cast<char>(0x80 + i);
+        for (std::size_t i = mark; i < len; ++i) from[i] = static_cast<char>(0xFF - i % 3);
+      }
+      texts.push_back(one);
+      texts.push_back(run);
+      texts.push_back(from);
+    }
+  }
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  texts.push_back(every_byte + every_byte);
+  unsigned state = 12345;
+  for (const unsigned density : {1U, 10U, 50U, 90U}) {  // percent of high bytes
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i) {
+      state = state * 1103515245U + 12345U;
+      const unsigned r = (state >> 16) % 100;
+      mixed += static_cast<char>(r < density ? 0x80 + (state >> 8) % 128 : 0x20 + (state >> 8) % 95);
+    }
+    texts.push_back(mixed);
+  }
+  for (const std::string& text : texts) {
+    const auto high = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    ASSERT_EQ(count_high_bytes(text), high) << repr(text);
+    ASSERT_EQ(reference::count_high_bytes(text), high) << repr(text);
+    std::vector<char> expected(text.size() + high);
+    std::copy(text.begin(), text.end(), expected.begin());
+    reference::latin1_to_utf8_in_place(expected.data(), text.size(), high);
+    std::vector<char> got(text.size() + high);
+    std::copy(text.begin(), text.end(), got.begin());
+    latin1_to_utf8_in_place(got.data(), text.size(), high);
+    ASSERT_EQ(got, expected) << repr(text);
+  }
+  // The byte loop itself: every byte value is its code point.
+  std::string decoded = every_byte;
+  latin1_to_utf8_in_place(decoded);
+  std::size_t i = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto [cp, len] = decode_at(decoded, i);
+    ASSERT_EQ(cp, static_cast<char32_t>(b));
+    i += len;
+  }
+  EXPECT_EQ(i, decoded.size());
+}
+
 }  // namespace
 }  // namespace corvane::text

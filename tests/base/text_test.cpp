@@ -126,6 +126,20 @@ TEST(Text, DecodesLatin1AndChecksUtf8) {
   EXPECT_TRUE(is_valid_utf8("a¬"));
   EXPECT_FALSE(is_valid_utf8("a\xac"));
   EXPECT_EQ(latin1_to_utf8("a\xac"), "a¬");
+  // In place, the text grows where it is when its capacity has the room.
+  for (const std::string_view latin1 : {"", "plain", "\xac", "//* ORDER \xa7 12 \xe0 LA CARTE, \xfc\xdf\xe9 AT END \xff"}) {
+    std::string text;
+    text.reserve(2 * latin1.size());
+    text = latin1;
+    const char* where = text.data();
+    latin1_to_utf8_in_place(text);
+    EXPECT_EQ(text, latin1_to_utf8(latin1)) << repr(latin1);
+    EXPECT_EQ(text.data(), where) << repr(latin1);
+    std::string tight(latin1);
+    latin1_to_utf8_in_place(tight);
+    EXPECT_EQ(tight, text) << repr(latin1);
+  }
+  EXPECT_EQ(latin1_to_utf8("caf\xe9 \xa7 \xac"), "café § ¬");
   // A character anywhere in an ASCII text of any length, on either side of a
   // block of sixteen bytes: valid ones pass, broken ones fail.
   const std::pair<std::string_view, bool> inserts[] = {

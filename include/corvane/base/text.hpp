@@ -179,6 +179,9 @@ void append_utf8(std::string& out, char32_t cp);
 
 /// Decodes Latin-1 bytes into UTF-8 text.
 std::string latin1_to_utf8(std::string_view bytes);
+/// The same in place: `text` grows by a byte for each of its bytes of 0x80 or
+/// above, within its capacity when that has the room.
+void latin1_to_utf8_in_place(std::string& text);
 
 /// True when `bytes` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes) noexcept;
