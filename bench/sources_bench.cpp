@@ -1,16 +1,19 @@
 // Procedure and member sources: parse_jcl of a job whose steps call library
-// procedures (each member file read and parsed once per parse), and INCLUDE
-// splicing from member files. Reported in bytes of job text per second.
+// procedures (each member file read and parsed once per parse), INCLUDE
+// splicing from member files, and a call of a built-in procedure template.
+// Reported in bytes of job text per second, and calls per second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "corvane/frontend/parser.hpp"
+#include "corvane/sources/builtin_procs.hpp"
 #include "corvane/sources/include_loader.hpp"
 
 namespace {
@@ -102,5 +105,28 @@ void BM_ResolveIncludesFromFiles(benchmark::State& state) {
 
 BENCHMARK(BM_ParseJclWithLibraryProcedures)->Args({10, 100})->Args({100, 1000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveIncludesFromFiles)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// What a job's call of a built-in template costs it: the new loader of its
+// parse and the template it gives, after the first call in the process. The
+// argument is the template's place in builtin_utility_procs(). Instructions
+// per call: run it under callgrind with --toggle-collect=corvane::*template_call*.
+[[gnu::noinline]] std::size_t template_call(const std::string& name) {
+  const auto loader = corvane::create_builtin_proc_loader();
+  return loader->load_procedure(name)->steps.size();
+}
+
+void BM_BuiltinTemplateCall(benchmark::State& state) {
+  auto it = corvane::builtin_utility_procs().begin();
+  std::advance(it, state.range(0));
+  const std::string name = (*it).first;
+  std::size_t steps = template_call(name);
+  for (auto _ : state) {
+    steps += template_call(name);
+    benchmark::DoNotOptimize(steps);
+  }
+  state.SetLabel(name);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_BuiltinTemplateCall)->DenseRange(0, 9);
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "corvane/sources/builtin_procs.hpp"
 
 #include <array>
+#include <mutex>
 #include <string_view>
 
+#include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
 
 namespace corvane {
@@ -195,6 +197,97 @@ std::string message_region(std::string_view name) {
   return out;
 }
 
+constexpr std::size_t kTemplates = 10;
+
+std::vector<StepItem> clone_items(const std::vector<StepItem>& items);
+
+// A copy of `step` that shares no step or DD statement with it.
+std::shared_ptr<Step> clone_step(const Step& step) {
+  auto copy = std::make_shared<Step>(step);
+  for (auto& dd : copy->dd_statements) {
+    if (dd) dd = dd->deep_copy();
+  }
+  for (auto [key, dd] : copy->dd_overrides) {
+    if (dd) dd = dd->deep_copy();
+  }
+  return copy;
+}
+
+std::vector<StepItem> clone_items(const std::vector<StepItem>& items) {
+  std::vector<StepItem> out;
+  out.reserve(items.size());
+  for (const StepItem& item : items) {
+    if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
+      out.emplace_back(*step ? clone_step(**step) : nullptr);
+    } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
+      auto copy = std::make_shared<ConditionalBlock>(*block);
+      copy->then_steps = clone_items(block->then_steps);
+      copy->else_steps = clone_items(block->else_steps);
+      out.emplace_back(std::move(copy));
+    } else {
+      out.emplace_back(item);
+    }
+  }
+  return out;
+}
+
+// A copy of `proc` that shares nothing a caller could change with it (a
+// condition's parsed tree is read-only and stays shared).
+std::shared_ptr<Procedure> clone_procedure(const Procedure& proc) {
+  auto copy = std::make_shared<Procedure>();
+  copy->name = proc.name;
+  copy->parameters = proc.parameters;
+  copy->steps = clone_items(proc.steps);
+  copy->line_number = proc.line_number;
+  copy->is_external = proc.is_external;
+  return copy;
+}
+
+// The place of the template `name` (upper-cased) in builtin_utility_procs(),
+// or kTemplates.
+std::size_t template_index(std::string_view name) {
+  std::size_t index = 0;
+  for (const auto& [template_name, text] : builtin_utility_procs()) {
+    if (template_name == name) return index;
+    ++index;
+  }
+  return kTemplates;
+}
+
+// The template `name` (upper-cased) as parsed once for the process, on its
+// first lookup from any loader; null for a name that is none of them. The
+// procedure is read, never changed, and never handed out: callers get copies.
+// One loader parses them all, under a lock (a loader is for one caller at a
+// time), which a template that called another template would take again on
+// its own thread.
+std::shared_ptr<const Procedure> shared_template(std::string_view name) {
+  static std::recursive_mutex mutex;
+  static DictProcedureLoader* const loader = new DictProcedureLoader(builtin_utility_procs());
+  const std::lock_guard lock(mutex);
+  return loader->load_procedure(name);
+}
+
+// Serves the templates: each lookup of a template this loader has not given
+// yet copies the one parsed for the process, so that a caller that changes
+// its procedure changes no other caller's.
+class BuiltinProcedureLoader : public ProcedureLoader {
+ public:
+  using ProcedureLoader::load_procedure;
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList /*libraries*/) override {
+    const std::string key = text::upper_ascii(name);
+    const std::size_t index = template_index(key);
+    if (index == kTemplates) return nullptr;
+    std::shared_ptr<Procedure>& own = copies_[index];
+    if (!own) {
+      if (const auto shared = shared_template(key)) own = clone_procedure(*shared);
+    }
+    return own;
+  }
+
+ private:
+  std::array<std::shared_ptr<Procedure>, kTemplates> copies_;
+};
+
 }  // namespace
 
 const OrderedMap<std::string>& builtin_utility_procs() {
@@ -213,8 +306,6 @@ const OrderedMap<std::string>& builtin_utility_procs() {
   return procs;
 }
 
-std::shared_ptr<ProcedureLoader> create_builtin_proc_loader() {
-  return std::make_shared<DictProcedureLoader>(builtin_utility_procs());
-}
+std::shared_ptr<ProcedureLoader> create_builtin_proc_loader() { return std::make_shared<BuiltinProcedureLoader>(); }
 
 }  // namespace corvane

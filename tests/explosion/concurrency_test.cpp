@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "corvane/frontend/parser.hpp"
+#include "corvane/model/dump.hpp"
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/reading/plugins.hpp"
@@ -190,6 +191,37 @@ TEST(Concurrency, ModelObjectsOutliveTheirJobOnOtherThreads) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(proc->steps.size(), 1u);
   EXPECT_EQ(output->name, "OUT1");
+}
+
+
+TEST(Concurrency, BuiltinTemplatesParsedOnceServeEveryThread) {
+  // The threads' first lookups race to have the templates parsed; each job
+  // then holds a copy of its own, which its explosion reads.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10;
+  const testing::TempDir base;
+  const std::string jcl =
+      "//J JOB\n//S1 EXEC DSNUPROC,SYSTEM=DB2P\n//S2 EXEC IGYWCLG,GOPGM=PAY\n//S3 EXEC IMSBATCH,MBR=PAY01\n";
+  std::vector<std::vector<std::string>> dumps(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const auto job = parse_jcl(jcl, {.proc_base_path = base.path()});
+        // The job's own copies: a symbol no statement uses, set on every
+        // thread (a race, were the copies one).
+        for (const auto& proc : job->procedures) proc->parameters.set("UNUSED", std::string("1"));
+        dumps[static_cast<std::size_t>(t)].push_back(dump_job(*explode_job(*job)));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string expected = dumps.front().front();
+  EXPECT_NE(expected.find("DSNUTILB"), std::string::npos);
+  EXPECT_NE(expected.find("DFSRRC00"), std::string::npos);
+  for (const auto& mine : dumps) {
+    for (const auto& dump : mine) EXPECT_EQ(dump, expected);
+  }
 }
 
 }  // namespace

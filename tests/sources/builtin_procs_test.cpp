@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/base/text.hpp"
+#include "corvane/model/dump.hpp"
 #include "corvane/model/model.hpp"
 
 namespace corvane {
@@ -96,13 +97,39 @@ TEST(BuiltinProcs, EveryTemplateParsesIntoItsSteps) {
   EXPECT_EQ(loader->load_procedure("IMSFP"), nullptr);
 }
 
-TEST(BuiltinProcs, EachLoaderParsesTheTemplatesForItself) {
+// A procedure as its name, its parameters and the dump of its steps.
+std::string dump_procedure(const Procedure& proc) {
+  Job job;
+  job.steps = proc.steps;
+  return proc.name + " " + dump_parameters(proc.parameters) + "\n" + dump_job(job);
+}
+
+TEST(BuiltinProcs, EachLoaderGivesACopyOfItsOwnOfTheTemplateParsedOnce) {
   const auto a = create_builtin_proc_loader();
   const auto b = create_builtin_proc_loader();
   ASSERT_NE(a, b);
   const auto from_a = a->load_procedure("COBUCL");
   EXPECT_EQ(a->load_procedure("cobucl"), from_a);
-  EXPECT_NE(b->load_procedure("COBUCL"), from_a);
+  const auto from_b = b->load_procedure("COBUCL");
+  ASSERT_NE(from_b, nullptr);
+  EXPECT_NE(from_b, from_a);
+  const std::string as_parsed = dump_procedure(*from_b);
+  EXPECT_EQ(dump_procedure(*from_a), as_parsed);
+  // A caller that changes its copy, down to a DD's parameters, changes no
+  // other caller's, nor what the next loader gives.
+  from_a->name = "MINE";
+  from_a->parameters.set("X", std::string("1"));
+  auto& step = std::get<std::shared_ptr<Step>>(from_a->steps.front());
+  step->program = "CHANGED";
+  step->parameters.set("REGION", std::string("4M"));
+  step->dd_statements.front()->dataset_name = "CHANGED.DSN";
+  step->dd_statements.front()->parameters.set("DSN", std::string("CHANGED.DSN"));
+  step->dd_statements.push_back(std::make_shared<DDStatement>());
+  EXPECT_NE(dump_procedure(*from_a), as_parsed);
+  EXPECT_EQ(dump_procedure(*from_b), as_parsed);
+  EXPECT_EQ(dump_procedure(*create_builtin_proc_loader()->load_procedure("COBUCL")), as_parsed);
+  EXPECT_EQ(a->load_procedure(""), nullptr);
+  EXPECT_EQ(a->load_procedure("COBUCLX"), nullptr);
 }
 
 }  // namespace
