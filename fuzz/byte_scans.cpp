@@ -3,6 +3,7 @@
 #include "base/byte_scan.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "fuzz_support.hpp"
 
@@ -11,6 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace ref = corvane::text::reference;
   const std::string_view s = corvane::fuzzing::as_text(data, size);
   FUZZ_CHECK(text::is_ascii(s) == ref::is_ascii(s));
+  // The Latin-1 decoding in place, in buffers of exactly the decoded length.
+  const std::size_t high = text::count_high_bytes(s);
+  FUZZ_CHECK(high == ref::count_high_bytes(s));
+  std::vector<char> fast(s.size() + high);
+  std::vector<char> plain(s.size() + high);
+  std::copy(s.begin(), s.end(), fast.begin());
+  std::copy(s.begin(), s.end(), plain.begin());
+  text::latin1_to_utf8_in_place(fast.data(), s.size(), high);
+  ref::latin1_to_utf8_in_place(plain.data(), s.size(), high);
+  FUZZ_CHECK(fast == plain);
   for (std::size_t from = 0; from <= s.size(); ++from) {
     FUZZ_CHECK(text::skip_ascii(s, from) == ref::skip_ascii(s, from));
     FUZZ_CHECK(text::skip_graphic_ascii(s, from) == ref::skip_graphic_ascii(s, from));
