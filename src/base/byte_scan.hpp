@@ -338,9 +338,19 @@ inline std::size_t count_high_bytes(std::string_view s) noexcept {
   std::size_t pos = 0;
   std::size_t count = 0;
 #if defined(__SSE2__)
-  for (; pos + 16 <= s.size(); pos += 16) {
-    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(high)));
+  // Each byte lane counts the high bytes met in it, up to 255 blocks at a
+  // time; the lanes are then summed (without a popcount instruction, which
+  // the baseline x86-64 lacks).
+  const __m128i zero = _mm_setzero_si128();
+  while (pos + 16 <= s.size()) {
+    __m128i lanes = zero;
+    for (int blocks = 0; blocks < 255 && pos + 16 <= s.size(); ++blocks, pos += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+      lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(block, zero));  // a high byte is -1 as a signed byte
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
   }
 #endif
   return count + reference::count_high_bytes(s.substr(pos));
