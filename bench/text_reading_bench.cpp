@@ -1,12 +1,11 @@
 // Reading a deck that is not UTF-8: the Latin-1 decoding alone, and a whole
 // read of such a file (read, the UTF-8 check that fails, the decoding), in
 // bytes of text per second. The text is the statement-dense stream with a
-// Latin-1 byte in every comment record and a fourth of its data records. Instructions per byte: run the decoding under callgrind, e.g.
-//
-//   valgrind --tool=callgrind --toggle-collect='corvane::text::latin1_to_utf8*' \
-//     build/bench/corvane_bench --benchmark_filter=BM_DecodeLatin1/4194304 --benchmark_min_time=0.01
-//
-// and divide the instructions by the iterations and the bytes.
+// Latin-1 byte in every comment record and a fourth of its data records.
+// Instructions per byte: run the decoding under callgrind (valgrind
+// --tool=callgrind --toggle-collect='corvane::text::latin1_to_utf8*' with
+// --benchmark_filter=BM_DecodeLatin1/4194304) and divide the instructions by
+// the calls and the bytes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
