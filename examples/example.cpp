@@ -65,7 +65,15 @@ void print_jes_statements(std::ostream& os, const corvane::Job& job) {
   }
   for (const auto& stmt : job.jes_statements) {
     const auto* raw = stmt.parameters.find("_raw");
-    lines.emplace_back(stmt.line_number, "/*" + stmt.name + (raw ? " " + corvane::to_jcl_text(*raw) : ""));
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict on
+    // "/*" + name + (...) (an rvalue string inserted into by operator+).
+    std::string text = "/*";
+    text += stmt.name;
+    if (raw) {
+      text += ' ';
+      text += corvane::to_jcl_text(*raw);
+    }
+    lines.emplace_back(stmt.line_number, std::move(text));
   }
   if (lines.empty()) return;
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

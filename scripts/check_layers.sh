@@ -49,9 +49,23 @@ fi
 
 # Every public header compiles on its own.
 CXX="${CXX:-g++}"
-headers=$(git ls-files --cached --others --exclude-standard 'include/*.hpp')
-if ! printf '%s\n' $headers | xargs -P "${JOBS:-$(nproc)}" -I{} \
-    sh -c "printf '#include \"%s\"\n' \"\${1#include/}\" | $CXX -std=c++20 -fsyntax-only -Iinclude -x c++ - || { echo \"header does not compile alone: \$1\"; exit 1; }" _ {}; then
+# One translation unit per layer, each header of the layer included in turn,
+# rather than one per header: the standard and third-party headers they pull
+# in are parsed twelve times instead of seventy. A header that leans on
+# another header of its layer to come first can then pass unnoticed; the
+# library's own sources and tests include each header where it is used.
+check_layer() {
+  local dir="$1" tu
+  tu=$(git ls-files --cached --others --exclude-standard "include/corvane/$dir/*.hpp" | sed 's@^include/@#include "@; s@$@"@')
+  [ -n "$tu" ] || return 0
+  printf '%s\n' "$tu" | $CXX -std=c++20 -fsyntax-only -Iinclude -x c++ - || { echo "headers of layer $dir do not compile"; return 1; }
+}
+export -f check_layer
+export CXX
+if ! printf '%s\n' "${LAYERS[@]}" | xargs -P "${JOBS:-$(nproc)}" -I{} bash -c 'check_layer "$1"' _ {}; then
   echo "header check: FAILED"; exit 1
 fi
-echo "header check: every public header compiles alone"
+if ! printf '#include "corvane/corvane.hpp"\n' | $CXX -std=c++20 -fsyntax-only -Iinclude -x c++ -; then
+  echo "header check: corvane/corvane.hpp does not compile"; exit 1
+fi
+echo "header check: the public headers of every layer compile"

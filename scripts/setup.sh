@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages corvane needs to build, test and benchmark;
 # with --library, only those that building the library and its example needs
-# (no clang, test or benchmark frameworks).
+# (no clang, test or benchmark frameworks); with --unit, those and GoogleTest.
 # Idempotent: packages already present are skipped, so a second run is quick.
 set -euo pipefail
 
@@ -9,9 +9,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libre2-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libicu-dev libgmp-dev
 )
-if [ "${1:-}" != "--library" ]; then
-  PACKAGES+=(clang libclang-rt-14-dev llvm libgtest-dev libgmock-dev libbenchmark-dev)
-fi
+case "${1:-}" in
+  --library) ;;
+  --unit) PACKAGES+=(libgtest-dev libgmock-dev) ;;
+  *) PACKAGES+=(clang libclang-rt-14-dev llvm libgtest-dev libgmock-dev libbenchmark-dev) ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
