@@ -38,6 +38,7 @@ const std::optional<std::string>* step_name_of(const ConditionNode& node) noexce
   switch (node.kind()) {
     case ConditionKind::RETURN_CODE: return &static_cast<const ReturnCodeCondition&>(node).step_name;
     case ConditionKind::ABEND: return &static_cast<const AbendCondition&>(node).step_name;
+    case ConditionKind::ABEND_CODE: return &static_cast<const AbendCodeCondition&>(node).step_name;
     case ConditionKind::RUN: return &static_cast<const RunCondition&>(node).step_name;
     default: return nullptr;
   }
@@ -90,9 +91,54 @@ bool advance(std::vector<std::size_t>& digits, std::size_t base) noexcept {
   return false;
 }
 
+// As advance, each digit with a base of its own.
+bool advance(std::vector<std::size_t>& digits, const std::vector<std::size_t>& bases) noexcept {
+  for (std::size_t i = digits.size(); i > 0; --i) {
+    if (++digits[i - 1] < bases[i - 1]) return true;
+    digits[i - 1] = 0;
+  }
+  return false;
+}
+
 void record(DomainOutcome& out, Tri answer) noexcept {
   if (answer == Tri::TRUE_) out.ever_true = true;
   if (answer == Tri::FALSE_) out.ever_false = true;
+}
+
+// How each step of `window` may end, return code aside: normally, and for an
+// abend flag true, abended with each code the condition's ABENDCC tests
+// compare that step with (those without a step name compare every step), and
+// with a code none of them names. An abend whose code nothing reads is one
+// outcome, as it always was.
+std::vector<std::vector<StepResult>> abend_outcomes(const ConditionNode& ast, const std::vector<std::string>& window,
+                                                    std::span<const bool> abend_values) {
+  std::vector<std::pair<std::optional<std::string>, std::string>> tests;  // (upper-case step, upper-case code)
+  for_each_node(ast, [&tests](const ConditionNode& node) {
+    if (node.kind() != ConditionKind::ABEND_CODE) return;
+    const auto& n = static_cast<const AbendCodeCondition&>(node);
+    tests.emplace_back(named_step(n), text::upper_ascii(n.code));
+  });
+  std::string other = "?";  // no code that any test names
+  while (std::any_of(tests.begin(), tests.end(), [&other](const auto& t) { return t.second == other; })) other += '?';
+  std::vector<std::vector<StepResult>> outcomes(window.size());
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    for (const bool abended : abend_values) {
+      if (!abended) {
+        outcomes[i].push_back(StepResult{});
+        continue;
+      }
+      outcomes[i].push_back(StepResult{.abended = true, .abend_code = other});
+      if (tests.empty()) continue;
+      std::vector<std::string> codes;
+      for (const auto& [step, code] : tests) {
+        if ((!step || *step == window[i]) && std::find(codes.begin(), codes.end(), code) == codes.end()) {
+          codes.push_back(code);
+        }
+      }
+      for (std::string& code : codes) outcomes[i].push_back(StepResult{.abended = true, .abend_code = std::move(code)});
+    }
+  }
+  return outcomes;
 }
 
 }  // namespace
@@ -114,16 +160,20 @@ DomainOutcome evaluate_over_domain_literally(const ConditionNode& ast, const std
   StepResults results;
   results.reserve(n);
   for (const auto& name : window) results.set(name, StepResult{});
+  const std::vector<std::vector<StepResult>> endings = abend_outcomes(ast, window, abend_values);
+  std::vector<std::size_t> ending_counts(n);
+  for (std::size_t i = 0; i < n; ++i) ending_counts[i] = endings[i].size();
   std::vector<std::size_t> rc(n, 0);
   std::vector<std::size_t> abend(n, 0);
   for (;;) {
     auto entry = results.begin();
     for (std::size_t i = 0; i < n; ++i, ++entry) {
-      entry->second = StepResult{.return_code = rc_domain[rc[i]], .abended = abend_values[abend[i]]};
+      entry->second = endings[i][abend[i]];
+      entry->second.return_code = rc_domain[rc[i]];
     }
     record(out, ast.evaluate(results));
     if (out.ever_true && out.ever_false) return done();
-    if (!advance(abend, abend_values.size()) && !advance(rc, rc_domain.size())) return done();
+    if (!advance(abend, ending_counts) && !advance(rc, rc_domain.size())) return done();
     if (++tried >= budget || (tried + 1) * work_each > work_limit) {
       out.complete = false;
       return done();
@@ -222,6 +272,7 @@ enum class OpKind : std::uint8_t {
   CONST,      // a fixed answer
   RC_VAR,     // a return-code variable compared with `value`
   ABEND_VAR,  // an abend-flag variable
+  ABEND_CODE_VAR,  // an abend-flag variable compared with the code numbered `value`
   RC_MAX,     // the highest return code of the window compared with `value`
   ABEND_ANY,  // whether any window step abended
   TABLE,      // a subtree that reads one variable: its answer for each value
@@ -240,6 +291,7 @@ struct Op {
   int step = -1;   // window index, while compiling
   int var = -1;    // RC_VAR, ABEND_VAR, TABLE
   int index = -1;  // TABLE: into the tables; LOAD: into the fixed masks
+  const std::string* code = nullptr;  // ABEND_CODE_VAR, while compiling: the code compared with
 };
 
 constexpr bool is_leaf(OpKind kind) noexcept {
@@ -389,6 +441,20 @@ class Enumeration {
             op.step = step.value_or(-1);
             break;
           }
+          case ConditionKind::ABEND_CODE: {
+            // Without a step name the test reads the most recent abend, which
+            // depends on the order the steps ran in: tried literally.
+            const auto& abend = static_cast<const AbendCodeCondition&>(*node);
+            const std::optional<int> step = find(abend);
+            if (!step) return false;
+            const std::optional<Cmp> cmp = comparison_of(abend.operator_);
+            if (*step < 0 || (cmp != Cmp::EQ && cmp != Cmp::NE)) break;  // no answer
+            op.kind = OpKind::ABEND_CODE_VAR;
+            op.cmp = *cmp;
+            op.step = *step;
+            op.code = &abend.code;
+            break;
+          }
           case ConditionKind::RUN: {
             const std::optional<int> step = find(*node);
             op.constant = (step ? *step >= 0 : window_size_ > 0) ? Tri::TRUE_ : Tri::FALSE_;
@@ -473,6 +539,7 @@ class Enumeration {
     std::vector<char> rc_named(window_size_, 0);
     std::vector<char> abend_named(window_size_, 0);
     std::vector<std::vector<int>> constants(window_size_);
+    std::vector<std::vector<std::string>> codes(window_size_);  // upper-case, each once
     bool uses_max = false;
     bool uses_any = false;
     std::vector<int> max_constants;
@@ -482,6 +549,13 @@ class Enumeration {
         constants[static_cast<std::size_t>(op.step)].push_back(op.value);
       } else if (op.kind == OpKind::ABEND_VAR) {
         abend_named[static_cast<std::size_t>(op.step)] = 1;
+      } else if (op.kind == OpKind::ABEND_CODE_VAR) {
+        abend_named[static_cast<std::size_t>(op.step)] = 1;
+        auto& step_codes = codes[static_cast<std::size_t>(op.step)];
+        std::string code = text::upper_ascii(*op.code);
+        if (std::find(step_codes.begin(), step_codes.end(), code) == step_codes.end()) {
+          step_codes.push_back(std::move(code));
+        }
       } else if (op.kind == OpKind::RC_MAX) {
         uses_max = true;
         max_constants.push_back(op.value);
@@ -505,8 +579,14 @@ class Enumeration {
       vars_.push_back({true, representatives(std::move(cuts))});
       return static_cast<int>(vars_.size() - 1);
     };
-    const auto add_abend = [&] {
-      vars_.push_back({false, abend_flags});
+    // An abend flag is 0 or 1; where the condition compares the step's
+    // abend code, 1 is an abend with a code it does not name and 2, 3 ...
+    // one with each code it does.
+    const bool abends = std::find(abend_flags.begin(), abend_flags.end(), 1) != abend_flags.end();
+    const auto add_abend = [&](std::size_t code_count) {
+      std::vector<int> values = abend_flags;
+      for (std::size_t k = 0; abends && k < code_count; ++k) values.push_back(2 + static_cast<int>(k));
+      vars_.push_back({false, std::move(values)});
       return static_cast<int>(vars_.size() - 1);
     };
     for (Op& op : ops_) {
@@ -514,15 +594,21 @@ class Enumeration {
       if (op.kind == OpKind::RC_VAR) {
         if (rc_var_of[s] < 0) rc_var_of[s] = add_rc(constants[s]);
         op.var = rc_var_of[s];
-      } else if (op.kind == OpKind::ABEND_VAR) {
-        if (abend_var_of[s] < 0) abend_var_of[s] = add_abend();
+      } else if (op.kind == OpKind::ABEND_VAR || op.kind == OpKind::ABEND_CODE_VAR) {
+        if (abend_var_of[s] < 0) abend_var_of[s] = add_abend(codes[s].size());
         op.var = abend_var_of[s];
+        if (op.kind == OpKind::ABEND_CODE_VAR) {
+          // Without abends no value stands for the code, and -1 equals none.
+          const auto at = std::find(codes[s].begin(), codes[s].end(), text::upper_ascii(*op.code));
+          op.value = abends ? 2 + static_cast<int>(at - codes[s].begin()) : -1;
+          op.code = nullptr;
+        }
       } else if (op.kind == OpKind::RC_MAX && anonymous_rc && !anonymous_rc_added) {
         anonymous_rc_added = true;
         add_rc({});
       } else if (op.kind == OpKind::ABEND_ANY && anonymous_abend && !anonymous_abend_added) {
         anonymous_abend_added = true;
-        add_abend();
+        add_abend(0);
       }
     }
 
@@ -579,7 +665,8 @@ class Enumeration {
       const Op& op = ops_[i];
       switch (op.kind) {
         case OpKind::RC_VAR:
-        case OpKind::ABEND_VAR: {
+        case OpKind::ABEND_VAR:
+        case OpKind::ABEND_CODE_VAR: {
           const auto v = static_cast<std::size_t>(op.var);
           stack.push_back(answer(op, value_of(v, classes[v])) ? Tri::TRUE_ : Tri::FALSE_);
           break;
@@ -630,7 +717,8 @@ class Enumeration {
       const Op& op = ops_[i];
       switch (op.kind) {
         case OpKind::RC_VAR:
-        case OpKind::ABEND_VAR: reads[i] = op.var; break;
+        case OpKind::ABEND_VAR:
+        case OpKind::ABEND_CODE_VAR: reads[i] = op.var; break;
         case OpKind::RC_MAX: reads[i] = only_rc; break;
         case OpKind::ABEND_ANY: reads[i] = only_abend; break;
         case OpKind::NOT: reads[i] = open.back(); open.pop_back(); break;
@@ -1103,6 +1191,9 @@ bool observes_every_step(const ConditionNode& ast) {
         break;
       case ConditionKind::ABEND:
         every = every || !static_cast<const AbendCondition&>(node).step_name.value_or("").size();
+        break;
+      case ConditionKind::ABEND_CODE:
+        every = every || !static_cast<const AbendCodeCondition&>(node).step_name.value_or("").size();
         break;
       case ConditionKind::RUN:
         every = every || !static_cast<const RunCondition&>(node).step_name.value_or("").size();

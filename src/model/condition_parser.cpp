@@ -353,6 +353,16 @@ bool all_ascii_digits(std::string_view word) noexcept {
   return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A system completion code (S and three hexadecimal digits) or a user one (U
+// and four decimal digits, 0000 to 4095), upper-case.
+bool is_abend_code(std::string_view code) noexcept {
+  if (code.size() == 4 && code[0] == 'S') {
+    return std::all_of(code.begin() + 1, code.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  }
+  return code.size() == 5 && code[0] == 'U' && return_code_value(code.substr(1)).has_value();
+}
+
 // The operator that keeps the comparison's meaning when its sides swap.
 const char* mirrored(const char* op) noexcept {
   const std::string_view o = op;
@@ -449,6 +459,10 @@ class Parser {
       advance();
       return parse_rc_comparison(std::move(step_name));
     }
+    if (attr == "ABENDCC") {
+      advance();
+      return parse_abend_code(std::move(step_name));
+    }
     if (attr == "ABEND" || attr == "RUN") {
       advance();
       return parse_truth_test(std::move(step_name), attr == "ABEND");
@@ -467,6 +481,19 @@ class Parser {
     if (!value) return fail_expected("a return code of 0 to 4095");
     advance();
     return std::make_shared<ReturnCodeCondition>(std::move(step_name), op, *value);
+  }
+
+  // ABENDCC, "=" or "¬=", and a system (Sxxx) or user (Unnnn) completion code.
+  ConditionPtr parse_abend_code(std::optional<std::string> step_name) {
+    if (cur_.kind != Tok::OP || (std::string_view(cur_.op) != "EQ" && std::string_view(cur_.op) != "NE")) {
+      return fail_expected("= or \u00AC=");
+    }
+    const char* op = cur_.op;
+    advance();
+    std::string code = cur_.kind == Tok::WORD ? text::upper_ascii(cur_.text) : std::string();
+    if (!is_abend_code(code)) return fail_expected("an abend code Sxxx or Unnnn");
+    advance();
+    return std::make_shared<AbendCodeCondition>(std::move(step_name), op, std::move(code));
   }
 
   // ABEND or RUN, alone or followed by "= TRUE" or "= FALSE".
@@ -598,6 +625,32 @@ Tri AbendCondition::evaluate(const StepResults& step_results) const {
                             [](const auto& entry) { return entry.second.abended; }));
 }
 
+AbendCodeCondition::AbendCodeCondition(std::optional<std::string> step_name, std::string operator_, std::string code)
+    : ConditionNode(ConditionKind::ABEND_CODE),
+      step_name(std::move(step_name)),
+      operator_(std::move(operator_)),
+      code(std::move(code)) {}
+
+Tri AbendCodeCondition::evaluate(const StepResults& step_results) const {
+  const bool eq = operator_ == "EQ";
+  if (!eq && operator_ != "NE") return Tri::UNKNOWN;
+  const StepResult* abend = nullptr;  // the abend the test reads, if any
+  if (names_a_step(step_name)) {
+    const StepResult* result = find_result(step_results, *step_name);
+    if (!result) return Tri::UNKNOWN;
+    if (result->abended) abend = result;
+  } else {
+    // The most recent abend, as the system reads ABENDCC without a step name.
+    if (step_results.empty()) return Tri::UNKNOWN;
+    for (const auto& [name, result] : step_results) {
+      if (result.abended) abend = &result;
+    }
+  }
+  if (!abend) return tri_of(!eq);
+  if (abend->abend_code.empty()) return Tri::UNKNOWN;
+  return tri_of(text::iequals(abend->abend_code, code) == eq);
+}
+
 RunCondition::RunCondition(std::optional<std::string> step_name)
     : ConditionNode(ConditionKind::RUN), step_name(std::move(step_name)) {}
 
@@ -650,6 +703,12 @@ bool operator==(const ConditionNode& a, const ConditionNode& b) {
           return false;
         }
         break;
+      case ConditionKind::ABEND_CODE: {
+        const auto& p = static_cast<const AbendCodeCondition&>(*x);
+        const auto& q = static_cast<const AbendCodeCondition&>(*y);
+        if (p.step_name != q.step_name || p.operator_ != q.operator_ || p.code != q.code) return false;
+        break;
+      }
       case ConditionKind::RUN:
         if (static_cast<const RunCondition&>(*x).step_name != static_cast<const RunCondition&>(*y).step_name) {
           return false;
@@ -723,6 +782,17 @@ std::string to_string(const ConditionNode& node) {
         append_step(out, static_cast<const AbendCondition&>(*item.node).step_name);
         out += ')';
         break;
+      case ConditionKind::ABEND_CODE: {
+        const auto& n = static_cast<const AbendCodeCondition&>(*item.node);
+        out += "ABENDCC(";
+        append_step(out, n.step_name);
+        out += ", ";
+        out += n.operator_;
+        out += ", ";
+        out += n.code;
+        out += ')';
+        break;
+      }
       case ConditionKind::RUN:
         out += "RUN(";
         append_step(out, static_cast<const RunCondition&>(*item.node).step_name);

@@ -99,6 +99,17 @@ TEST(RcEnumeration, EqualsTheLiteralEnumerationOnATableOfConditions) {
       "(S1.RC = 0 & S2.RC = 4) | (S1.RC = 4 & S2.RC = 0) | S3.ABEND",
       "¬(S1.RC = 0 | ¬(S2.RC = 4 & ¬S3.ABEND))",
       "S1.PSTEP.RC = 4 & RC = 4",
+      "S1.ABENDCC = S0C4",
+      "S1.ABENDCC ¬= S0C4",
+      "S1.ABENDCC = S0C4 & S1.ABENDCC = S0C7",
+      "S1.ABENDCC = S0C4 | S1.ABENDCC = S0C7 | ¬S1.ABEND",
+      "S1.ABENDCC = S0C4 & ¬S1.ABEND",
+      "S1.ABENDCC = S0C4 & S2.ABENDCC = U0100 & ABEND",
+      "S1.ABENDCC = S0C4 & ¬ABEND",
+      "S9.ABENDCC = S0C4 | S1.RC = 0",
+      "ABENDCC = S0C4 & ¬S1.ABEND",
+      "ABENDCC = S0C4 & ABENDCC = S0C7",
+      "ABENDCC ¬= U0001 | S2.ABENDCC = U0001",
   };
   const std::vector<Names> windows = {{}, {"S1"}, {"S1", "S2"}, {"P1", "S1", "S2", "S3"}, {"P1", "P2", "S1", "S2"}};
   const std::vector<std::vector<int>> domains = {
@@ -135,13 +146,15 @@ ConditionPtr random_tree(std::mt19937& rng, int depth) {
     if (i == 5) return std::nullopt;
     return steps[i];
   };
-  const int kind = depth <= 0 ? pick(3) : pick(6);
+  static const char* const codes[] = {"S0C4", "U0100", "s0c4"};
+  const int kind = depth <= 0 ? pick(4) : 3 + pick(4);
   switch (kind) {
     case 0: return std::make_shared<ReturnCodeCondition>(step(), ops[pick(7)], values[pick(7)]);
+    case 3: return std::make_shared<AbendCodeCondition>(step(), ops[pick(3)], codes[pick(3)]);
     case 1: return std::make_shared<AbendCondition>(step());
     case 2: return std::make_shared<RunCondition>(step());
-    case 3: return std::make_shared<NotCondition>(random_tree(rng, depth - 1));
-    case 4: return std::make_shared<AndCondition>(random_tree(rng, depth - 1), random_tree(rng, depth - 1));
+    case 4: return std::make_shared<NotCondition>(random_tree(rng, depth - 1));
+    case 5: return std::make_shared<AndCondition>(random_tree(rng, depth - 1), random_tree(rng, depth - 1));
     default: return std::make_shared<OrCondition>(random_tree(rng, depth - 1), random_tree(rng, depth - 1));
   }
 }
@@ -299,6 +312,28 @@ TEST(FeasibilityReport, AbendTestsDependOnWhetherAbendsAreTried) {
   EXPECT_TRUE(analyse(jcl).is_empty());
   EXPECT_EQ(analyse(jcl, {.include_abends = false}),
             (FeasibilityReport{{"STEP2"}, {}, {{"STEP1.ABEND", "never true over RC domain"}}, {}}));
+}
+
+// ABENDCC holds only when its step abended, and one abend has one code.
+TEST(FeasibilityReport, AbendCodeTestsAreAbendConditions) {
+  const std::string jcl =
+      "//J JOB\n//STEP1 EXEC PGM=A\n//STEP2 EXEC PGM=B\n"
+      "//  IF STEP1.ABENDCC = S0C4 THEN\n//T1 EXEC PGM=T\n//  ELSE\n//E1 EXEC PGM=E\n//  ENDIF\n"
+      "//  IF (STEP1.ABENDCC = S0C4 & ¬STEP1.ABEND) THEN\n//T2 EXEC PGM=T\n//  ENDIF\n"
+      "//  IF (STEP1.ABENDCC = S0C4 & STEP1.ABENDCC = U0100) THEN\n//T3 EXEC PGM=T\n//  ENDIF\n"
+      "//  IF (STEP1.ABENDCC ¬= S0C4 | STEP1.ABEND) THEN\n//T4 EXEC PGM=T\n//  ELSE\n//E4 EXEC PGM=E\n//  ENDIF\n"
+      "//  IF (ABENDCC = SB37 & ¬ABEND) THEN\n//T5 EXEC PGM=T\n//  ENDIF\n"
+      "//  IF (ABENDCC = SB37 & ¬STEP2.ABEND) THEN\n//T6 EXEC PGM=T\n//  ENDIF\n";
+  EXPECT_EQ(analyse(jcl), (FeasibilityReport{{"T2", "T3", "T5"},
+                                            {"E4"},
+                                            {{"(STEP1.ABENDCC = S0C4 & ¬STEP1.ABEND)", "never true over RC domain"},
+                                             {"(STEP1.ABENDCC = S0C4 & STEP1.ABENDCC = U0100)",
+                                              "never true over RC domain"},
+                                             {"(ABENDCC = SB37 & ¬ABEND)", "never true over RC domain"}},
+                                            {}}));
+  // Without abends no step has a code: the first block is never true.
+  EXPECT_EQ(analyse(jcl, {.include_abends = false}).unreachable_steps,
+            (Names{"T1", "T2", "T3", "T5", "T6"}));
 }
 
 TEST(FeasibilityReport, EveryStepTheConditionNamesIsTried) {

@@ -108,6 +108,16 @@ TEST(ConditionParser, TextsAndTheirTrees) {
       {"(STEP1.RC = 0", "RC(STEP1, EQ, 0)"},
       {"((A.RUN))", "RUN(A)"},
       {"NOT.RC = 0 AND AND.RUN", "AND(RC(NOT, EQ, 0), RUN(AND))"},
+      // ABENDCC: a system or user completion code, with or without a step.
+      {"STEP1.ABENDCC = S0C4", "ABENDCC(STEP1, EQ, S0C4)"},
+      {"step1.abendcc=s0c4", "ABENDCC(STEP1, EQ, S0C4)"},
+      {"STEP1.PSTEP.ABENDCC = U0100", "ABENDCC(STEP1.PSTEP, EQ, U0100)"},
+      {"ABENDCC = U4095", "ABENDCC(none, EQ, U4095)"},
+      {"ABENDCC EQ SB37", "ABENDCC(none, EQ, SB37)"},
+      {"S2.ABENDCC ¬= S806", "ABENDCC(S2, NE, S806)"},
+      {"S2.ABENDCC NE S222", "ABENDCC(S2, NE, S222)"},
+      {"¬S2.ABENDCC = S0C7", "NOT(ABENDCC(S2, EQ, S0C7))"},
+      {"S1.ABENDCC = S0C4 | S1.RC > 4", "OR(ABENDCC(S1, EQ, S0C4), RC(S1, GT, 4))"},
       {"ST$P#1@.RC = 0", "RC(ST$P#1@, EQ, 0)"},
   };
   for (const auto& c : cases) {
@@ -131,7 +141,18 @@ TEST(ConditionParser, TextsNotWhollyUnderstoodGiveNoTree) {
       {"A.B.C.RC = 0", "Unrecognised condition atom: 'A.B.C.RC'"},
       {"A..RC = 0", "Unrecognised condition atom: 'A..RC'"},
       {"STEP1. RC = 0", "Unrecognised condition atom: 'STEP1.'"},
-      {"STEP1.ABENDCC = S0C4", "Unrecognised condition atom: 'STEP1.ABENDCC'"},
+      // ABENDCC compares an abend code, S and three hexadecimal digits or U
+      // and four decimal digits of a user code, for equality only.
+      {"STEP1.ABENDCC = 0C4", "Expected an abend code Sxxx or Unnnn, found '0C4'"},
+      {"STEP1.ABENDCC = S0C", "Expected an abend code Sxxx or Unnnn, found 'S0C'"},
+      {"STEP1.ABENDCC = S0G4", "Expected an abend code Sxxx or Unnnn, found 'S0G4'"},
+      {"STEP1.ABENDCC = U100", "Expected an abend code Sxxx or Unnnn, found 'U100'"},
+      {"STEP1.ABENDCC = U4096", "Expected an abend code Sxxx or Unnnn, found 'U4096'"},
+      {"STEP1.ABENDCC = U00A1", "Expected an abend code Sxxx or Unnnn, found 'U00A1'"},
+      {"STEP1.ABENDCC > S0C4", "Expected = or \u00AC=, found '>'"},
+      {"STEP1.ABENDCC", "Unexpected end of condition expression"},
+      {"STEP1.ABENDCC =", "Unexpected end of condition expression"},
+      {"STEP1.ABENDCC = 'S0C4'", "Expected an abend code Sxxx or Unnnn, found \"'S0C4'\""},
       {"'ABC'", "Unrecognised condition atom: \"'ABC'\""},
       {"()", "Unrecognised condition atom: ')'"},
       {"NOT NOT STEP1.ABEND", "Unrecognised condition atom: 'NOT'"},
@@ -342,6 +363,48 @@ TEST(ConditionTree, AtomsAgainstStepResults) {
       {"empty name is no name: RUN", std::make_shared<RunCondition>(""), &none, F},
   };
   for (const auto& c : cases) EXPECT_EQ(c.node->evaluate(*c.results), c.expected) << c.label;
+}
+
+// ABENDCC reads the code of the step's abend, or without a step name that of
+// the most recent abend; a step that ended normally has no abend code.
+TEST(ConditionTree, AbendCodesAgainstStepResults) {
+  using Opt = std::optional<std::string>;
+  const StepResults none;
+  const StepResults s0c4 = results({{"A", {0, false, ""}}, {"B", {0, true, "S0C4"}}, {"C", {4, false, ""}}});
+  const StepResults two_abends = results({{"A", {0, true, "U0100"}}, {"B", {0, true, "S0C4"}}, {"C", {0, false, ""}}});
+  const StepResults code_unknown = results({{"A", {0, true, ""}}});
+  const StepResults lower_case = results({{"A", {0, true, "s0c4"}}});
+  const StepResults normal = results({{"A", {0, false, ""}}});
+  const auto cc = [](Opt step, const char* op, const char* code) {
+    return std::make_shared<AbendCodeCondition>(std::move(step), op, code);
+  };
+  struct Case {
+    const char* label;
+    ConditionPtr node;
+    const StepResults* results;
+    Tri expected;
+  };
+  const Case cases[] = {
+      {"the step abended with the code", cc("B", "EQ", "S0C4"), &s0c4, T},
+      {"the step abended with another code", cc("B", "EQ", "S0C7"), &s0c4, F},
+      {"the step ended normally", cc("A", "EQ", "S0C4"), &s0c4, F},
+      {"NE: the step abended with the code", cc("B", "NE", "S0C4"), &s0c4, F},
+      {"NE: the step ended normally", cc("A", "NE", "S0C4"), &s0c4, T},
+      {"named step absent", cc("Z", "EQ", "S0C4"), &s0c4, U},
+      {"code of the abend not known", cc("A", "EQ", "S0C4"), &code_unknown, U},
+      {"codes compare in any case", cc("A", "EQ", "S0C4"), &lower_case, T},
+      {"unknown operator", cc("B", "GT", "S0C4"), &s0c4, U},
+      {"no step name: the most recent abend", cc(Opt{}, "EQ", "S0C4"), &two_abends, T},
+      {"no step name: an earlier abend", cc(Opt{}, "EQ", "U0100"), &two_abends, F},
+      {"no step name: no abend", cc(Opt{}, "EQ", "S0C4"), &none, U},
+      {"no step name: steps ended normally", cc("", "EQ", "S0C4"), &normal, F},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.node->evaluate(*c.results), c.expected) << c.label;
+  EXPECT_EQ(to_string(*cc("S1.P", "NE", "U0001")), "ABENDCC(S1.P, NE, U0001)");
+  EXPECT_TRUE(*cc("A", "EQ", "S0C4") == *parse_condition("a.abendcc = s0c4"));
+  EXPECT_FALSE(*cc("A", "EQ", "S0C4") == *cc("A", "EQ", "S0C7"));
+  EXPECT_FALSE(*cc("A", "EQ", "S0C4") == *cc("A", "NE", "S0C4"));
+  EXPECT_FALSE(*cc("A", "EQ", "S0C4") == AbendCondition("A"));
 }
 
 TEST(ConditionTree, ComparisonOperators) {

@@ -63,6 +63,9 @@ constexpr Tri tri_or(Tri a, Tri b) noexcept {
 struct StepResult {
   int return_code = 0;   ///< the step's return code
   bool abended = false;  ///< true when the step ended abnormally
+  /// The completion code of an abended step, "Sxxx" (system) or "Unnnn"
+  /// (user); empty when it is not known.
+  std::string abend_code{};
   friend bool operator==(const StepResult&, const StepResult&) = default;
 };
 
@@ -74,6 +77,7 @@ using StepResults = OrderedMap<StepResult>;
 enum class ConditionKind {
   RETURN_CODE,  ///< ReturnCodeCondition
   ABEND,        ///< AbendCondition
+  ABEND_CODE,   ///< AbendCodeCondition
   RUN,          ///< RunCondition
   NOT,          ///< NotCondition
   AND,          ///< AndCondition
@@ -83,6 +87,7 @@ enum class ConditionKind {
 
 class ReturnCodeCondition;
 class AbendCondition;
+class AbendCodeCondition;
 class RunCondition;
 class NotCondition;
 class AndCondition;
@@ -108,11 +113,12 @@ class ConditionNode {
   ConditionNode& operator=(const ConditionNode&) = default;
 
  private:
-  // Only the six records of this module may claim a kind other than OTHER,
+  // Only the seven records of this module may claim a kind other than OTHER,
   // so that a switch on kind() can safely cast to the record's class.
   explicit ConditionNode(ConditionKind kind) noexcept : kind_(kind) {}
   friend class ReturnCodeCondition;
   friend class AbendCondition;
+  friend class AbendCodeCondition;
   friend class RunCondition;
   friend class NotCondition;
   friend class AndCondition;
@@ -152,6 +158,26 @@ class AbendCondition final : public ConditionNode {
   Tri evaluate(const StepResults& step_results) const override;
 
   std::optional<std::string> step_name;  ///< upper-case step name, or nothing
+};
+
+/// Compares the completion code of an abend with a code (ABENDCC).
+class AbendCodeCondition final : public ConditionNode {
+ public:
+  /// `step_name` nothing or empty: the code of the most recent abend among
+  /// the steps that have a result. `operator_` is "EQ" or "NE"; `code` is
+  /// "Sxxx" or "Unnnn", upper-case.
+  AbendCodeCondition(std::optional<std::string> step_name, std::string operator_, std::string code);
+
+  /// EQ: true when the step abended with `code` (compared without regard to
+  /// case), false when it ended normally or with another code; NE the
+  /// opposite. No answer when the step has no result, when there is no
+  /// result at all (no step name), when the abend's code is not known, or
+  /// when `operator_` is neither word.
+  Tri evaluate(const StepResults& step_results) const override;
+
+  std::optional<std::string> step_name;  ///< upper-case step name, or nothing
+  std::string operator_;                 ///< "EQ" or "NE"
+  std::string code;                      ///< "Sxxx" or "Unnnn"
 };
 
 /// Tests whether a step was executed.
@@ -253,7 +279,7 @@ void for_each_node(const ConditionNode& root, Fn&& fn) {
 }
 
 /// The canonical one-line dump of a tree: RC(STEP1, EQ, 0), ABEND(STEP2),
-/// RUN(none) (none: no step name), NOT(x), AND(x, y), OR(x, y); a node of
+/// ABENDCC(STEP3, EQ, S0C4), RUN(none) (none: no step name), NOT(x), AND(x, y), OR(x, y); a node of
 /// kind OTHER prints as <node>.
 std::string to_string(const ConditionNode& node);
 
@@ -262,7 +288,9 @@ std::string to_string(const ConditionNode& node);
 /// or tokens that belong to no condition, text left over after a complete
 /// condition, an RC test without operator or value, a value that is not a
 /// number of 0..4095, a RUN or ABEND test against anything but TRUE or FALSE,
-/// or nesting deeper than MAX_CONDITION_DEPTH. Keywords and step names are
+/// an ABENDCC test other than "=" or "¬=" an abend code (S and three
+/// hexadecimal digits, or U and four decimal digits of 0000..4095), or nesting
+/// deeper than MAX_CONDITION_DEPTH. Keywords and step names are
 /// read case-insensitively; step names in the tree are upper-case. AND (&) and
 /// OR (|) have equal priority and combine left to right; NOT (¬, or ^, ~, ! as
 /// decks outside EBCDIC write the not sign) applies to the one comparison or
