@@ -16,6 +16,7 @@
 #include "base/logging.hpp"
 #include "corvane/assembly/model_factories.hpp"
 #include "corvane/reading/statement_parser.hpp"
+#include "reading/record_views.hpp"
 #include "reading/statement_kind.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
@@ -160,7 +161,7 @@ struct JobBuilder::State {
     DataBlock& block = it->second;
     if (block.implicit) {
       if (!current_step) {
-        const std::string_view first = std::string_view(block.text).substr(0, block.text.find('\n'));
+        const std::string_view first = detail::card_text(std::string_view(block.text).substr(0, block.text.find('\n')));
         throw JCLSyntaxError("Invalid JCL statement (must start with //): " + text::excerpt(text::strip(first)),
                              line);
       }

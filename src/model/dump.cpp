@@ -30,7 +30,9 @@ void dump_dd(std::string& out, int depth, const char* kind, const DDStatement& d
   std::string head = fmt::format("{} {} line={}", kind, dd.name.empty() ? "(unnamed)" : dd.name, dd.line_number);
   head = with_params(std::move(head), dd.parameters);
   if (dd.inline_data) {
-    const std::size_t records = dd.inline_data->empty() ? 0 : 1 + std::count(dd.inline_data->begin(), dd.inline_data->end(), '\n');
+    // Records are joined by line feeds: "" is one blank record (no records
+    // leave the data absent).
+    const std::size_t records = 1 + std::count(dd.inline_data->begin(), dd.inline_data->end(), '\n');
     head += fmt::format(" data={}", records);
   }
   for (const auto& ref : dd.output_refs) {

@@ -76,6 +76,10 @@ bool RecordCursor::next(std::string_view& record) noexcept {
   return true;
 }
 
+/// The record as a message quotes it: a card image (72 to 80 characters)
+/// without its continuation column and sequence field (columns 72-80).
+std::string_view card_text(std::string_view record);
+
 /// What a statement record leaves open for the next one.
 struct Carry {
   bool continuing = false;  // operand field ended with a comma

@@ -65,6 +65,18 @@ std::size_t scan_operands(std::string_view s, std::size_t i, bool& in_quotes) {
 using detail::Carry;
 using detail::DataKind;
 
+// True when an unnamed record that nothing carries over to starts a statement
+// of an operation the reader does not model ("// JOBGROUP NAME=G1,"): a bare
+// word followed by operands, after one blank or more than fourteen, where the
+// merge takes a record as a statement of its own rather than as the operands
+// of the one before. Its operand field then starts after the word.
+bool opens_unmodelled_statement(std::string_view rec, std::size_t op_start, std::string_view word) noexcept {
+  const std::size_t blanks = op_start - 2;
+  if (word.empty() || (blanks > 1 && blanks <= 14)) return false;
+  const std::size_t word_end = op_start + word.size();
+  return word_end < rec.size() && text::is_blank_or_tab(rec[word_end]) && skip_blanks(rec, word_end) < rec.size();
+}
+
 struct ScanResult {
   std::size_t keep = 0;          // bytes of the record to keep
   bool new_statement = false;
@@ -87,7 +99,7 @@ ScanResult scan_statement(std::string_view rec, Carry& carry) {
     const std::size_t op_start = i;
     const std::string_view word = keyword_of(rec.substr(op_start));
     const std::size_t word_end = op_start + word.size();
-    if (!named && !ContinuationLineHandler::is_jcl_keyword(word)) {
+    if (!named && !ContinuationLineHandler::is_jcl_keyword(word) && !opens_unmodelled_statement(rec, op_start, word)) {
       // "//   DSN=X": the merge joins such a record to the statement before it.
       p = op_start;
       carry = Carry{};
@@ -215,6 +227,12 @@ std::string_view card_columns_by_char(std::string_view rec, bool& col72_mark) {
   return rec.substr(0, cut);
 }
 
+// True for a card image blank in columns 1-72 that holds a sequence number.
+bool blank_card(std::string_view rec) {
+  bool col72_mark = false;
+  return text::strip(card_columns(rec, col72_mark)).empty() && !col72_mark;
+}
+
 // True when `rec` is the JES2 statement "/*" + `command` (any case), alone or
 // followed by white space.
 bool is_jes_command(std::string_view rec, std::string_view command) noexcept {
@@ -260,6 +278,11 @@ std::string strip_statement_comments(std::string_view record) {
 }
 
 namespace detail {
+
+std::string_view card_text(std::string_view record) {
+  bool col72_mark = false;
+  return card_columns(record, col72_mark);
+}
 
 // Only a text without line feeds is searched for a carriage return: with
 // them, the byte before each line feed is looked at instead.
@@ -319,7 +342,9 @@ void RecordReader::start_data(RecordCursor from, DataKind kind, std::optional<st
   }
   cursor_ = delimiter_record ? after : at;
   masked_ = count + (delimiter_record ? 1 : 0);
-  if (masked_ != 0) out_.data_blocks.emplace(line_ + 1, std::move(block));
+  // No records are no block, whatever ended them: one blank record is a
+  // block of one record whose text is empty.
+  if (count != 0) out_.data_blocks.emplace(line_ + 1, std::move(block));
 }
 
 bool RecordReader::next(std::string_view& record) {
@@ -409,6 +434,12 @@ bool RecordReader::next(std::string_view& record) {
     if (text::strip(raw).empty()) {
       ++line_;
       record = raw;
+      return true;
+    }
+    if (blank_card(raw)) {
+      // A sequence number alone is no data: the record is blank.
+      ++line_;
+      record = {};
       return true;
     }
     // Data with no DD * before it: the block starts at this record.

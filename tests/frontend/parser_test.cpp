@@ -756,5 +756,67 @@ TEST(ParseJcl, IfConditionText) {
   }
 }
 
+// In-stream data is its records joined by line feeds: one blank record is
+// "", and a DD that no record follows has none, whatever ends its data.
+TEST(ParseJcl, OneBlankRecordIsOneRecordAndNoRecordsAreNone) {
+  struct Case {
+    const char* label;
+    std::string data;  // what follows "//IN DD ..."
+    std::optional<std::string> inline_data;
+    const char* dumped;  // the DD's dump line
+  };
+  const Case cases[] = {
+      {"one blank record", "//IN DD *\n\n/*\n", "", "    DD IN line=3 * data=1"},
+      {"two blank records", "//IN DD *\n\n\n/*\n", "\n", "    DD IN line=3 * data=2"},
+      {"a blank record before a statement", "//IN DD *\n\n//OUT DD DUMMY\n", "", "    DD IN line=3 * data=1"},
+      {"no records before the delimiter", "//IN DD *\n/*\n", std::nullopt, "    DD IN line=3 *"},
+      {"no records before a statement", "//IN DD *\n//OUT DD DUMMY\n", std::nullopt, "    DD IN line=3 *"},
+      {"no records before the end", "//IN DD *\n", std::nullopt, "    DD IN line=3 *"},
+      {"no records before a DLM", "//IN DD DATA,DLM=ZZ\nZZ\n", std::nullopt, "    DD IN line=3 DATA DLM=ZZ"},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl("//J JOB\n//S EXEC PGM=X\n" + c.data);
+    const auto in = iter_execution_steps(job->steps).at(0)->get_dd("IN");
+    ASSERT_NE(in, nullptr) << c.label;
+    EXPECT_EQ(in->inline_data, c.inline_data) << c.label;
+    EXPECT_NE(dump_job(*job).find(std::string(c.dumped) + "\n"), std::string::npos) << c.label << "\n" << dump_job(*job);
+  }
+}
+
+// The JES2 job-group statements are not modelled, but they continue after a
+// comma as every statement does: no warning of a missing one.
+TEST(ParseJcl, StatementsOfUnmodelledOperationsContinueAfterTheirCommas) {
+  const char* jcl =
+      "//J JOB\n"
+      "// JOBGROUP NAME=G1,\n"
+      "//  OWNER=ME\n"
+      "// CONCURRENT NAME=JOBB,   COMMENT\n"
+      "//   NAME=JOBC\n"
+      "//G2 JOBGROUP OWNER=ME,\n"
+      "//   HOLD=NO\n"
+      "//S1 EXEC PGM=X\n";
+  const auto job = parse_jcl(jcl);
+  EXPECT_EQ(job->warnings, std::vector<std::string>{"Line 6: unknown statement type 'JOBGROUP' ignored"});
+  EXPECT_NO_THROW((void)parse_jcl(jcl, {.strict_mode = true}));
+  EXPECT_EQ(iter_execution_steps(job->steps).at(0)->line_number, 8);
+}
+
+// Columns 73-80 hold a sequence number, never a statement: a card blank in
+// columns 1-72 is a blank record, and a message quotes columns 1-71 of one.
+TEST(ParseJcl, TheSequenceFieldIsNeverTheStatement) {
+  const std::string blank = card("", ' ', "00120000") + "\n";
+  const std::string plain = "//J JOB\n//S1 EXEC PGM=X\n//D DD DUMMY\n";
+  EXPECT_EQ(dump(blank + "//J JOB\n" + blank + "//S1 EXEC PGM=X\n" + blank + "//D DD DUMMY\n" + blank),
+            dump("\n//J JOB\n\n//S1 EXEC PGM=X\n\n//D DD DUMMY\n\n"));
+  EXPECT_TRUE(parse_jcl(blank + plain + blank)->warnings.empty());
+  try {
+    (void)parse_jcl("//J JOB\n" + card("  NOT JCL", ' ', "00120000") + "\n");
+    ADD_FAILURE() << "no error";
+  } catch (const JCLSyntaxError& e) {
+    EXPECT_EQ(e.message(), "Invalid JCL statement (must start with //): NOT JCL");
+    EXPECT_EQ(e.line_number(), 2);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

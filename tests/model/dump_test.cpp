@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -51,6 +52,36 @@ TEST(DumpJob, SkipsEmptyEntriesOfEveryList) {
             "  IF RC = 0 line=6 tree=(none)\n"
             "    THEN\n"
             "  PROC P line=8\n");
+}
+
+// In-stream data is its records joined by line feeds: "" is one blank record,
+// and a DD whose data holds no record has none.
+TEST(DumpJob, CountsTheRecordsOfInStreamData) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> data;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no records", std::nullopt, "    DD IN line=3\n"},
+      {"one blank record", "", "    DD IN line=3 data=1\n"},
+      {"one record", "A", "    DD IN line=3 data=1\n"},
+      {"two blank records", "\n", "    DD IN line=3 data=2\n"},
+      {"a record after a blank one", "\nB", "    DD IN line=3 data=2\n"},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.name = "J";
+    job.line_number = 1;
+    auto step = std::make_shared<Step>();
+    step->name = "S";
+    step->line_number = 2;
+    auto in = dd("IN", 3);
+    in->inline_data = c.data;
+    step->dd_statements = {in};
+    job.steps = {step};
+    EXPECT_EQ(dump_job(job), std::string("JOB J line=1\n  STEP S line=2\n") + c.line) << c.label;
+  }
 }
 
 }  // namespace

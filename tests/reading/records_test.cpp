@@ -21,6 +21,13 @@ TEST(Records, StripsCommentsFieldsOfStatements) {
       {"//  ELSE  OTHERWISE", "//  ELSE"},
       {"//SYSIN DD *  CONTROL CARDS", "//SYSIN DD *"},
       {"//X DD DSN=A,", "//X DD DSN=A,"},
+      // Operations the reader does not model keep their operand field.
+      {"// JOBGROUP NAME=G1,  THE GROUP", "// JOBGROUP NAME=G1,"},
+      {"// CONCURRENT NAME=JOBB", "// CONCURRENT NAME=JOBB"},
+      {"//G1 JOBGROUP OWNER=ME  OWNER", "//G1 JOBGROUP OWNER=ME"},
+      // A continuation record's operands start at its first word.
+      {"//    DISP=SHR  THE DISP", "//    DISP=SHR"},
+      {"//    SYSOUT=A  MORE", "//    SYSOUT=A"},
       {"//", "//"},
       {"//STEP1 EXEC", "//STEP1 EXEC"},
       {"/", "/"},
@@ -100,7 +107,9 @@ TEST(Records, InStreamDataBlockBoundaries) {
       {"ends at a statement", "//IN DD *\nA\n//S EXEC PGM=X\n", "A", 1, false, 1},
       {"DATA reads statements", "//IN DD DATA\n//A\n/*\n", "//A", 1, true, 2},
       {"DLM reads /*", "//IN DD DATA,DLM=ZZ\n/*\n//A\nZZ\n", "/*\n//A", 2, true, 3},
-      {"no records before the delimiter", "//IN DD *\n/*\n", "", 0, true, 1},
+      {"one blank record", "//IN DD *\n\n/*\n", "", 1, true, 2},
+      {"one blank record at the end of text", "//IN DD *\n\n", "", 1, false, 1},
+      {"blank records", "//IN DD *\n\n\n//S EXEC PGM=X\n", "\n", 2, false, 2},
       {"/*EOF ends data and input", "//IN DD *\nA\n/*EOF\nB\n", "A", 1, true, 1},
   };
   for (const auto& c : cases) {
@@ -113,6 +122,41 @@ TEST(Records, InStreamDataBlockBoundaries) {
     ASSERT_GE(p.records.size(), 1 + c.masked) << c.label;
     for (std::size_t k = 1; k <= c.masked; ++k) EXPECT_EQ(p.records[k], "") << c.label << " record " << k + 1;
   }
+}
+
+// However the data ends, no records are no block: the one form of "none".
+TEST(Records, NoDataRecordsAreNoBlock) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::size_t masked;  // records replaced by "" from line 2 on
+  };
+  const Case cases[] = {
+      {"no records before the delimiter", "//IN DD *\n/*\n//S EXEC PGM=X\n", 1},
+      {"no records before a statement", "//IN DD *\n//S EXEC PGM=X\n", 0},
+      {"no records before the end of text", "//IN DD *", 0},
+      {"no records before a DLM", "//IN DD DATA,DLM=ZZ\nZZ\n//S EXEC PGM=X\n", 1},
+      {"no records before /*EOF", "//IN DD *\n/*EOF\n", 0},
+  };
+  for (const auto& c : cases) {
+    const PreparedText p = prepare_records(c.text);
+    EXPECT_TRUE(p.data_blocks.empty()) << c.label;
+    for (std::size_t k = 1; k <= c.masked; ++k) EXPECT_EQ(p.records.at(k), "") << c.label << " record " << k + 1;
+    if (p.records.size() > c.masked + 1) {
+      EXPECT_NE(p.records[c.masked + 1], "") << c.label;
+    }
+  }
+}
+
+// A card blank up to its sequence field is a blank record, not data.
+TEST(Records, ASequenceNumberAloneIsABlankRecord) {
+  const PreparedText p = prepare_records("//S EXEC PGM=X\n" + card("") + "\n" + card("", 'X') + "\n" +
+                                         card("  DATA") + "\n");
+  ASSERT_EQ(p.records.size(), 4u);
+  EXPECT_EQ(p.records[1], "");
+  // A mark in column 72 or text in columns 1-71 is not blank: data.
+  ASSERT_EQ(p.data_blocks.size(), 1u);
+  EXPECT_EQ(p.data_blocks.at(3).text, card("", 'X') + "\n" + card("  DATA"));
 }
 
 TEST(Records, DlmOnAContinuationRecord) {

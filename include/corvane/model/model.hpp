@@ -88,7 +88,9 @@ struct DDStatement {
   std::optional<std::string> dataset_name;   ///< DSN as written ("&&T" for a temporary)
   std::optional<ParamValue> disposition;     ///< DISP as written: text or list of tokens
   ParamDict parameters;
-  std::optional<std::string> inline_data;    ///< in-stream data, one record per line
+  /// In-stream data, its records joined by line feeds ("" is one blank
+  /// record); nothing when no record follows the DD, whatever ends its data.
+  std::optional<std::string> inline_data;
   std::vector<std::string> comments;
   int line_number = 0;
   std::vector<std::shared_ptr<OutputStatement>> output_refs;  ///< OUTPUT=*.name targets

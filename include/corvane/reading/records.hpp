@@ -27,7 +27,7 @@ inline constexpr std::string_view JES3_END_DATASET = "//*ENDDATASET";
 /// One run of in-stream data records.
 struct DataBlock {
   std::string text;            ///< the data records joined by line feeds
-  std::size_t record_count = 0;
+  std::size_t record_count = 0;  ///< at least 1; a blank record counts, its text is ""
   int statement_line = 0;      ///< first line of the DD, XMIT or JES3 DATASET statement the data follows; 0 for implicit data
   bool implicit = false;       ///< data with no DD * before it (the system reads it as SYSIN DD *)
   bool terminated = false;     ///< ended by its delimiter rather than by a statement or the end of text
@@ -42,6 +42,8 @@ struct PreparedText {
   /// delimiter are replaced by "".
   std::vector<std::string> records;
   /// In-stream data keyed by the 1-based line of its first masked record.
+  /// Only runs of at least one record are blocks: a DD * whose data ends
+  /// before any record (at "/*", a DLM, a statement or the end) has none.
   std::map<int, DataBlock> data_blocks;
 };
 
