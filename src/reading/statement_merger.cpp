@@ -12,6 +12,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "reading/continuation_rules.hpp"
+#include "reading/statement_kind.hpp"
 
 namespace corvane {
 
@@ -51,6 +52,35 @@ bool operand_field_ends_with_comma(std::string_view piece) noexcept {
     }
   }
   return i > 0 && piece[i - 1] == ',';
+}
+
+// The operation word of a statement, cut before any "(": the word after the
+// name field, or the word in column 3 itself when no operation word follows
+// it ("//IF RC > 4 &" is an unnamed IF).
+std::string_view operation_of(std::string_view statement) noexcept {
+  const std::string_view rest = statement.substr(std::min<std::size_t>(2, statement.size()));
+  std::string_view word;
+  if (!rest.empty() && text::space_len_at(rest, 0) == 0) {
+    const auto [first, after] = text::split_once_ws(rest);
+    const std::string_view second = text::split_once_ws(text::lstrip(after)).first;
+    word = detail::is_operation_kind(detail::statement_kind_any_case(second.substr(0, second.find('('))))
+               ? second
+               : first;
+  } else {
+    word = text::split_once_ws(text::lstrip(rest)).first;
+  }
+  return word.substr(0, word.find('('));
+}
+
+// True for an IF statement whose THEN has not come yet: its relational
+// expression goes on in the next record without a comma, broken where a
+// blank may stand.
+bool open_if_condition(std::string_view statement) noexcept {
+  if (!text::iequals(operation_of(statement), "IF")) return false;
+  const std::string_view s = text::rstrip(statement);
+  if (s.size() < 4 || !text::iequals(s.substr(s.size() - 4), "THEN")) return true;
+  const char before = s.size() > 4 ? s[s.size() - 5] : ' ';
+  return !(text::is_blank_or_tab(before) || before == ')');
 }
 
 }  // namespace
@@ -110,11 +140,13 @@ void StatementMerger::push(std::string_view line, int line_number, std::size_t l
       const auto [cont_content, had_leading_comma] = continuation_content(line, lead);
       // z/OS ends the operand field at the first blank that no comma comes
       // before, and rejects what follows: the record's operands are read as
-      // further operands, never glued onto the last value.
+      // further operands, never glued onto the last value. A relational
+      // expression follows rules of its own: it goes on after a blank.
+      const bool relational = !ends_with_comma_ && open_if_condition(merged_);
       const Piece& previous = pieces_.back();
       const std::string_view previous_text = merged_.substr(previous.begin, previous.end - previous.begin);
       const bool missing_comma =
-          !had_leading_comma && !ends_with_comma_ && !unclosed() &&
+          !relational && !had_leading_comma && !ends_with_comma_ && !unclosed() &&
           !operand_field_ends_with_comma(pieces_.size() == 1 ? after_operation(previous_text) : previous_text);
       if (missing_comma) {
         const std::string message = fmt::format(
@@ -137,8 +169,8 @@ void StatementMerger::push(std::string_view line, int line_number, std::size_t l
       }
       if ((had_leading_comma || separate) && !joined_.ends_with(',')) {
         joined_ += ',';
-      } else if (missing_comma && !separate) {
-        joined_ += ' ';  // the statement had no operands yet: these are its first
+      } else if (relational || (missing_comma && !separate)) {
+        joined_ += ' ';  // the condition goes on, or the statement had no operands yet: these are its first
       }
       const std::size_t begin = joined_.size();
       joined_ += cont_content;

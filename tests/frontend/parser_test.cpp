@@ -159,7 +159,7 @@ TEST(ParseJcl, NestedIfElseWithConditionTrees) {
             "          STEP S3 line=6 PGM=C\n"
             "    ELSE\n"
             "      STEP S4 line=9 PGM=D\n"
-            "  IF (RC > 4 &¬S1.RUN) line=11 tree=AND(RC(none, GT, 4), NOT(RUN(S1)))\n"
+            "  IF (RC > 4 & ¬S1.RUN) line=11 tree=AND(RC(none, GT, 4), NOT(RUN(S1)))\n"
             "    THEN\n"
             "      STEP S5 line=13 PGM=E\n");
   EXPECT_EQ(parse_jcl(jcl)->conditionals.size(), 3u);
@@ -753,6 +753,35 @@ TEST(ParseJcl, IfConditionText) {
     bool then = false;
     EXPECT_EQ(_extract_if_condition(c.text, &then), c.condition) << c.text;
     EXPECT_EQ(then, c.then) << c.text;
+  }
+}
+
+// A relational expression goes on in the next record without a comma: the
+// condition reads as written, with its tree and no warning.
+TEST(ParseJcl, IfConditionsContinuedWithoutAComma) {
+  struct Case {
+    const char* records;
+    const char* condition;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"// IF RC > 4 &\n//    RC < 16 THEN\n", "RC > 4 & RC < 16", "AND(RC(none, GT, 4), RC(none, LT, 16))"},
+      {"//CHK IF S1.RC = 0 |\n//          S1.ABENDCC = S0C4\n//  THEN\n", "S1.RC = 0 | S1.ABENDCC = S0C4",
+       "OR(RC(S1, EQ, 0), ABENDCC(S1, EQ, S0C4))"},
+      {"// IF RC > 4\n// & RC < 16 THEN\n", "RC > 4 & RC < 16", "AND(RC(none, GT, 4), RC(none, LT, 16))"},
+      {"// IF (RC > 4 &\n//     RC < 16)\n//     THEN\n", "(RC > 4 & RC < 16)", "AND(RC(none, GT, 4), RC(none, LT, 16))"},
+  };
+  for (const auto& c : cases) {
+    for (const bool strict : {false, true}) {
+      const auto job = parse_jcl(std::string("//J JOB\n//S1 EXEC PGM=X\n") + c.records + "//S2 EXEC PGM=Y\n// ENDIF\n",
+                                 {.strict_mode = strict});
+      ASSERT_EQ(job->conditionals.size(), 1u) << c.records;
+      EXPECT_EQ(job->conditionals[0]->condition, c.condition) << c.records;
+      ASSERT_NE(job->conditionals[0]->condition_ast, nullptr) << c.records;
+      EXPECT_EQ(to_string(*job->conditionals[0]->condition_ast), c.tree) << c.records;
+      EXPECT_EQ(job->conditionals[0]->then_steps.size(), 1u) << c.records;
+      EXPECT_EQ(job->warnings, std::vector<std::string>{}) << c.records;
+    }
   }
 }
 

@@ -268,6 +268,37 @@ TEST(ContinuationHandler, OperandsAfterAFieldWithoutACommaAreFurtherOperands) {
   }
 }
 
+// An IF's relational expression goes on in the next record without a comma,
+// broken where a blank may stand: joined after a blank, with no warning. Once
+// its THEN has come, or in any other statement, the operand-comma rules hold.
+TEST(ContinuationHandler, RelationalExpressionsContinueAfterABlank) {
+  const std::string missing_comma =
+      "Line 2: operands continue the statement of line 1 though its operand field does not end with a comma; read "
+      "as further operands";
+  struct Case {
+    Records records;
+    Merged expected;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"// IF RC > 4 &", "//    RC < 16 THEN"}, {{"// IF RC > 4 & RC < 16 THEN", 1}}, {}},
+      {{"//CHK IF (A.RC = 0 |", "//    B.RC = 0) THEN"}, {{"//CHK IF (A.RC = 0 | B.RC = 0) THEN", 1}}, {}},
+      {{"//  if rc = 0", "//    | rc = 4", "//    then"}, {{"//  if rc = 0 | rc = 4", 1}, {"//    then", 3}}, {}},
+      {{"//IF RC = 0", "//   | RC = 4 THEN"}, {{"//IF RC = 0 | RC = 4 THEN", 1}}, {}},
+      {{"//IF IF RC = 0", "//   & S1.RUN THEN"}, {{"//IF IF RC = 0 & S1.RUN THEN", 1}}, {}},
+      {{"// IF (RC > 4 &", "//      ¬S1.RUN) THEN"}, {{"// IF (RC > 4 & ¬S1.RUN) THEN", 1}}, {}},
+      // A statement named IF, and an IF whose THEN has come, follow the comma rules.
+      {{"//IF EXEC PGM=X", "//    PARM=Y"}, {{"//IF EXEC PGM=X,PARM=Y", 1}}, {missing_comma}},
+      {{"// IF RC = 0 THEN", "//    PARM=Y"}, {{"// IF RC = 0 THEN,PARM=Y", 1}}, {missing_comma}},
+  };
+  const ContinuationLineHandler h;
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(h.merge_continuation_lines(c.records, &warnings), c.expected) << c.records[0];
+    EXPECT_EQ(warnings, c.warnings) << c.records[0];
+  }
+}
+
 TEST(ContinuationHandler, IndentedContinuationReadsAsItsKeyword) {
   const ContinuationLineHandler h;
   const auto merged = h.merge_continuation_lines(Records{"//A DD DSN=X,", "  //  DISP=SHR"});
