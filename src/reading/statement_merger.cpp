@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/logging.hpp"
 #include "corvane/base/errors.hpp"
@@ -174,7 +175,9 @@ void StatementMerger::push(std::string_view line, int line_number, std::size_t l
       }
       const std::size_t begin = joined_.size();
       joined_ += cont_content;
-      pieces_.push_back({begin, joined_.size(), false});
+      const auto skipped = static_cast<std::size_t>(cont_content.data() - line.data());
+      pieces_.push_back({begin, joined_.size(), false, line_number,
+                         static_cast<int>(text::char_length(line.substr(0, skipped))) + 1});
       merged_ = joined_;
       ends_with_comma_ = rstrip_record(merged_).ends_with(',');
       ++absorbed_;
@@ -197,7 +200,7 @@ void StatementMerger::push(std::string_view line, int line_number, std::size_t l
   // that needs it.
   ctx_ = ContinuationContext{};
   pieces_.clear();
-  pieces_.push_back({0, merged_.size(), false});
+  pieces_.push_back({0, merged_.size(), false, line_number, 1});
   scanned_ = 0;
   quiet_ = 0;
   // Whether the statement, trailing white space aside, ends with a comma:
@@ -212,7 +215,11 @@ void StatementMerger::close() {
   if (absorbed_ != 0 && (logger().should_log(spdlog::level::debug) || logger().should_backtrace())) {
     logger().debug("merged {} continuation line(s) into statement at line {}", absorbed_, first_line_);
   }
-  sink_(merged_, first_line_);
+  try {
+    sink_(merged_, first_line_);
+  } catch (const JCLSyntaxError&) {
+    rethrow_in_record();
+  }
   std::size_t begin = 0;
   for (const auto& [end, line_number] : comment_ends_) {
     sink_(std::string_view(comments_).substr(begin, end - begin), line_number);
@@ -220,6 +227,19 @@ void StatementMerger::close() {
   }
   comments_.clear();
   comment_ends_.clear();
+}
+
+void StatementMerger::rethrow_in_record() const {
+  try {
+    throw;
+  } catch (const JCLSyntaxError& e) {
+    if (!e.column_number() || *e.column_number() < 1) throw;
+    const std::size_t at = text::byte_offset_of_char(merged_, static_cast<std::size_t>(*e.column_number() - 1));
+    const auto piece = std::prev(std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                                  [](std::size_t b, const Piece& p) { return b < p.begin; }));
+    const std::string_view into = merged_.substr(piece->begin, at - std::min(at, piece->begin));
+    throw JCLSyntaxError(e.message(), piece->line, piece->column + static_cast<int>(text::char_length(into)));
+  }
 }
 
 void StatementMerger::finish() {

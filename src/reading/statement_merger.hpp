@@ -37,7 +37,9 @@ class MergedSink {
 /// stay valid until that statement is passed on (it is viewed, not copied,
 /// unless records are joined to it); any other record only during push().
 /// The text passed to the sink is valid only during the call: it is a view of
-/// a record or of a buffer reused for joins.
+/// a record or of a buffer reused for joins. A JCLSyntaxError the sink throws
+/// with a column in a joined statement is passed on with the line and column
+/// of the record that holds that character.
 class StatementMerger {
  public:
   /// A record that goes on with operands after a statement whose operand
@@ -57,6 +59,9 @@ class StatementMerger {
   void close();
   /// Whether the statement so far leaves a quote or a parenthesis open.
   bool unclosed();
+  /// Rethrows the JCLSyntaxError in flight, its column in the joined
+  /// statement made the line and column of the record that holds it.
+  [[noreturn]] void rethrow_in_record() const;
 
   const ContinuationLineHandler& handler_;
   MergedSink sink_;
@@ -74,6 +79,8 @@ class StatementMerger {
     std::size_t begin;
     std::size_t end;
     bool stripped;  // the join removed white space from its end
+    int line = 0;    // the record it came from
+    int column = 1;  // where its text starts in that record
   };
   std::vector<Piece> pieces_;
   std::size_t scanned_ = 0;

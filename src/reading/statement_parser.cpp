@@ -172,7 +172,9 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     st.parameters.set("_statement_type", std::exchange(st.type, "UNKNOWN"));
     return result;
   }
-  if (!parameters_part.empty()) detail::parse_parameters_into(st.parameters, parameters_part, line_number, &st.warnings);
+  if (!parameters_part.empty()) {
+    detail::parse_parameters_into(st.parameters, parameters_part, line_number, &st.warnings, raw_line);
+  }
   return result;
 }
 

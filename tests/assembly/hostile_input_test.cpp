@@ -97,7 +97,7 @@ TEST(HostileInput, DeepNesting) {
        }},
       {"100,000 parentheses left open", "//J JOB\n//S1 EXEC PGM=X,PARM=" + repeat("(", 100000) + "\n",
        // Messages quote at most 200 characters of the text.
-       "line 2, column 12: Unmatched parentheses in parameter: PGM=X,PARM=" + repeat("(", 189) + "..." +
+       "line 2, column 22: Unmatched parentheses in parameter: PGM=X,PARM=" + repeat("(", 189) + "..." +
            " (statement may have been truncated at column 71 \u2014 use JCL continuation lines to break long "
            "statements across multiple records)",
        {}},

@@ -785,6 +785,42 @@ TEST(ParseJcl, IfConditionsContinuedWithoutAComma) {
   }
 }
 
+// An error's column is the column of the offending character in its record,
+// and its line that record's, however many records the statement joins.
+TEST(ParseJcl, ErrorColumnsAreColumnsOfTheRecord) {
+  struct Case {
+    const char* label;
+    std::string records;  // after "//J JOB"
+    int line;
+    int column;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an open apostrophe", "//S1 EXEC PGM=X,PARM='ABC\n", 2, 22, "Unclosed quote in parameter: PGM=X,PARM='ABC"},
+      {"characters, not bytes", "//S1 EXEC PARM='\u00e9',X=)\n", 2, 22,
+       "Unmatched parentheses in parameter: PARM='\u00e9',X=)"},
+      {"after DATA", "//IN DD DATA,DLM='AB\n", 2, 18, "Unclosed quote in parameter: DLM='AB"},
+      {"a card image", card("//S1 EXEC PGM=X,PARM='ABC") + "\n", 2, 22,
+       "Unclosed quote in parameter: PGM=X,PARM='ABC"},
+      {"in a continuation record", "//STEP01 EXEC PGM=X,PARM='A B',\n//   X=Y,Z='Q\n", 3, 12,
+       "Unclosed quote in parameter: PGM=X,PARM='A B',X=Y,Z='Q"},
+      {"in the third record", "//STEP01 EXEC PGM=X,\n//* NOTE\n//      A=1,\n//      PARM=(A,B))\n", 5, 19,
+       "Unmatched parentheses in parameter: PGM=X,A=1,PARM=(A,B))"},
+      {"in the first record of a continued statement", "//S1 EXEC PGM=X,PARM=(A,B)),\n//      A=1\n", 2, 27,
+       "Unmatched parentheses in parameter: PGM=X,PARM=(A,B)),A=1"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)parse_jcl("//J JOB\n" + c.records);
+      ADD_FAILURE() << c.label;
+    } catch (const JCLSyntaxError& e) {
+      EXPECT_EQ(e.line_number(), c.line) << c.label;
+      EXPECT_EQ(e.column_number(), c.column) << c.label;
+      EXPECT_EQ(e.message().substr(0, c.message.size()), c.message) << c.label;
+    }
+  }
+}
+
 // In-stream data is its records joined by line feeds: one blank record is
 // "", and a DD that no record follows has none, whatever ends its data.
 TEST(ParseJcl, OneBlankRecordIsOneRecordAndNoRecordsAreNone) {

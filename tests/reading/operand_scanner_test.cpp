@@ -173,7 +173,7 @@ TEST(ParseParameters, RejectsUnbalancedFields) {
       {"A=0123456789ABCDEFGH'", "Unclosed quote in parameter: A=0123456789ABCDEFGH'", 21},
       {"A='B", "Unclosed quote in parameter: A='B", 3},
       {"A=('X", "Unclosed quote in parameter: A=('X", 4},
-      {"DATA,DLM='X", "Unclosed quote in parameter: DLM='X", 5},
+      {"DATA,DLM='X", "Unclosed quote in parameter: DLM='X", 10},  // columns count in the whole field
       {"PARM='", "Unclosed quote in parameter: PARM='", 6},
       // Columns count characters, not bytes.
       {"A='\u00e9\u00e9',B=(", "Unmatched parentheses in parameter: A='\u00e9\u00e9',B=(" + hint, 10},

@@ -98,14 +98,14 @@ TEST(ParseStatement, ClassifiesLines) {
 }
 
 TEST(ParseStatement, OperandTextKeepsItsLeadingBlanks) {
-  // The operand text after the operation is handed on untrimmed, so columns
-  // of operand errors count its blanks.
+  // The operand text after the operation is handed on untrimmed; columns of
+  // operand errors are those of the line.
   try {
     (void)parse_statement("//STEP1 EXEC   A=(B", 9);
     FAIL() << "no error";
   } catch (const JCLSyntaxError& e) {
     EXPECT_EQ(e.line_number(), 9);
-    EXPECT_EQ(e.column_number(), 5);
+    EXPECT_EQ(e.column_number(), 18);
     EXPECT_TRUE(e.message().starts_with("Unmatched parentheses in parameter:   A=(B (statement"));
   }
 }

@@ -27,7 +27,8 @@ inline constexpr std::size_t MAX_DUPLICATE_PARAMETER_WARNINGS = 20;
 /// keyword keeps its later value and, when `warnings` is given, adds a warning;
 /// past MAX_DUPLICATE_PARAMETER_WARNINGS of them, one warning "Line N: K more
 /// duplicate parameter(s) overwritten" stands for the rest.
-/// Throws JCLSyntaxError (with a 1-based column) for unbalanced quotes or parentheses.
+/// Throws JCLSyntaxError (with the 1-based column in `param_string`) for
+/// unbalanced quotes or parentheses.
 ParamDict _parse_parameters(std::string_view param_string, int line_number = 0,
                             std::vector<std::string>* warnings = nullptr);
 
@@ -42,9 +43,11 @@ namespace detail {
 inline constexpr std::u32string_view OPERATOR_PREFIXES = U"\u00AC^~!<>";
 
 /// _parse_parameters into `parameters`, a statement's own empty dictionary,
-/// so that it is neither moved nor destroyed empty.
+/// so that it is neither moved nor destroyed empty. Error columns count in
+/// `line`, the statement text that holds `param_string` (empty: in
+/// `param_string` itself).
 void parse_parameters_into(ParamDict& parameters, std::string_view param_string, int line_number,
-                           std::vector<std::string>* warnings);
+                           std::vector<std::string>* warnings, std::string_view line = {});
 }  // namespace detail
 
 /// Character index of the "=" that ends an operand's keyword: the first "="

@@ -42,7 +42,8 @@ bool is_statement_type(std::string_view upper_word) noexcept;
 /// plugin's result. Messages quote at most 200 characters of the offending
 /// text, with characters that are not printable escaped.
 /// Throws JCLSyntaxError when the trimmed line starts with neither "//" nor
-/// "/*", and passes on the JCLSyntaxError of unbalanced operands.
+/// "/*", and passes on the JCLSyntaxError of unbalanced operands, whose
+/// column is the column in `line` of the offending character.
 [[nodiscard]]
 std::optional<Statement> parse_statement(std::string_view line, int line_number = 0);
 
