@@ -84,11 +84,8 @@ std::vector<std::string>& list_slot(ParamValue& value) {
   return value.emplace<std::vector<std::string>>();
 }
 
-// The 1-based column, in characters of `line`, of the byte `byte_index` of
-// `field`, a view of `line`: errors name the column where the reader sees it.
-int column_of(std::string_view line, std::string_view field, std::size_t byte_index) noexcept {
-  const auto before = static_cast<std::size_t>(field.data() - line.data()) + byte_index;
-  return static_cast<int>(text::char_length(line.substr(0, before))) + 1;
+int column_of(std::string_view s, std::size_t byte_index) noexcept {
+  return static_cast<int>(text::char_length(s.substr(0, byte_index))) + 1;
 }
 
 // Byte offset of the keyword "=" of `part` (see _find_keyword_eq), with every
@@ -199,9 +196,7 @@ template <typename OnStop>
 // apostrophes and parentheses alike, so on a balanced field their states agree
 // at every character; on an unbalanced one the error ends the call, and the
 // first surplus ")" is reported before anything left open at the end.
-// Columns count in `line`, which holds `field`.
-void scan_operands(std::string_view field, int line_number, std::vector<std::string_view>* parts,
-                   std::string_view line) {
+void scan_operands(std::string_view field, int line_number, std::vector<std::string_view>* parts) {
   std::size_t outer_paren_open = 0;  // only the outermost open "(" is ever reported
   long paren_depth = 0;
   std::size_t start = 0;
@@ -211,7 +206,7 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
     } else if (c == ')') {
       if (--paren_depth < 0) {
         throw JCLSyntaxError("Unmatched parentheses in parameter: " + text::excerpt(field), line_number,
-                             column_of(line, field, i));
+                             column_of(field, i));
       }
     } else if (paren_depth == 0 && parts != nullptr) {
       parts->push_back(trim(view_of(field, start, i - start)));
@@ -220,13 +215,13 @@ void scan_operands(std::string_view field, int line_number, std::vector<std::str
   });
   if (in_quotes) {
     throw JCLSyntaxError("Unclosed quote in parameter: " + text::excerpt(field), line_number,
-                         column_of(line, field, quote_open));
+                         column_of(field, quote_open));
   }
   if (paren_depth > 0) {
     throw JCLSyntaxError("Unmatched parentheses in parameter: " + text::excerpt(field) +
                              " (statement may have been truncated at column 71 \u2014 use JCL continuation "
                              "lines to break long statements across multiple records)",
-                         line_number, column_of(line, field, outer_paren_open));
+                         line_number, column_of(field, outer_paren_open));
   }
   if (parts == nullptr) return;
   parts->push_back(trim(view_of(field, start)));
@@ -309,9 +304,16 @@ void parse_list_into(std::vector<std::string>& items, std::string_view list_cont
 
 namespace detail {
 
+void rethrow_in(const JCLSyntaxError& e, std::string_view line, std::string_view field) {
+  if (!e.column_number()) throw e;
+  const auto before = static_cast<std::size_t>(field.data() - line.data());
+  throw JCLSyntaxError(e.message(), e.line_number(),
+                       *e.column_number() + static_cast<int>(text::char_length(line.substr(0, before))));
+}
+
 void parse_parameters_into(ParamDict& parameters, std::string_view param_string, int line_number,
-                           std::vector<std::string>* warnings, std::string_view line) {
-  if (line.empty()) line = param_string;
+                           std::vector<std::string>* warnings) {
+  const std::string_view whole = param_string;  // error columns count in it
   const std::string_view trimmed = trim(param_string);
   if (trimmed.empty()) return;
   if (trimmed == "*") {
@@ -334,7 +336,11 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
   thread_local std::vector<std::string_view> operands;
   thread_local std::string key_buffer;
   operands.clear();
-  scan_operands(param_string, line_number, &operands, line);
+  try {
+    scan_operands(param_string, line_number, &operands);
+  } catch (const JCLSyntaxError& e) {
+    rethrow_in(e, whole, param_string);  // after DATA, columns still count from the field's start
+  }
   parameters.reserve(parameters.size() + operands.size());
   // A keyword written a million times must not give a million warnings.
   std::size_t duplicates = 0;
@@ -401,12 +407,12 @@ void parse_parameters_into(ParamDict& parameters, std::string_view param_string,
 
 ParamDict _parse_parameters(std::string_view param_string, int line_number, std::vector<std::string>* warnings) {
   ParamDict parameters;
-  detail::parse_parameters_into(parameters, param_string, line_number, warnings, param_string);
+  detail::parse_parameters_into(parameters, param_string, line_number, warnings);
   return parameters;
 }
 
 void _check_param_balance(std::string_view param_string, int line_number) {
-  scan_operands(param_string, line_number, nullptr, param_string);
+  scan_operands(param_string, line_number, nullptr);
 }
 
 std::optional<std::size_t> _find_keyword_eq(std::string_view part, std::u32string_view operator_prefixes) {

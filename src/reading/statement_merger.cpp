@@ -175,9 +175,13 @@ void StatementMerger::push(std::string_view line, int line_number, std::size_t l
       }
       const std::size_t begin = joined_.size();
       joined_ += cont_content;
+      // Where the text starts in its record, for messages: past "//" and
+      // blanks it is the byte count, which the lead has; only other white
+      // space or a leading comma needs the characters counted.
       const auto skipped = static_cast<std::size_t>(cont_content.data() - line.data());
-      pieces_.push_back({begin, joined_.size(), false, line_number,
-                         static_cast<int>(text::char_length(line.substr(0, skipped))) + 1});
+      const bool counted = lead.slashes && skipped == lead.end && lead.end - 2 == static_cast<std::size_t>(lead.chars);
+      const std::size_t column = counted ? skipped : text::char_length(line.substr(0, skipped));
+      pieces_.push_back({begin, joined_.size(), false, line_number, static_cast<int>(column) + 1});
       merged_ = joined_;
       ends_with_comma_ = rstrip_record(merged_).ends_with(',');
       ++absorbed_;

@@ -173,7 +173,12 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     return result;
   }
   if (!parameters_part.empty()) {
-    detail::parse_parameters_into(st.parameters, parameters_part, line_number, &st.warnings, raw_line);
+    // Errors count columns in the operand field: the line's are wanted.
+    try {
+      detail::parse_parameters_into(st.parameters, parameters_part, line_number, &st.warnings);
+    } catch (const JCLSyntaxError& e) {
+      detail::rethrow_in(e, raw_line, parameters_part);
+    }
   }
   return result;
 }

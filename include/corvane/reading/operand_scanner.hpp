@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/errors.hpp"
 #include "corvane/model/model.hpp"
 
 namespace corvane {
@@ -43,11 +44,13 @@ namespace detail {
 inline constexpr std::u32string_view OPERATOR_PREFIXES = U"\u00AC^~!<>";
 
 /// _parse_parameters into `parameters`, a statement's own empty dictionary,
-/// so that it is neither moved nor destroyed empty. Error columns count in
-/// `line`, the statement text that holds `param_string` (empty: in
-/// `param_string` itself).
+/// so that it is neither moved nor destroyed empty.
 void parse_parameters_into(ParamDict& parameters, std::string_view param_string, int line_number,
-                           std::vector<std::string>* warnings, std::string_view line = {});
+                           std::vector<std::string>* warnings);
+
+/// Throws `e` again with its column counted in `line` rather than in `field`,
+/// a view of `line`; as it is when it has no column.
+[[noreturn]] void rethrow_in(const JCLSyntaxError& e, std::string_view line, std::string_view field);
 }  // namespace detail
 
 /// Character index of the "=" that ends an operand's keyword: the first "="
