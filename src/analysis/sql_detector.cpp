@@ -140,6 +140,8 @@ class TsoInput {
     if (!dd) return;
     input_[i] = true;
     if (dd->inline_data) return read(*dd->inline_data, i);
+    // A DD * or DD DATA that no record follows holds no data, which is known.
+    if (dd->parameters.find("*") || dd->parameters.find("DATA")) return;
     if (const ParamValue* target = dd->parameters.find("DDNAME"); target && follow_ddname) {
       // The data stands under the DD named there; none of that name reads as DUMMY.
       const std::string* name = as_text(*target);
