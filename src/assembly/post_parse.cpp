@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "corvane/base/errors.hpp"
+#include "corvane/symbols/in_stream.hpp"
 #include "corvane/symbols/substitution.hpp"
 #include "base/logging.hpp"
 #include "corvane/assembly/model_factories.hpp"
@@ -314,9 +316,42 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
 
 void resolve_set_symbols(Job& job) { substitute_set_symbols(job, nullptr); }
 
+namespace {
+
+// Records, on each DD whose in-stream data asks for symbols (SYMBOLS=), where
+// they take their values from: the data itself stays as written, and the
+// profiles and scans read it through in_stream_text.
+void attach_in_stream_symbols(Job& job) {
+  std::optional<OrderedMap<std::string>> values;  // the SET values, resolved once a DD needs them
+  std::map<std::string, std::shared_ptr<const SymbolScope>> by_value;
+  const auto attach = [&](DDStatement& dd) {
+    const ParamValue* symbols = dd.inline_data ? dd.parameters.find("SYMBOLS") : nullptr;
+    if (!symbols) return;
+    if (!values) values = resolve_set_values(job.set_statements);
+    auto [it, inserted] = by_value.try_emplace(to_jcl_text(*symbols));
+    if (inserted) it->second = in_stream_scope(*symbols, *values, job.exported_symbols, get_default_provider());
+    dd.in_stream_symbols = it->second;
+  };
+  detail::JobCursor cursor(job);
+  for (detail::JobCursor::Item item; cursor.next(item);) {
+    if (item.dd) attach(*item.dd);
+  }
+  for (const auto& proc : job.procedures) {
+    if (!proc) continue;
+    for (const auto& step : iter_execution_steps(proc->steps)) {
+      for (const auto& dd : step->dd_statements) {
+        if (dd) attach(*dd);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void detail::resolve_references(Job& job) {
   const OutputTargets outputs(job);
   substitute_set_symbols(job, &outputs);
+  attach_in_stream_symbols(job);
 }
 
 void enforce_strict_dd_structure(std::string_view content) {

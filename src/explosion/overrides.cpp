@@ -573,6 +573,7 @@ DDStatement merged_dd(const DDStatement& base, const DDStatement& over) {
       .line_number = over.line_number,
       .output_refs = refs_from ? refs_from->output_refs : std::vector<std::shared_ptr<OutputStatement>>{},
       .written_dataset_name = name_from ? name_from->written_dataset_name : std::nullopt,
+      .in_stream_symbols = data_from ? data_from->in_stream_symbols : nullptr,
   };
 }
 

@@ -36,6 +36,7 @@ struct ExplosionRecord;
 struct ProcExpansionInfo;
 struct SQLDetectionResult;
 struct JESControlStatement;
+struct SymbolScope;     // symbols/substitution.hpp
 
 /// Marker for the value `true` of the keys "*" and "DATA".
 struct Flag {
@@ -97,6 +98,10 @@ struct DDStatement {
   /// The dataset name as written, when symbol substitution changed it
   /// ("&HLQ..LOAD" for a `dataset_name` of "PROD.LOAD"); nothing otherwise.
   std::optional<std::string> written_dataset_name;
+  /// Where the symbols of its in-stream data take their values from, when its
+  /// SYMBOLS= parameter asks for them to be substituted (set by the parse; see
+  /// in_stream_text); null otherwise. `inline_data` itself stays as written.
+  std::shared_ptr<const SymbolScope> in_stream_symbols;
 
   /// DISP sub-parameters upper-cased in position order (status, normal,
   /// abnormal); an omitted position is "", and an absent DISP gives no tokens.
