@@ -1,16 +1,18 @@
 // Parse entry: records, continuation merging, statements, job assembly, passes.
 #include "corvane/frontend/parser.hpp"
 
-#include "corvane/base/text.hpp"
 #include "corvane/reading/records.hpp"
 #include "sources/text_job.hpp"
 
 namespace corvane {
 
-namespace {
+std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
+  // Text is parsed where the Source holds it; a path or a stream is read first.
+  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
+  return detail::parse_jcl_text(read_source(source), options);
+}
 
-// The parse of a text that is UTF-8.
-std::shared_ptr<Job> parse_utf8_text(std::string_view text, const ParseOptions& options) {
+std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
   return detail::read_text_job(input_text(text),
                                {.strict_mode = options.strict_mode,
                                 .proc_base_path = options.proc_base_path,
@@ -24,23 +26,6 @@ std::shared_ptr<Job> parse_utf8_text(std::string_view text, const ParseOptions& 
                                 .max_procedure_total_bytes = options.max_procedure_total_bytes,
                                 .max_library_lookups = options.max_library_lookups,
                                 .library_lookups = options.library_lookups});
-}
-
-}  // namespace
-
-std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  // Text is parsed where the Source holds it; a path or a stream is read
-  // (and decoded) first.
-  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
-  return parse_utf8_text(read_source(source), options);
-}
-
-std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
-  // Text that is not UTF-8 is read as Latin-1, once, here, as a file's bytes
-  // are: everything after the parse (in-stream data and the profiles that read
-  // it included) sees UTF-8 only.
-  if (text::is_valid_utf8(text)) return parse_utf8_text(text, options);
-  return parse_utf8_text(text::latin1_to_utf8(text), options);
 }
 
 }  // namespace corvane

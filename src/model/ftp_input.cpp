@@ -315,8 +315,10 @@ bool ftp_host_in_parm(const Step& step) {
 
 std::string_view ftp_input_ddname(const Step& step) { return step.get_dd("INPUT") ? "INPUT" : "SYSIN"; }
 
-std::string mask_ftp_logins(const Step& step, std::string_view ddname, std::string_view data) {
-  const std::string_view program = step.program ? std::string_view(*step.program) : std::string_view();
+std::string mask_ftp_logins(const Step& step, std::string_view ddname, std::string_view data,
+                            std::optional<std::string_view> given_program) {
+  const std::string_view program =
+      given_program ? *given_program : step.program ? std::string_view(*step.program) : std::string_view();
   if (text::iequals(program, "FTP")) return mask_ftp_input(data, ftp_host_in_parm(step));
   if (!is_tso_batch(program)) return std::string(data);
   if (text::iequals(ddname, "SYSTSIN")) return masked_systsin(data);

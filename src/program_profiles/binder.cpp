@@ -24,16 +24,16 @@ struct Patterns {
 
 // The binder's control statements: SYSIN's in-stream data, else SYSLIN's
 // (a link step often reads its statements behind the object on SYSLIN).
-std::string_view _control_text(const Step& step) {
-  const std::string_view sysin = profiles::dd_inline_data(step, "SYSIN");
-  return sysin.empty() ? profiles::dd_inline_data(step, "SYSLIN") : sysin;
+std::string _control_text(const Step& step) {
+  std::string sysin = profiles::control_text(step, "SYSIN");
+  return sysin.empty() ? profiles::control_text(step, "SYSLIN") : sysin;
 }
 
 }  // namespace
 
 ProgramAnalysis BinderProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view control = _control_text(step);
+  const std::string control = _control_text(step);
 
   std::vector<std::string> notes;
   std::vector<std::string> includes;

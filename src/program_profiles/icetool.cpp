@@ -36,9 +36,9 @@ struct Patterns {
 };
 
 // ICETOOL's operators: TOOLIN's in-stream data, else SYSIN's.
-std::string_view _toolin_text(const Step& step) {
-  const std::string_view toolin = profiles::dd_inline_data(step, "TOOLIN");
-  return toolin.empty() ? _sysin_text(step) : toolin;
+std::string _toolin_text(const Step& step) {
+  std::string toolin = profiles::control_text(step, "TOOLIN");
+  return toolin.empty() ? profiles::control_text(step, "SYSIN") : toolin;
 }
 
 // "FROM(a,b)" of the names `pattern` finds in `tail`, or "" when it finds none.
@@ -53,7 +53,7 @@ std::string operand_part(const Pattern& pattern, std::string_view keyword, std::
 
 ProgramAnalysis ICETOOLProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view control = _toolin_text(step);
+  const std::string control = _toolin_text(step);
 
   std::vector<std::string> notes;
   re.OPERATOR_LINE.for_each(control, [&](const Hit& hit) {

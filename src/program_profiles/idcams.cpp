@@ -16,7 +16,6 @@ namespace corvane {
 namespace {
 
 using profiles::Command;
-using profiles::Encoding;
 using profiles::kIgnoreCase;
 using profiles::Pattern;
 
@@ -24,14 +23,15 @@ struct Patterns {
   Pattern NAME_PARAM{R"(NAME\s*\(\s*([A-Z0-9.@#$\-']+)\s*\))", kIgnoreCase};
 };
 
-enum class Verb { kDelete, kDefine, kRepro, kAlter, kListcat, kNone };
+enum class Verb { kDelete, kDefine, kRepro, kPrint, kAlter, kListcat, kNone };
 
 // The commands the profile reads, under every name IDCAMS accepts for them.
-constexpr std::array<std::pair<std::string_view, Verb>, 9> VERBS{{{"DELETE", Verb::kDelete},
+constexpr std::array<std::pair<std::string_view, Verb>, 10> VERBS{{{"DELETE", Verb::kDelete},
                                                                   {"DEL", Verb::kDelete},
                                                                   {"DEFINE", Verb::kDefine},
                                                                   {"DEF", Verb::kDefine},
                                                                   {"REPRO", Verb::kRepro},
+                                                                  {"PRINT", Verb::kPrint},
                                                                   {"ALTER", Verb::kAlter},
                                                                   {"ALT", Verb::kAlter},
                                                                   {"LISTCAT", Verb::kListcat},
@@ -78,26 +78,22 @@ bool is_name_byte(char c) noexcept {
 // a time.
 class OperandReader {
  public:
-  OperandReader(std::string_view operands, Encoding encoding) : text_(operands), encoding_(encoding) {}
+  explicit OperandReader(std::string_view operands) : text_(operands) {}
 
-  void skip_space() {
-    while (pos_ < text_.size()) {
-      const std::size_t n = profiles::space_len_at(text_, pos_, encoding_);
-      if (n == 0) break;
-      pos_ += n;
-    }
-  }
+  void skip_space() { pos_ = text::skip_space(text_, pos_); }
   bool at(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
   void advance() { ++pos_; }
 
   // An object name: its name characters, then a member in parentheses, which
-  // is passed over.
-  std::string_view name() {
+  // goes to `member` when it is given.
+  std::string_view name(std::string_view* member = nullptr) {
     const std::size_t begin = pos_;
     while (pos_ < text_.size() && is_name_byte(text_[pos_])) ++pos_;
     const std::string_view found = text_.substr(begin, pos_ - begin);
     if (!found.empty() && at('(')) {
       const std::size_t close = text_.find(')', pos_);
+      const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+      if (member) *member = text::strip(text_.substr(pos_ + 1, end - pos_ - 1));
       pos_ = close == std::string_view::npos ? text_.size() : close + 1;
     }
     return found;
@@ -114,17 +110,28 @@ class OperandReader {
 
  private:
   std::string_view text_;
-  Encoding encoding_;
   std::size_t pos_ = 0;
 };
 
+// One entry a DELETE names: a dataset, or a member of a library.
+struct DeleteEntry {
+  std::string name;
+  std::string member;  ///< "" for a whole dataset
+};
+
 // The entries a DELETE names: one name, or each name of a parenthesised list.
-std::vector<std::string> delete_entries(OperandReader& in) {
-  std::vector<std::string> names;
+std::vector<DeleteEntry> delete_entries(OperandReader& in) {
+  std::vector<DeleteEntry> entries;
+  const auto entry = [&] {
+    std::string_view member;
+    const std::string_view name = in.name(&member);
+    if (!name.empty()) entries.push_back({_strip_quotes(name), _strip_quotes(member)});
+    return !name.empty();
+  };
   in.skip_space();
   if (!in.at('(')) {
-    if (const std::string_view name = in.name(); !name.empty()) names.push_back(_strip_quotes(name));
-    return names;
+    entry();
+    return entries;
   }
   in.advance();
   while (true) {
@@ -133,42 +140,71 @@ std::vector<std::string> delete_entries(OperandReader& in) {
       in.advance();
       continue;
     }
-    const std::string_view name = in.name();
-    if (name.empty()) break;  // ")" or anything that is not a name ends the list
-    names.push_back(_strip_quotes(name));
+    if (!entry()) break;  // ")" or anything that is not a name ends the list
   }
-  return names;
+  return entries;
+}
+
+// What the DD of a file operand (INFILE(DD1/password ...)) names: its
+// dataset (or what it stands for), "DD NAME" when the step has no such DD.
+std::string file_dataset(const Step& step, std::string_view value) {
+  const std::string ddname = text::upper_ascii(text::split_once_ws(value.substr(0, value.find('/'))).first);
+  if (!step.get_dd(ddname)) return "DD " + ddname;
+  return profiles::dd_description(step, ddname);
+}
+
+// The dataset a data-set operand (INDATASET(A.B/password ...)) names.
+std::string dataset_operand(std::string_view value) {
+  return _strip_quotes(text::split_once_ws(value.substr(0, value.find('/'))).first);
+}
+
+// The input and output a REPRO or PRINT names: INDATASET (IDS) or the
+// dataset of the DD that INFILE (IFILE) names, and the same for OUTDATASET
+// (ODS) and OUTFILE (OFILE); "" for one it does not name.
+std::pair<std::string, std::string> copy_datasets(const Step& step, std::string_view operands) {
+  std::string in;
+  std::string out;
+  profiles::OperandScan scan{operands};
+  while (const auto keyword = scan.keyword()) {
+    const auto value = scan.value();
+    if (!value) continue;
+    const std::string word = text::upper_ascii(*keyword);
+    if (word == "INDATASET" || word == "IDS") in = dataset_operand(*value);
+    if (word == "INFILE" || word == "IFILE") in = file_dataset(step, *value);
+    if (word == "OUTDATASET" || word == "ODS") out = dataset_operand(*value);
+    if (word == "OUTFILE" || word == "OFILE") out = file_dataset(step, *value);
+  }
+  return {std::move(in), std::move(out)};
 }
 
 }  // namespace
 
 ProgramAnalysis IDCAMSProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view text = _sysin_text(step);
-  const Encoding encoding = profiles::encoding_of(text);
+  const std::string text = profiles::control_text(step, "SYSIN");
   const std::vector<Command> commands =
-      profiles::commands_of(text, encoding, [](std::string_view word) { return verb_of(word) != Verb::kNone; });
+      profiles::commands_of(text, [](std::string_view word) { return verb_of(word) != Verb::kNone; });
 
-  std::vector<std::string> deletes;
+  std::vector<DeleteEntry> deletes;
   std::vector<std::string> defines;
+  std::vector<std::string> copies;  // REPRO and PRINT, in text order
   std::vector<std::string> alters;
-  bool repro = false;
   bool listcat = false;
   for (const Command& command : commands) {
     // A command's operands run to the next command, over continued records.
     const std::string operands =
-        profiles::without_continuations(text.substr(command.operands, command.end - command.operands), encoding);
-    OperandReader in{operands, encoding};
+        profiles::without_continuations(std::string_view(text).substr(command.operands, command.end - command.operands));
+    OperandReader in{operands};
     switch (verb_of(text::upper_ascii(command.word))) {
       case Verb::kDelete:
-        for (auto& name : delete_entries(in)) deletes.push_back(std::move(name));
+        for (auto& entry : delete_entries(in)) deletes.push_back(std::move(entry));
         break;
       case Verb::kDefine: {
         in.skip_space();
         const std::string kind = text::upper_ascii(in.word());
         for (const auto& [word, shown_kind] : DEFINE_KINDS) {
           if (word != kind) continue;
-          const auto name_hit = re.NAME_PARAM.search(operands, encoding, in.position());
+          const auto name_hit = re.NAME_PARAM.search(operands, in.position());
           defines.push_back(
               fmt::format("IDCAMS DEFINE {} {}", shown_kind, name_hit ? _strip_quotes(name_hit->text(1)) : "(unknown)"));
           break;
@@ -179,9 +215,19 @@ ProgramAnalysis IDCAMSProfile::analyze(const Step& step) const {
         in.skip_space();
         if (const std::string_view name = in.name(); !name.empty()) alters.push_back("IDCAMS ALTER " + _strip_quotes(name));
         break;
-      case Verb::kRepro:
-        repro = true;
+      case Verb::kRepro: {
+        const auto [from, to] = copy_datasets(step, operands);
+        copies.push_back(from.empty() && to.empty()
+                             ? std::string("IDCAMS REPRO (copy INFILE -> OUTFILE)")
+                             : fmt::format("IDCAMS REPRO {} -> {}", from.empty() ? "(unknown)" : from,
+                                           to.empty() ? "(unknown)" : to));
         break;
+      }
+      case Verb::kPrint: {
+        const std::string from = copy_datasets(step, operands).first;
+        copies.push_back(from.empty() ? std::string("IDCAMS PRINT") : "IDCAMS PRINT " + from);
+        break;
+      }
       case Verb::kListcat:
         listcat = true;
         break;
@@ -192,16 +238,21 @@ ProgramAnalysis IDCAMSProfile::analyze(const Step& step) const {
 
   std::vector<DatasetEvent> events;
   std::vector<std::string> notes;
-  for (const auto& name : deletes) {
+  for (const auto& [name, member] : deletes) {
+    // Deleting a member changes the library, not the catalog.
+    if (!member.empty()) {
+      notes.push_back(fmt::format("IDCAMS DELETE member {} of {}", member, name));
+      continue;
+    }
     events.push_back(profiles::control_statement_event(step, "DELETE", "OLD", "DELETE"));
-    notes.push_back("IDCAMS DELETE " + profiles::shown(name));
+    notes.push_back("IDCAMS DELETE " + name);
   }
   for (const auto& note : defines) {
     events.push_back(profiles::control_statement_event(step, "ALLOCATE", "NEW", "CATLG"));
-    notes.push_back(profiles::shown(note));
+    notes.push_back(note);
   }
-  if (repro) notes.emplace_back("IDCAMS REPRO (copy INFILE -> OUTFILE)");
-  for (const auto& note : alters) notes.push_back(profiles::shown(note));
+  notes.insert(notes.end(), copies.begin(), copies.end());
+  notes.insert(notes.end(), alters.begin(), alters.end());
   if (listcat) notes.emplace_back("IDCAMS LISTCAT");
 
   std::string summary = profiles::mutations_summary("IDCAMS", events.size(), notes.size());

@@ -24,7 +24,7 @@ struct Patterns {
 
 ProgramAnalysis IEBDGProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view text = _sysin_text(step);
+  const std::string text = profiles::control_text(step, "SYSIN");
   std::vector<std::string> notes;
   re.DSD.for_each(text, [&](const Hit& hit) { notes.push_back("DSD DDNAME=" + std::string(hit.text(1))); });
   std::vector<std::string> fields;

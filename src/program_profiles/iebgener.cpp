@@ -106,7 +106,7 @@ ProgramAnalysis IEBCOPYProfile::analyze(const Step& step) const {
   // IEBCOPY names its input and output DDs on its COPY statements; without
   // them it copies SYSUT1 to SYSUT2.
   const auto& re = profiles::built_once<Patterns>();
-  const std::string control = without_columns_72_on(_sysin_text(step));
+  const std::string control = without_columns_72_on(profiles::control_text(step, "SYSIN"));
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
   std::set<std::pair<bool, std::string>> seen;  // each DD once on each side

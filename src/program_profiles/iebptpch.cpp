@@ -24,7 +24,7 @@ struct Patterns {
 
 ProgramAnalysis IEBPTPCHProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view text = _sysin_text(step);
+  const std::string text = profiles::control_text(step, "SYSIN");
   std::vector<std::string> notes;
   if (const auto mode = re.MODE.search(text)) notes.push_back(text::upper_ascii(mode->text(1)));
   re.MEMBER.for_each(text, [&](const Hit& hit) { notes.push_back("MEMBER " + std::string(hit.text(1))); });

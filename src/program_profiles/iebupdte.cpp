@@ -22,7 +22,7 @@ struct Patterns {
 }  // namespace
 
 ProgramAnalysis IEBUPDTEProfile::analyze(const Step& step) const {
-  const std::string_view text = _sysin_text(step);
+  const std::string text = profiles::control_text(step, "SYSIN");
   std::vector<std::string> notes;
   profiles::built_once<Patterns>().CTL.for_each(text, [&](const Hit& hit) {
     std::string note = text::upper_ascii(hit.text(1));

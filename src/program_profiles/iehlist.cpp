@@ -22,7 +22,7 @@ struct Patterns {
 
 ProgramAnalysis IEHLISTProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view text = _sysin_text(step);
+  const std::string text = profiles::control_text(step, "SYSIN");
   std::vector<std::string> notes;
   re.LISTVTOC.for_each(text, [&](const Hit& hit) { notes.push_back("LISTVTOC VOL=" + std::string(hit.text(1))); });
   re.LISTPDS.for_each(text, [&](const Hit& hit) { notes.push_back("LISTPDS DSNAME=" + std::string(hit.text(1))); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane/base/text.hpp"
+#include "corvane/model/ftp_input.hpp"
 #include "corvane/program_profiles/invoked.hpp"
 #include "program_profiles/profile_support.hpp"
 
@@ -24,58 +25,14 @@ struct Patterns {
   Pattern BIND{R"(\bBIND\s+(?:PACKAGE|PLAN)\b)", kIgnoreCase};
 };
 
-// True when `operands` of a TSO FTP command name the host: then the input
-// that follows begins with the user id.
-bool names_host(std::string_view operands) {
-  const auto [word, rest] = text::split_once_ws(operands);
-  return !word.empty() && word.front() != '(' && word.front() != '-';
-}
-
-// SYSTSIN with the FTP client's input masked: from each FTP command on, the
-// records that follow it are FTP input. Sets `host_given` from the first FTP
-// command; returns nothing when SYSTSIN runs no FTP.
-std::optional<std::string> masked_systsin(std::string_view systsin, bool& host_given) {
-  std::optional<std::string> out;
-  std::size_t segment = std::string_view::npos;  // where the current FTP input begins
-  bool segment_host = false;
-  const auto flush = [&](std::size_t end) {
-    if (segment == std::string_view::npos) return;
-    out->append(profiles::mask_ftp_input(systsin.substr(segment, end - segment), segment_host));
-  };
-  for (std::size_t begin = 0; begin <= systsin.size();) {
-    std::size_t end = systsin.find('\n', begin);
-    const std::size_t next = end == std::string_view::npos ? systsin.size() + 1 : end + 1;
-    if (end == std::string_view::npos) end = systsin.size();
-    const auto [word, operands] = text::split_once_ws(systsin.substr(begin, end - begin));
-    if (text::iequals(word, "FTP")) {
-      if (!out) {
-        out.emplace(systsin.substr(0, begin));
-        host_given = names_host(operands);
-      } else {
-        flush(begin);
-      }
-      out->append(systsin.substr(begin, std::min(next, systsin.size()) - begin));
-      segment = std::min(next, systsin.size());
-      segment_host = names_host(operands);
-    }
-    begin = next;
-  }
-  flush(systsin.size());
-  return out;
-}
-
-// The control text of the step, as collect_control_text joins it, with any
-// FTP password masked: an FTP command in SYSTSIN reads its input from the
-// records after it, or from the step's INPUT or SYSIN DD.
+// The control text of the step, as collect_control_text joins it, each DD's
+// text with any FTP login masked: an FTP command in SYSTSIN reads its input
+// from the records after it, or from the step's INPUT or SYSIN DD.
 std::string tso_control_text(const Step& step) {
-  const std::string_view systsin = profiles::dd_inline_data(step, "SYSTSIN");
-  bool host_given = false;
-  const auto masked = masked_systsin(systsin, host_given);
-  if (!masked) return collect_control_text(step);
   std::vector<std::string> parts;
-  if (!masked->empty()) parts.push_back(*masked);
-  if (const std::string_view sysin = profiles::dd_inline_data(step, "SYSIN"); !sysin.empty()) {
-    parts.push_back(profiles::mask_ftp_input(sysin, host_given));
+  for (const std::string_view ddname : {"SYSTSIN", "SYSIN"}) {
+    std::string data = profiles::control_text(step, ddname);
+    if (!data.empty()) parts.push_back(mask_ftp_logins(step, ddname, data, IKJEFT01Profile::PROGRAM_NAMES[0]));
   }
   return profiles::join(parts, "\n");
 }

@@ -47,9 +47,11 @@ std::optional<std::string> _resolve_call_target(const Patterns& re, std::string_
 
 }  // namespace
 
-std::vector<InvokedProgram> extract_invoked_programs(std::string_view text) {
+std::vector<InvokedProgram> extract_invoked_programs(std::string_view written) {
   std::vector<InvokedProgram> programs;
-  if (text.empty()) return programs;
+  if (written.empty()) return programs;
+  std::string decoded;
+  const std::string_view text = profiles::as_utf8(written, decoded);
   const auto& re = profiles::built_once<Patterns>();
   std::unordered_set<std::string> seen;
   const auto add = [&](std::string_view name, const char* via) {
@@ -69,8 +71,8 @@ std::vector<InvokedProgram> extract_invoked_programs(std::string_view text) {
 std::string collect_control_text(const Step& step) {
   std::vector<std::string> parts;
   for (const std::string_view ddname : {"SYSTSIN", "SYSIN"}) {
-    const std::string_view data = profiles::dd_inline_data(step, ddname);
-    if (!data.empty()) parts.emplace_back(data);
+    std::string data = profiles::control_text(step, ddname);
+    if (!data.empty()) parts.push_back(std::move(data));
   }
   return profiles::join(parts, "\n");
 }

@@ -1,4 +1,4 @@
-// Patterns over control text, run on RE2, and the two ways a text is read.
+// Patterns over control text, run on RE2.
 #include "program_profiles/patterns.hpp"
 
 #include <fmt/format.h>
@@ -18,13 +18,11 @@ namespace {
 constexpr std::string_view kSpaceClass =
     R"(\x{9}-\x{d}\x{1c}-\x{20}\x{85}\x{a0}\x{1680}\x{2000}-\x{200a}\x{2028}\x{2029}\x{202f}\x{205f}\x{3000})";
 
-// The same set as RE2 takes it over Latin-1 bytes: its members up to U+00FF.
-constexpr std::string_view kLatin1SpaceClass = R"(\x{9}-\x{d}\x{1c}-\x{20}\x{85}\x{a0})";
-
 // Rewrites the escapes whose meaning differs between the profiles' pattern
 // language and RE2: "\s"/"\S" become the library's white space (RE2's own
 // "\s" knows six ASCII characters), "\d" any decimal digit.
-std::string to_re2_syntax(std::string_view pattern, std::string_view space_class) {
+std::string to_re2_syntax(std::string_view pattern) {
+  constexpr std::string_view space_class = kSpaceClass;
   std::string out;
   out.reserve(pattern.size() + 64);
   bool in_class = false;
@@ -61,35 +59,24 @@ std::string to_re2_syntax(std::string_view pattern, std::string_view space_class
 
 re2::StringPiece piece(std::string_view s) noexcept { return {s.data(), s.size()}; }
 
-// A byte of Latin-1 white space: the ASCII members, NEL (0x85) and NBSP (0xA0),
-// as the Latin-1 engine's class holds them (code points above 0xFF drop out).
-bool is_latin1_space(unsigned char b) noexcept { return text::detail::is_ascii_space(b) || b == 0x85 || b == 0xA0; }
-
 }  // namespace
 
-Encoding encoding_of(std::string_view text) noexcept {
-  return text::is_valid_utf8(text) ? Encoding::kUtf8 : Encoding::kLatin1;
+std::string_view as_utf8(std::string_view text, std::string& storage) {
+  if (text::is_valid_utf8(text)) return text;
+  storage = text::latin1_to_utf8(text);
+  return storage;
 }
 
-std::size_t space_len_at(std::string_view text, std::size_t pos, Encoding encoding) noexcept {
-  if (encoding == Encoding::kLatin1) return is_latin1_space(static_cast<unsigned char>(text[pos])) ? 1 : 0;
-  return text::space_len_at(text, pos);
-}
-
-std::size_t char_len(std::string_view text, std::size_t pos, Encoding encoding) noexcept {
-  return encoding == Encoding::kLatin1 ? 1 : text::char_len_at(text, pos);
-}
-
-std::string join_words(std::string_view text, Encoding encoding) {
+std::string join_words(std::string_view text) {
   std::string out;
   bool gap = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (const std::size_t space = space_len_at(text, pos, encoding)) {
+    if (const std::size_t space = text::space_len_at(text, pos)) {
       gap = !out.empty();
       pos += space;
       continue;
     }
-    const std::size_t len = char_len(text, pos, encoding);
+    const std::size_t len = text::char_len_at(text, pos);
     if (gap) out += ' ';
     gap = false;
     out.append(text.substr(pos, len));
@@ -98,17 +85,11 @@ std::string join_words(std::string_view text, Encoding encoding) {
   return out;
 }
 
-std::string shown(std::string_view piece) {
-  if (text::is_valid_utf8(piece)) return std::string(piece);
-  return text::excerpt(piece, piece.size());
-}
-
 namespace {
 
-std::unique_ptr<re2::RE2> compile(const std::string& source, std::string_view pattern, RE2::Options::Encoding encoding) {
+std::unique_ptr<re2::RE2> compile(const std::string& source, std::string_view pattern) {
   RE2::Options options;
   options.set_log_errors(false);
-  options.set_encoding(encoding);
   auto re = std::make_unique<re2::RE2>(source, options);
   if (!re->ok()) throw std::invalid_argument(fmt::format("bad pattern {}: {}", pattern, re->error()));
   return re;
@@ -121,8 +102,7 @@ Pattern::Pattern(std::string_view pattern, PatternFlags flags) {
   if (flags & kIgnoreCase) prefix += 'i';
   if (flags & kMultiLine) prefix += 'm';
   if (!prefix.empty()) prefix = fmt::format("(?{})", prefix);
-  re_ = compile(prefix + to_re2_syntax(pattern, kSpaceClass), pattern, RE2::Options::EncodingUTF8);
-  latin1_ = compile(prefix + to_re2_syntax(pattern, kLatin1SpaceClass), pattern, RE2::Options::EncodingLatin1);
+  re_ = compile(prefix + to_re2_syntax(pattern), pattern);
   groups_ = re_->NumberOfCapturingGroups();
   if (groups_ > Hit::kMaxGroups) throw std::invalid_argument(fmt::format("too many groups in {}", pattern));
 }
@@ -130,15 +110,10 @@ Pattern::Pattern(std::string_view pattern, PatternFlags flags) {
 Pattern::~Pattern() = default;
 
 std::optional<Hit> Pattern::search(std::string_view text, std::size_t from, std::size_t to) const {
-  return search(text, encoding_of(text), from, to);
-}
-
-std::optional<Hit> Pattern::search(std::string_view text, Encoding encoding, std::size_t from, std::size_t to) const {
   if (to > text.size()) to = text.size();
   if (from > to) return std::nullopt;
   std::array<re2::StringPiece, Hit::kMaxGroups + 1> sub;
-  const re2::RE2& re = encoding == Encoding::kLatin1 ? *latin1_ : *re_;
-  if (!re.Match(piece(text), from, to, RE2::UNANCHORED, sub.data(), groups_ + 1)) return std::nullopt;
+  if (!re_->Match(piece(text), from, to, RE2::UNANCHORED, sub.data(), groups_ + 1)) return std::nullopt;
   Hit hit;
   hit.start_ = static_cast<std::size_t>(sub[0].data() - text.data());
   hit.end_ = hit.start_ + sub[0].size();
@@ -150,8 +125,7 @@ std::optional<Hit> Pattern::search(std::string_view text, Encoding encoding, std
 }
 
 bool Pattern::found_in(std::string_view text) const {
-  const re2::RE2& re = encoding_of(text) == Encoding::kLatin1 ? *latin1_ : *re_;
-  return re.Match(piece(text), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
+  return re_->Match(piece(text), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
 }
 
 std::vector<Hit> Pattern::find_all(std::string_view text) const {
@@ -160,10 +134,10 @@ std::vector<Hit> Pattern::find_all(std::string_view text) const {
   return hits;
 }
 
-std::size_t Pattern::next_position(std::string_view text, const Hit& hit, Encoding encoding) noexcept {
+std::size_t Pattern::next_position(std::string_view text, const Hit& hit) noexcept {
   if (hit.end() > hit.start()) return hit.end();
   if (hit.end() >= text.size()) return text.size() + 1;
-  return hit.end() + char_len(text, hit.end(), encoding);
+  return hit.end() + text::char_len_at(text, hit.end());
 }
 
 }  // namespace corvane::profiles

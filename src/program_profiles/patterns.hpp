@@ -10,11 +10,9 @@
 // under kMultiLine matches at the start of the text and after every "\n";
 // "\b" is an ASCII word boundary, which is what JCL keywords need.
 //
-// Control text kept from old members is not always UTF-8 (Latin-1 or code-page
-// leftovers). Such a text is read byte by byte, as Latin-1, so that every byte
-// is white space or not and no stray byte cuts a word or hides a statement; a
-// valid UTF-8 text is read as UTF-8. `shown` renders a piece of either kind
-// for a note.
+// The text is UTF-8: a parse decodes a text that is not (as Latin-1) where it
+// starts, and a profile reads a DD's data through control_text, which does the
+// same for a step built by hand, so each pattern is one compiled program.
 #pragma once
 
 #include <array>
@@ -48,31 +46,13 @@ constexpr bool is_word_byte(char c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-/// How a control text is read: as UTF-8, or byte by byte as Latin-1.
-enum class Encoding {
-  kUtf8,    ///< the text is valid UTF-8
-  kLatin1,  ///< the text holds a byte sequence that is not UTF-8
-};
+/// `text` as the patterns read it: itself when it is UTF-8, else its bytes
+/// decoded as Latin-1 into `storage`. A function that takes control text of
+/// its own decodes it so, once, where it starts reading.
+std::string_view as_utf8(std::string_view text, std::string& storage);
 
-/// kUtf8 for valid UTF-8, else kLatin1.
-Encoding encoding_of(std::string_view text) noexcept;
-
-/// The byte length of the white-space character at byte `pos` (< size) of
-/// `text` read in `encoding`, or 0 when it is not white space. Read as Latin-1,
-/// a byte is white space when its Latin-1 character is.
-std::size_t space_len_at(std::string_view text, std::size_t pos, Encoding encoding) noexcept;
-
-/// `piece` as a note shows it: unchanged when it is valid UTF-8, else with the
-/// bytes that are not UTF-8 (and any non-printable character) escaped, so a
-/// note never carries a raw byte.
-std::string shown(std::string_view piece);
-
-/// The words of `text` read in `encoding`, joined by one blank.
-std::string join_words(std::string_view text, Encoding encoding);
-
-/// The byte length of the character at byte `pos` (< size) of `text` read in
-/// `encoding`.
-std::size_t char_len(std::string_view text, std::size_t pos, Encoding encoding) noexcept;
+/// The words of `text`, joined by one blank.
+std::string join_words(std::string_view text);
 
 /// The flags of a pattern that finds statements in control text: a keyword in
 /// either case, at the start of a line.
@@ -117,13 +97,7 @@ class Pattern {
   /// The first hit that begins at or after byte `from` and ends at or before
   /// byte `to` (the text's end by default), or nothing. The text before `from`
   /// still counts for "^" and "\b", as it does for a search that starts there.
-  /// The text is read in its own encoding (encoding_of).
   std::optional<Hit> search(std::string_view text, std::size_t from = 0, std::size_t to = std::string_view::npos) const;
-
-  /// As above, the text read in `encoding`: for a caller that searches one
-  /// text many times and tells its encoding once.
-  std::optional<Hit> search(std::string_view text, Encoding encoding, std::size_t from = 0,
-                            std::size_t to = std::string_view::npos) const;
 
   /// True when the pattern has a hit anywhere in `text`.
   bool found_in(std::string_view text) const;
@@ -131,13 +105,12 @@ class Pattern {
   /// Calls `fn(hit)` for every non-overlapping hit, left to right.
   template <class Fn>
   void for_each(std::string_view text, Fn&& fn) const {
-    const Encoding encoding = encoding_of(text);
     std::size_t pos = 0;
     while (pos <= text.size()) {
-      const auto hit = search(text, encoding, pos);
+      const auto hit = search(text, pos);
       if (!hit) return;
       fn(*hit);
-      pos = next_position(text, *hit, encoding);
+      pos = next_position(text, *hit);
     }
   }
 
@@ -147,10 +120,9 @@ class Pattern {
  private:
   /// Where the scan goes on after `hit`: its end, or one character further for
   /// an empty hit, so that a scan always advances.
-  static std::size_t next_position(std::string_view text, const Hit& hit, Encoding encoding) noexcept;
+  static std::size_t next_position(std::string_view text, const Hit& hit) noexcept;
 
   std::unique_ptr<re2::RE2> re_;
-  std::unique_ptr<re2::RE2> latin1_;  // the same pattern over bytes
   int groups_ = 0;
 };
 

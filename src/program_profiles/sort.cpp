@@ -29,7 +29,7 @@ struct Patterns {
 
 ProgramAnalysis SortProfile::analyze(const Step& step) const {
   const auto& re = profiles::built_once<Patterns>();
-  const std::string_view control = _sysin_text(step);
+  const std::string control = profiles::control_text(step, "SYSIN");
 
   std::vector<std::string> notes;
   const std::pair<const Pattern*, const char*> clauses[] = {

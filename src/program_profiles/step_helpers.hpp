@@ -19,8 +19,14 @@ namespace corvane::profiles {
 /// DD or it names no dataset.
 std::string_view dd_dataset_name(const Step& step, std::string_view ddname);
 
-/// The in-stream data of the step's DD `ddname`, or "" when it has none.
-std::string_view dd_inline_data(const Step& step, std::string_view ddname);
+/// The step's DD `ddname` and the unnamed DDs that follow it: the DDs of its
+/// concatenation, in order; empty when the step has no such DD.
+std::vector<const DDStatement*> concatenation(const Step& step, std::string_view ddname);
+
+/// The in-stream data of the step's DD `ddname` as the program reads it: the
+/// in_stream_text of every DD of its concatenation that has some, joined by
+/// line ends; "" when there is none.
+std::string control_text(const Step& step, std::string_view ddname);
 
 /// The step's program name as written, or `fallback` when it has none.
 std::string program_or(const Step& step, std::string_view fallback);
@@ -40,19 +46,23 @@ DatasetEvent control_statement_event(const Step& step, std::string action, std::
 /// written, else "PATH=...", "SYSOUT=...", "DUMMY" or "in-stream data", else
 /// "NAME DD without a dataset"; "no NAME DD" when the step has no such DD.
 std::string dd_description(const Step& step, std::string_view ddname);
+/// The same for `dd`, a DD of the step's DD `ddname` (a member of its concatenation).
+std::string dd_description(const DDStatement& dd, std::string_view ddname);
 
 /// The event of a program reading the step's DD `ddname`: shared (its own DISP
 /// status, "SHR" when it has none); nothing when the DD names no dataset.
 std::optional<DatasetEvent> read_event(const Step& step, std::string_view ddname);
+/// The same for `dd`, a DD of the step's DD `ddname` (a member of its concatenation).
+std::optional<DatasetEvent> read_event(const Step& step, const DDStatement& dd, std::string_view ddname);
 
 /// The event of a program writing the step's DD `ddname`: the action of its
 /// DISP status (ALLOCATE for NEW or none, OPEN_EXCLUSIVE for OLD, OPEN_SHARED
 /// for SHR, EXTEND for MOD); nothing when the DD names no dataset.
 std::optional<DatasetEvent> write_event(const Step& step, std::string_view ddname);
 
-/// The events of a copy from SYSUT1 to SYSUT2 (read_event, write_event). When
-/// `notes` is given, "reads " and "writes " with each present DD's description
-/// go with them.
+/// The events of a copy from SYSUT1 to SYSUT2 (read_event of every DD of the
+/// SYSUT1 concatenation, write_event). When `notes` is given, "reads " and
+/// "writes " with each present DD's description go with them.
 std::vector<DatasetEvent> copy_flow_events(const Step& step, std::vector<std::string>* notes = nullptr);
 
 }  // namespace corvane::profiles

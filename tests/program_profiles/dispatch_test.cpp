@@ -202,8 +202,8 @@ TEST(AnalyzeJob, NoFtpPasswordReachesAnyAnalysis) {
     ASSERT_EQ(results.size(), 3u);
     // In-stream data keeps no line end after its last record.
     const std::string masked = c.masked.ends_with('\n') ? c.masked.substr(0, c.masked.size() - 1) : c.masked;
-    EXPECT_EQ(results[0].analysis.raw_control, masked);
-    EXPECT_EQ(results[1].analysis.raw_control, "FTP (EXIT\n" + masked);
+    EXPECT_EQ(results[0].analysis.raw_control, testing::as_read(masked));
+    EXPECT_EQ(results[1].analysis.raw_control, "FTP (EXIT\n" + testing::as_read(masked));
     for (const auto& [step, analysis] : results) {
       for (const auto& field : strings_of(analysis)) {
         for (const auto& secret : c.secrets) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/text.hpp"
+
 namespace corvane::testing {
 
 // Every login form: the masked control text, and the passwords that must not
@@ -58,9 +60,22 @@ inline const std::vector<LoginCase>& ftp_logins() {
      "USER \xe9" "bob ********\nQUIT\n", {"pw24"}},
     {"lone CR line ends", "OPEN h\rUSER bob pw25\rPASS pw26\rQUIT\r",
      "OPEN h\rUSER bob ********\rPASS ********\rQUIT\r", {"pw25", "pw26"}},
-    {"a NUL inside the user id", "USER b\0b pw27\nQUIT\n"s, "USER b\0b ********\nQUIT\n"s, {"pw27"}},
+    {"a NUL after the user id is a blank: what follows it is masked", "USER b\0b pw27\nQUIT\n"s,
+     "USER b\0********\nQUIT\n"s, {"pw27"}},
+    {"a NUL between the user id and the password", "USER clerk\0Quartz77\nQUIT\n"s,
+     "USER clerk\0********\nQUIT\n"s, {"Quartz77"}},
+    {"a tab between the user id and the password", "USER clerk\tQuartz78\nQUIT\n", "USER clerk\t********\nQUIT\n",
+     {"Quartz78"}},
+    {"control characters between the words of a bare login", "ftp.example.com\nbob\x01pw28\x7f\nQUIT\n",
+     "ftp.example.com\n********\nQUIT\n", {"pw28"}},
   };
   return cases;
+}
+
+/// A masked control text as a profile returns it: a profile reads a text that
+/// is not UTF-8 decoded as Latin-1.
+inline std::string as_read(const std::string& text) {
+  return text::is_valid_utf8(text) ? text : text::latin1_to_utf8(text);
 }
 
 }  // namespace corvane::testing

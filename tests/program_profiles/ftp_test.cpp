@@ -50,7 +50,7 @@ TEST(FTPProfile, PasswordsAreMasked) {
   for (const auto& c : testing::ftp_logins()) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(mask_ftp_passwords(c.control), c.masked);
-    EXPECT_EQ(FTPProfile{}.analyze(*sysin_step(c.control)).raw_control, c.masked);
+    EXPECT_EQ(FTPProfile{}.analyze(*sysin_step(c.control)).raw_control, testing::as_read(c.masked));
   }
 }
 
@@ -89,10 +89,10 @@ TEST(FTPProfile, HostInTheParmMakesTheFirstRecordTheUserId) {
   }
 }
 
-TEST(FTPProfile, NotesQuoteBytesThatAreNotUtf8) {
+TEST(FTPProfile, BytesThatAreNotUtf8AreReadAsLatin1) {
   const auto a = FTPProfile{}.analyze(*sysin_step("OPEN h\xe9te.com\nUSER \xe9mile pw\nPUT caf\xe9.txt\n"));
-  EXPECT_EQ(a.notes, (std::vector<std::string>{"OPEN h\\xe9te.com", "USER \\xe9mile", "PUT caf\\xe9.txt"}));
-  EXPECT_EQ(a.raw_control, "OPEN h\xe9te.com\nUSER \xe9mile ********\nPUT caf\xe9.txt\n");
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"OPEN h\u00e9te.com", "USER \u00e9mile", "PUT caf\u00e9.txt"}));
+  EXPECT_EQ(a.raw_control, "OPEN h\u00e9te.com\nUSER \u00e9mile ********\nPUT caf\u00e9.txt\n");
   // Valid UTF-8 stays as written.
   EXPECT_EQ(FTPProfile{}.analyze(*sysin_step("OPEN h\u00e9te.com\n")).notes,
             (std::vector<std::string>{"OPEN h\u00e9te.com"}));

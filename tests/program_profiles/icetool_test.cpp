@@ -40,7 +40,8 @@ TEST(ICETOOLProfile, OperatorLines) {
     add_dd(*step, {.name = "TOOLIN", .data = c.line});
     const auto a = ICETOOLProfile{}.analyze(*step);
     EXPECT_EQ(a.notes, c.notes);
-    EXPECT_EQ(a.raw_control, c.line);
+    // The text as ICETOOL reads it: bytes that are not UTF-8 read as Latin-1.
+    EXPECT_EQ(a.raw_control, text::is_valid_utf8(c.line) ? c.line : text::latin1_to_utf8(c.line));
   }
 }
 

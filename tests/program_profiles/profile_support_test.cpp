@@ -29,35 +29,59 @@ TEST(Pattern, WhiteSpaceIsTheLibrarysAndCrossesLineEnds) {
                             "7"));  // an Arabic-Indic digit, then 7
 }
 
-TEST(Pattern, TextThatIsNotUtf8IsReadByteByByte) {
+TEST(ProfileSupport, ControlTextThatIsNotUtf8IsDecodedOnceAsLatin1) {
+  // Every pattern then reads one kind of text: a stray byte neither cuts a
+  // word nor hides a statement, and Latin-1 blanks are blanks.
   const Pattern p{R"(^\s*KEY\s+(\S+))", kMultiLine};
   const struct {
     const char* what;
-    std::string text;
+    std::string data;
     std::vector<std::string> groups;
   } cases[] = {
-      {"a Latin-1 letter inside a word", "KEY h\xe9te.com\n", {"h\xe9te.com"}},
-      {"a Latin-1 letter first", "KEY \xe9X\nKEY B", {"\xe9X", "B"}},
+      {"a Latin-1 letter inside a word", "KEY h\xe9te.com\n", {"h\u00e9te.com"}},
+      {"a Latin-1 letter first", "KEY \xe9X\nKEY B", {"\u00e9X", "B"}},
       {"a Latin-1 no-break space and NEL separate", "KEY\xa0" "A\x85" "B\nKEY\x85" "C", {"A", "C"}},
-      {"a stray byte between words", "\xa7 KEY A\n KEY\tB\xff\n", {"B\xff"}},
-      {"valid UTF-8 reads as UTF-8", "KEY \u00e9\u00a0X", {"\u00e9"}},
+      {"a stray byte between words", "\xa7 KEY A\n KEY\tB\xff\n", {"B\u00ff"}},
+      {"valid UTF-8 stays as it is", "KEY \u00e9\u00a0X", {"\u00e9"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(group_one(p, c.text), c.groups);
+    auto step = testing::sysin_step(c.data);
+    const std::string text = control_text(*step, "SYSIN");
+    EXPECT_EQ(group_one(p, text), c.groups);
+    EXPECT_EQ(*step->get_dd("SYSIN")->inline_data, c.data);  // the model keeps what was written
   }
-  EXPECT_EQ(encoding_of("A\xe9"), Encoding::kLatin1);
-  EXPECT_EQ(encoding_of("A\u00e9"), Encoding::kUtf8);
-  EXPECT_TRUE(Pattern(R"(^A\s+B$)", kNoFlags).found_in("A\xa0" "B"));
-  EXPECT_TRUE(Pattern(R"(^\d\S$)", kIgnoreCase).found_in("7\xe9"));
+  EXPECT_EQ(join_words(" A\u00a0B\u0085 "), "A B");
 }
 
-TEST(Pattern, NotesShowBytesThatAreNotUtf8Escaped) {
-  EXPECT_EQ(shown("h\xe9te"), "h\\xe9te");
-  EXPECT_EQ(shown("h\u00e9te"), "h\u00e9te");
-  EXPECT_EQ(shown("A\tB"), "A\tB");  // valid text keeps even a tab
-  EXPECT_EQ(join_words(" A\xa0\xe9  B\x85", Encoding::kLatin1), "A \xe9 B");
-  EXPECT_EQ(join_words(" A\u00a0B ", Encoding::kUtf8), "A B");
+TEST(ProfileSupport, ControlTextReadsAConcatenationWhole) {
+  auto step = testing::make_step();
+  testing::add_dd(*step, {.name = "SYSIN", .data = "ONE"});
+  testing::add_dd(*step, {.name = "", .dsn = "CTL.LIB(TWO)"});
+  testing::add_dd(*step, {.name = "", .data = "THREE\nFOUR"});
+  testing::add_dd(*step, {.name = "OTHER", .data = "FIVE"});
+  testing::add_dd(*step, {.name = "", .data = "SIX"});
+  EXPECT_EQ(control_text(*step, "SYSIN"), "ONE\nTHREE\nFOUR");
+  EXPECT_EQ(control_text(*step, "sysin"), "ONE\nTHREE\nFOUR");
+  EXPECT_EQ(control_text(*step, "OTHER"), "FIVE\nSIX");
+  EXPECT_EQ(control_text(*step, "NONE"), "");
+  EXPECT_EQ(concatenation(*step, "SYSIN").size(), 3u);
+}
+
+TEST(ProfileSupport, CommandsFollowThenAndElseOnTheirRecord) {
+  const auto words = [](std::string_view text) {
+    std::vector<std::string> out;
+    for (const Command& c : commands_of(text, [](std::string_view w) { return w == "DELETE" || w == "SET"; })) {
+      out.emplace_back(c.word);
+    }
+    return out;
+  };
+  EXPECT_EQ(words(" IF LASTCC = 0 THEN DELETE X\n ELSE DELETE Y\n"), (std::vector<std::string>{"DELETE", "DELETE"}));
+  EXPECT_EQ(words(" IF MAXCC > 4 -\n   THEN DELETE X\n"), (std::vector<std::string>{"DELETE"}));
+  EXPECT_EQ(words(" IF LASTCC = 0 THEN DO\n DELETE X\n END\n ELSE DO SET MAXCC = 0\n"),
+            (std::vector<std::string>{"DELETE", "SET"}));
+  EXPECT_EQ(words(" /* IF A THEN DELETE X */\n ELSEWHERE DELETE Y\n IFFY THEN DELETE Z\n"), (std::vector<std::string>{}));
+  EXPECT_EQ(words(" IF LASTCC = 0\n DELETE X\n"), (std::vector<std::string>{"DELETE"}));
 }
 
 TEST(Pattern, CaseAndLineFlags) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corvane/analysis/dataset_lifecycle.hpp"
+#include "corvane/base/text.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/program_profiles/base.hpp"
 
@@ -87,7 +88,8 @@ inline void expect_control_cases(const ProgramProfile& profile, std::string_view
     EXPECT_EQ(a.summary, c.summary);
     EXPECT_EQ(a.program, program);
     EXPECT_EQ(a.step_name, "STEP1");
-    EXPECT_EQ(a.raw_control, c.control);
+    // The text as the profile read it: UTF-8, a text that is not decoded as Latin-1.
+    EXPECT_EQ(a.raw_control, text::is_valid_utf8(c.control) ? c.control : text::latin1_to_utf8(c.control));
     EXPECT_TRUE(a.invoked_programs.empty());
   }
 }

@@ -27,6 +27,7 @@
 // where two masked parts overlap, one run of asterisks stands for both.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,11 @@ std::string_view ftp_input_ddname(const Step& step);
 /// program reads it) with every FTP login masked when the step runs the FTP
 /// client: every DD of a PGM=FTP step; for a TSO batch step (IKJEFT01, 1A, 1B)
 /// whose SYSTSIN runs the FTP command, SYSTSIN from each FTP command on and
-/// every other DD. Any other DD is `data` as it is. Every printer of in-stream
-/// data shows it through this function.
-std::string mask_ftp_logins(const Step& step, std::string_view ddname, std::string_view data);
+/// every other DD. Any other DD is `data` as it is. `program` is the program
+/// the step runs, its own `program` when not given (a profile gives the one it
+/// reads the step as). Every printer of in-stream data and every profile that
+/// reads FTP input shows it through this function.
+std::string mask_ftp_logins(const Step& step, std::string_view ddname, std::string_view data,
+                            std::optional<std::string_view> program = std::nullopt);
 
 }  // namespace corvane
