@@ -31,29 +31,6 @@ std::string jes_text(const corvane::JESControlStatement& jes) {
   return "/*" + jes.name + (jes.raw.empty() ? "" : " " + jes.raw);
 }
 
-// True when a record of `data` runs the FTP command (its first word).
-bool runs_ftp(const std::string& data) {
-  for (const auto& line : corvane::text::splitlines(data)) {
-    const auto first = corvane::text::split_once_ws(line).first;
-    if (corvane::text::upper_ascii(first) == "FTP") return true;
-  }
-  return false;
-}
-
-// In-stream data as it may be shown: an FTP login never in the clear. FTP's
-// own control is masked as its profile masks it; TSO batch that runs FTP has
-// the login in the records after the command, so that data is left to the
-// program analyses, which show it masked.
-std::string shown_data(const corvane::Step& step, const std::string& data) {
-  const std::string program = corvane::text::upper_ascii(step.program.value_or(""));
-  if (program == "FTP") return corvane::mask_ftp_passwords(data);
-  const auto& tso = corvane::IKJEFT01Profile::PROGRAM_NAMES;
-  if (std::find(tso.begin(), tso.end(), program) != tso.end() && runs_ftp(data)) {
-    return "  (TSO batch input that runs FTP: shown with its login masked under the program analyses)";
-  }
-  return data;
-}
-
 // The JES statements of a job in line order: those the library types and those it keeps generic.
 void print_jes_statements(std::ostream& os, const corvane::Job& job) {
   std::vector<std::pair<int, std::string>> lines;
@@ -147,11 +124,13 @@ int main(int argc, char** argv) {
     std::cout << "\n== job structure\n" << corvane::dump_job(*job);
 
     print_jes_statements(std::cout, *job);
+    // In-stream data as written, but never an FTP login in the clear,
+    // whichever DD (INPUT, SYSIN, SYSTSIN) holds it.
     for (const auto& step : corvane::iter_execution_steps(job->steps)) {
       for (const auto& dd : step->dd_statements) {
         if (!dd->inline_data) continue;
         std::cout << "\n== in-stream data of " << step->name << "." << dd->name << " (line " << dd->line_number
-                  << ")\n" << shown_data(*step, *dd->inline_data) << "\n";
+                  << ")\n" << corvane::mask_ftp_logins(*step, dd->name, *dd->inline_data) << "\n";
       }
     }
     if (!job->warnings.empty()) {

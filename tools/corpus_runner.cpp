@@ -39,6 +39,7 @@
 #include "corvane/frontend/parser.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/model/dump.hpp"
+#include "corvane/model/ftp_input.hpp"
 #include "corvane/assembly/jes_statements.hpp"
 
 namespace {
@@ -86,7 +87,8 @@ void dump_step_details(const std::vector<corvane::StepItem>& items, std::string&
     auto dd_details = [&](const corvane::DDStatement& dd) {
       out += "  DD " + dd.name + " " + std::to_string(dd.line_number) + "\n";
       for (const auto& c : dd.comments) out += "    comment " + c + "\n";
-      if (dd.inline_data) out += "    data <<" + *dd.inline_data + ">>\n";
+      // In-stream data as written, but never an FTP login in the clear.
+      if (dd.inline_data) out += "    data <<" + corvane::mask_ftp_logins(*step, dd.name, *dd.inline_data) + ">>\n";
     };
     for (const auto& dd : step->dd_statements) if (dd) dd_details(*dd);
     for (auto&& entry : step->dd_overrides) {

@@ -319,7 +319,16 @@ std::string mask_ftp_logins(const Step& step, std::string_view ddname, std::stri
                             std::optional<std::string_view> given_program) {
   const std::string_view program =
       given_program ? *given_program : step.program ? std::string_view(*step.program) : std::string_view();
+  // An override of a procedure call ("PSTEP.SYSIN") is read by a step of the
+  // procedure, whose program the call does not show.
+  const std::size_t dot = ddname.rfind('.');
+  if (dot != std::string_view::npos) ddname.remove_prefix(dot + 1);
   if (text::iequals(program, "FTP")) return mask_ftp_input(data, ftp_host_in_parm(step));
+  if (program.empty() && !given_program && step.is_procedure()) {
+    if (text::iequals(ddname, "SYSTSIN")) return masked_systsin(data);
+    const bool ftp_input = text::iequals(ddname, "INPUT") || text::iequals(ddname, "SYSIN");
+    return ftp_input ? mask_ftp_input(data, false) : std::string(data);
+  }
   if (!is_tso_batch(program)) return std::string(data);
   if (text::iequals(ddname, "SYSTSIN")) return masked_systsin(data);
   const auto host_given = tso_ftp_host_given(step);
