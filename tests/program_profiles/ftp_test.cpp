@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,41 @@ TEST(FTPProfile, NoPasswordAppearsInTheAnalysis) {
       for (const auto& note : a.notes) EXPECT_EQ(note.find(secret), std::string::npos) << secret;
       for (const auto& name : a.invoked_programs) EXPECT_EQ(name.find(secret), std::string::npos) << secret;
     }
+  }
+}
+
+TEST(FTPProfile, ReadsInputAndSysinOnlyWithoutInput) {
+  const struct {
+    const char* what;
+    std::vector<testing::DDSpec> dds;
+    std::vector<std::string> notes;
+    std::optional<std::string> raw_control;
+  } cases[] = {
+      {"INPUT alone",
+       {{.name = "INPUT", .data = "OPEN h1\nUSER bob pw1\nPUT a\n"}},
+       {"OPEN h1", "USER bob", "PUT a"},
+       "OPEN h1\nUSER bob ********\nPUT a\n"},
+      {"INPUT over SYSIN",
+       {{.name = "SYSIN", .data = "OPEN h2\nGET b\n"}, {.name = "INPUT", .data = "OPEN h1\nann pw2\nPUT a\n"}},
+       {"OPEN h1", "PUT a"},
+       "OPEN h1\nann ********\nPUT a\n"},
+      {"SYSIN without INPUT", {{.name = "SYSIN", .data = "OPEN h2\nGET b\n"}}, {"OPEN h2", "GET b"}, "OPEN h2\nGET b\n"},
+      {"INPUT that is a dataset: nothing in-stream to read",
+       {{.name = "SYSIN", .data = "OPEN h2\n"}, {.name = "INPUT", .dsn = "FTP.COMMANDS"}},
+       {},
+       std::nullopt},
+      {"a concatenated INPUT",
+       {{.name = "INPUT", .data = "OPEN h3\nbob\npw3"}, {.name = "", .data = "BINARY\nPUT c"}},
+       {"OPEN h3", "PUT c", "BINARY"},
+       "OPEN h3\nbob\n********\nBINARY\nPUT c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto step = testing::make_step("XFER", "FTP");
+    for (const auto& dd : c.dds) testing::add_dd(*step, dd);
+    const auto a = FTPProfile{}.analyze(*step);
+    EXPECT_EQ(a.notes, c.notes);
+    EXPECT_EQ(a.raw_control, c.raw_control);
   }
 }
 

@@ -131,6 +131,43 @@ TEST(IDCAMSProfile, CommandsAsEngineersWriteThem) {
   testing::expect_control_cases(IDCAMSProfile{}, "IDCAMS", cases);
 }
 
+TEST(IDCAMSProfile, CommandsAfterThenAndElseOnTheirRecord) {
+  const testing::ControlCase cases[] = {
+      {"THEN and ELSE",
+       " IF LASTCC = 0 THEN DELETE PAY.OLD PURGE\n ELSE DELETE PAY.NEW\n",
+       {"IDCAMS DELETE PAY.OLD", "IDCAMS DELETE PAY.NEW"},
+       "IDCAMS: 2 dataset mutations, 2 commands"},
+      {"THEN on a continued record of the IF",
+       " IF MAXCC > 4 -\n    THEN DEFINE GDG (NAME(PAY.G) LIMIT(5))\n",
+       {"IDCAMS DEFINE GDG PAY.G"},
+       "IDCAMS: 1 dataset mutations, 1 commands"},
+      {"THEN DO, the commands on the records after it",
+       " IF LASTCC = 0 THEN DO\n   DELETE A.B\n END\n",
+       {"IDCAMS DELETE A.B"},
+       "IDCAMS: 1 dataset mutations, 1 commands"},
+      {"SET after THEN is no command the profile reads",
+       " IF LASTCC = 8 THEN SET MAXCC = 0\n",
+       {},
+       "IDCAMS with no recognised commands"},
+  };
+  testing::expect_control_cases(IDCAMSProfile{}, "IDCAMS", cases);
+}
+
+TEST(IDCAMSProfile, ReproAndPrintNameTheirDatasets) {
+  auto step = sysin_step(" REPRO INFILE(IN) OUTFILE(OUT)\n REPRO INDATASET('PAY.MASTER') -\n   OUTDATASET(PAY.BACKUP)\n"
+                         " PRINT INFILE(IN) CHARACTER COUNT(10)\n PRINT IDS(PAY.LOG/SECRET) DUMP\n"
+                         " REPRO IFILE(TEMP) OFILE(NONE)\n PRINT\n");
+  testing::add_dd(*step, {.name = "IN", .dsn = "PAY.TRANS", .disp = ParamValue{"SHR"}});
+  testing::add_dd(*step, {.name = "OUT", .dsn = "PAY.TRANS.COPY"});
+  testing::add_dd(*step, {.name = "TEMP", .data = "RECORD"});
+  const auto a = IDCAMSProfile{}.analyze(*step);
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"IDCAMS REPRO PAY.TRANS -> PAY.TRANS.COPY",
+                                               "IDCAMS REPRO PAY.MASTER -> PAY.BACKUP", "IDCAMS PRINT PAY.TRANS",
+                                               "IDCAMS PRINT PAY.LOG", "IDCAMS REPRO in-stream data -> DD NONE",
+                                               "IDCAMS PRINT"}));
+  EXPECT_EQ(a.summary, "IDCAMS: 0 dataset mutations, 6 commands");
+}
+
 TEST(IDCAMSProfile, DeleteAndDefineEventsNameSysinAndTheExecLine) {
   auto step = sysin_step(" DEFINE CLUSTER (NAME(NEW.C))\n DELETE OLD.C\n", "");
   step->line_number = 42;

@@ -31,6 +31,26 @@ TEST(CopyUtilityProfiles, SysutOneReadSysutTwoWritten) {
   EXPECT_EQ(IEBGENERProfile{}.analyze(*step), expected);
 }
 
+TEST(CopyUtilityProfiles, AConcatenatedSysutOneIsReadWhole) {
+  const IEBGENERProfile iebgener;
+  const ICEGENERProfile icegener;
+  for (const ProgramProfile* profile : {static_cast<const ProgramProfile*>(&iebgener),
+                                        static_cast<const ProgramProfile*>(&icegener)}) {
+    const std::string_view program = profile->program_names().front();
+    SCOPED_TRACE(program);
+    auto step = make_step("COPY", program);
+    add_dd(*step, {.name = "SYSUT1", .dsn = "PAY.JAN", .disp = ParamValue{"SHR"}, .line = 12});
+    add_dd(*step, {.name = "", .dsn = "PAY.FEB", .disp = ParamValue{"OLD"}, .line = 13});
+    add_dd(*step, {.name = "", .data = "EXTRA RECORD", .line = 14});
+    add_dd(*step, {.name = "SYSUT2", .dsn = "PAY.Q1", .line = 16});
+    const auto a = profile->analyze(*step);
+    EXPECT_EQ(a.notes, (std::vector<std::string>{"reads PAY.JAN", "reads PAY.FEB", "reads in-stream data", "writes PAY.Q1"}));
+    EXPECT_EQ(a.dataset_events, (std::vector<DatasetEvent>{event("COPY", "SYSUT1", "OPEN_SHARED", "SHR", "", 12),
+                                                           event("COPY", "SYSUT1", "OPEN_SHARED", "OLD", "", 13),
+                                                           event("COPY", "SYSUT2", "ALLOCATE", "NEW", "", 16)}));
+  }
+}
+
 TEST(CopyUtilityProfiles, InputStatusFromItsDisp) {
   struct Case {
     const char* what;

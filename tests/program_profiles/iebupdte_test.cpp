@@ -64,6 +64,18 @@ TEST(IEBUPDTEProfile, SysutEventsWithoutNotes) {
   EXPECT_EQ(a.step_name, "");
 }
 
+TEST(IEBUPDTEProfile, AConcatenatedSysinIsReadWhole) {
+  auto step = testing::make_step("S");
+  add_dd(*step, {.name = "SYSIN", .data = "./ ADD NAME=FIRST\nDATA ONE"});
+  add_dd(*step, {.name = "", .dsn = "CTL.LIB(MORE)"});
+  add_dd(*step, {.name = "", .data = "./ REPL NAME=SECOND\nDATA TWO\n./ ENDUP"});
+  add_dd(*step, {.name = "SYSUT2", .dsn = "NEW.LIB", .line = 4});
+  const auto a = IEBUPDTEProfile{}.analyze(*step);
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"ADD NAME=FIRST", "REPL NAME=SECOND"}));
+  EXPECT_EQ(a.summary, "IEBUPDTE: 2 member operation(s)");
+  EXPECT_EQ(a.raw_control, "./ ADD NAME=FIRST\nDATA ONE\n./ REPL NAME=SECOND\nDATA TWO\n./ ENDUP");
+}
+
 TEST(IEBUPDTEProfile, EventsEvenWithoutControlStatements) {
   auto step = testing::make_step("S");
   add_dd(*step, {.name = "SYSUT2", .dsn = "NEW.LIB", .line = 4});

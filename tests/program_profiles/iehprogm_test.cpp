@@ -69,6 +69,29 @@ TEST(IEHPROGMProfile, NotesAndSummaryOfControlText) {
   testing::expect_control_cases(IEHPROGMProfile{}, "IEHPROGM", cases);
 }
 
+TEST(IEHPROGMProfile, MemberOperationsActOnTheMember) {
+  const testing::ControlCase cases[] = {
+      {"scratch of a member",
+       " SCRATCH DSNAME=PAY.LIB,VOL=3390=VOL001,MEMBER=OLDMEM\n",
+       {"SCRATCH member OLDMEM of PAY.LIB"},
+       "IEHPROGM: 0 dataset mutations, 1 commands"},
+      {"MEMBER= on the continuation record",
+       " SCRATCH DSNAME=PAY.LIB,VOL=3390=VOL001,                               X\n"
+       "               MEMBER=OLDMEM\n SCRATCH DSNAME=PAY.OLD,VOL=3390=VOL001\n",
+       {"SCRATCH member OLDMEM of PAY.LIB", "SCRATCH PAY.OLD"},
+       "IEHPROGM: 1 dataset mutations, 2 commands"},
+      {"rename of a member",
+       " RENAME DSNAME=PAY.LIB,VOL=3390=VOL001,NEWNAME=NEWMEM,MEMBER=OLDMEM\n",
+       {"RENAME member OLDMEM of PAY.LIB"},
+       "IEHPROGM: 0 dataset mutations, 1 commands"},
+      {"a MEMBER= of the next statement is its own",
+       " SCRATCH DSNAME=A.B,VOL=3390=V1\n SCRATCH DSNAME=C.D,VOL=3390=V1,MEMBER=M\n",
+       {"SCRATCH A.B", "SCRATCH member M of C.D"},
+       "IEHPROGM: 1 dataset mutations, 2 commands"},
+  };
+  testing::expect_control_cases(IEHPROGMProfile{}, "IEHPROGM", cases);
+}
+
 TEST(IEHPROGMProfile, CatalogChangesAsEvents) {
   auto step = sysin_step(" UNCATLG DSNAME=U.V\n CATLG DSNAME=A.B\n SCRATCH DSNAME=S.T\n RENAME DSNAME=R,NEWNAME=Q\n");
   step->line_number = 7;
