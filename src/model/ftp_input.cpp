@@ -291,6 +291,20 @@ std::optional<bool> tso_ftp_host_given(const Step& step) {
   return host_given;
 }
 
+// True when a record of `data` begins with OPEN, USER or PASS (QUOTE USER and
+// QUOTE PASS included): subcommands only FTP input holds.
+bool has_connect_subcommand(std::string_view data) {
+  for (std::size_t begin = 0; begin < data.size();) {
+    std::size_t end = data.find('\n', begin);
+    if (end == std::string_view::npos) end = data.size();
+    auto [word, rest] = text::split_once_ws(data.substr(begin, end - begin));
+    if (text::iequals(word, "QUOTE")) word = text::split_once_ws(rest).first;
+    if (text::iequals(word, "OPEN") || is_login_subcommand(word)) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string mask_ftp_input(std::string_view control, bool host_given) {
@@ -325,8 +339,12 @@ std::string mask_ftp_logins(const Step& step, std::string_view ddname, std::stri
   if (dot != std::string_view::npos) ddname.remove_prefix(dot + 1);
   if (text::iequals(program, "FTP")) return mask_ftp_input(data, ftp_host_in_parm(step));
   if (program.empty() && !given_program && step.is_procedure()) {
+    // INPUT is the client's own DD; SYSIN is read as its input when it holds
+    // a login or connect subcommand, so that other programs' control text
+    // keeps its records.
     if (text::iequals(ddname, "SYSTSIN")) return masked_systsin(data);
-    const bool ftp_input = text::iequals(ddname, "INPUT") || text::iequals(ddname, "SYSIN");
+    const bool ftp_input =
+        text::iequals(ddname, "INPUT") || (text::iequals(ddname, "SYSIN") && has_connect_subcommand(data));
     return ftp_input ? mask_ftp_input(data, false) : std::string(data);
   }
   if (!is_tso_batch(program)) return std::string(data);

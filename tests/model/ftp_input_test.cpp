@@ -59,7 +59,10 @@ TEST(MaskFtpLogins, AProcedureCallsDdsAreReadByAProgramItDoesNotShow) {
   auto call = make_step("RUN");
   call->procedure = "XFER";
   EXPECT_EQ(mask_ftp_logins(*call, "FTP.INPUT", "USER bob pw1"), "USER bob ********");
-  EXPECT_EQ(mask_ftp_logins(*call, "SYSIN", "bob pw2"), "bob ********");
+  EXPECT_EQ(mask_ftp_logins(*call, "SYSIN", "OPEN h\nbob pw2"), "OPEN h\nbob ********");
+  EXPECT_EQ(mask_ftp_logins(*call, "SYSIN", " quote  pass pw6"), " quote  pass ********");
+  // Other control text keeps its records.
+  EXPECT_EQ(mask_ftp_logins(*call, "SYSIN", "  CONTEXT CMAS1\n  DEFINE REGION R1"), "  CONTEXT CMAS1\n  DEFINE REGION R1");
   EXPECT_EQ(mask_ftp_logins(*call, "TSO.SYSTSIN", "FTP h (EXIT\nbob pw3"), "FTP h (EXIT\nbob ********");
   EXPECT_EQ(mask_ftp_logins(*call, "S.SYSUT1", "bob pw4"), "bob pw4");
   // A profile that knows what it reads says so.

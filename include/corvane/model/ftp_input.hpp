@@ -55,8 +55,9 @@ std::string_view ftp_input_ddname(const Step& step);
 /// client: every DD of a PGM=FTP step; for a TSO batch step (IKJEFT01, 1A, 1B)
 /// whose SYSTSIN runs the FTP command, SYSTSIN from each FTP command on and
 /// every other DD. A procedure call's own DDs and overrides ("PSTEP.INPUT") are
-/// read by a program the call does not show: INPUT and SYSIN are masked as
-/// FTP input, SYSTSIN as TSO input. Any other DD is `data` as it is. `program` is the program
+/// read by a program the call does not show: INPUT is masked as FTP input, so
+/// is SYSIN when a record begins with OPEN, USER or PASS, and SYSTSIN as TSO
+/// input. Any other DD is `data` as it is. `program` is the program
 /// the step runs, its own `program` when not given (a profile gives the one it
 /// reads the step as). Every printer of in-stream data and every profile that
 /// reads FTP input shows it through this function.
