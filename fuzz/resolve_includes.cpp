@@ -4,6 +4,8 @@
 // the same members read from library files on disk (job_input.hpp).
 #include "corvane/sources/include_loader.hpp"
 
+#include <algorithm>
+
 #include "job_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string out = corvane::resolve_includes(input.job, *loader, std::vector<std::string>{"LIB"}, options);
     FUZZ_CHECK(collected.size() <= options.max_splices);
     FUZZ_CHECK(out.size() <= input.job.size() + options.max_spliced_bytes + collected.size());
-    FUZZ_CHECK(warnings.size() <= 2);  // the depth limit and the budget, once each
+    // The depth limit and the budget warn once each; a refused or unreadable
+    // member warns once per name, which the input chooses.
+    FUZZ_CHECK(std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+                 return w.find("' refused: ") == std::string::npos && w.find("' not read: ") == std::string::npos;
+               }) <= 2);
   }
   return 0;
 }

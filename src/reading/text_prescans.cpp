@@ -80,6 +80,10 @@ bool _has_include_statement(std::string_view content) {
   // name and white space, so the statement starts on the line of the last
   // printable ASCII byte before the word (no such byte is white space, and
   // the "//" is one): the lines before that one cannot reach the word.
+  //
+  // Records end as the reader ends them: at LF, or at a lone CR in a text
+  // with no LF at all.
+  const char eol = content.find('\n') == npos ? '\r' : '\n';
   std::size_t line_start = 0;  // every line before it is read
   for (;;) {
     const std::size_t word = find_include_word(content, line_start);
@@ -87,7 +91,7 @@ bool _has_include_statement(std::string_view content) {
     std::size_t start = word;
     while (start > line_start && !text::is_graphic_ascii(content[start - 1])) --start;
     if (start > line_start) {
-      const void* lf = memrchr(content.data() + line_start, '\n', start - 1 - line_start);
+      const void* lf = memrchr(content.data() + line_start, eol, start - 1 - line_start);
       if (lf != nullptr) line_start = static_cast<std::size_t>(static_cast<const char*>(lf) - content.data()) + 1;
     }
     while (line_start <= word) {
@@ -95,7 +99,7 @@ bool _has_include_statement(std::string_view content) {
       if (const auto head = statement_head(view_of(content, q))) {
         if (include_word_at(head->name, 0) || include_word_at(head->word, 0)) return true;
       }
-      const std::size_t lf = content.find('\n', q);
+      const std::size_t lf = content.find(eol, q);
       if (lf == npos) return false;
       line_start = lf + 1;
     }

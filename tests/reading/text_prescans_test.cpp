@@ -37,7 +37,10 @@ TEST(HasIncludeStatement, FindsIncludeInEveryLabelForm) {
       {"X //INCLUDE MEMBER=X", false},
       {"", false},
       {"//", false},
-      {"//A JOB\r//INCLUDE MEMBER=X", false},
+      // A lone CR ends a record in a text with no LF, as the reader reads it.
+      {"//A JOB\r//INCLUDE MEMBER=X", true},
+      {"//A JOB\r  //B INCLUDE MEMBER=X\r", true},
+      {"//A JOB\r//* INCLUDE MEMBER=X", false},
       {"//A B INCLUDE MEMBER=X", false},
       // Runs of blanks longer than a vector, and the characters that end them.
       {"//" + std::string(20, ' ') + "INCLUDE MEMBER=X", true},
