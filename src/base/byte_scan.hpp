@@ -109,11 +109,20 @@ inline std::pair<std::size_t, std::size_t> find_line_break(std::string_view s, s
 }
 
 /// The offset of the first byte at or after `pos` that is 0x80 or above, or
-/// the size of `s` when there is none.
+/// the size of `s` when there is none. Runs of ASCII, which a JCL text is
+/// nearly whole, are passed over 128 bytes to a test: a parse checks
+/// every text it is given for UTF-8 this way.
 inline std::size_t skip_ascii(std::string_view s, std::size_t pos) noexcept {
 #if defined(__SSE2__)
+  const auto load = [&s](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)); };
+  const auto any64 = [&load](std::size_t at) {
+    return _mm_or_si128(_mm_or_si128(load(at), load(at + 16)), _mm_or_si128(load(at + 32), load(at + 48)));
+  };
+  for (; pos + 128 <= s.size(); pos += 128) {
+    if (_mm_movemask_epi8(_mm_or_si128(any64(pos), any64(pos + 64))) != 0) break;
+  }
   for (; pos + 16 <= s.size(); pos += 16) {
-    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)));
+    const int high = _mm_movemask_epi8(load(pos));
     if (high != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
   }
 #endif

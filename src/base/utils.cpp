@@ -70,6 +70,12 @@ std::string _decode_file_bytes(std::string bytes) {
   return bytes;
 }
 
+std::string_view _decode_text(std::string_view text, std::string& storage) {
+  if (text::is_valid_utf8(text)) return text;
+  storage = text::latin1_to_utf8(text);
+  return storage;
+}
+
 std::string _read_file_with_fallback(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {

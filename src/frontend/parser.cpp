@@ -5,14 +5,10 @@
 #include "sources/text_job.hpp"
 
 namespace corvane {
+namespace {
 
-std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
-  // Text is parsed where the Source holds it; a path or a stream is read first.
-  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
-  return detail::parse_jcl_text(read_source(source), options);
-}
-
-std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
+// The parse of a text already decoded as the library reads text.
+std::shared_ptr<Job> parse_decoded(std::string_view text, const ParseOptions& options) {
   return detail::read_text_job(input_text(text),
                                {.strict_mode = options.strict_mode,
                                 .proc_base_path = options.proc_base_path,
@@ -26,6 +22,20 @@ std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOp
                                 .max_procedure_total_bytes = options.max_procedure_total_bytes,
                                 .max_library_lookups = options.max_library_lookups,
                                 .library_lookups = options.library_lookups});
+}
+
+}  // namespace
+
+std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options) {
+  // Text is parsed where the Source holds it; a path or a stream is read, and
+  // decoded, first.
+  if (const std::string* text = source.text()) return detail::parse_jcl_text(*text, options);
+  return parse_decoded(read_source(source), options);
+}
+
+std::shared_ptr<Job> detail::parse_jcl_text(std::string_view text, const ParseOptions& options) {
+  std::string decoded;
+  return parse_decoded(_decode_text(text, decoded), options);
 }
 
 }  // namespace corvane

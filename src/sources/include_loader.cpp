@@ -80,9 +80,13 @@ struct Expansion {
     if (options.warnings) options.warnings->push_back(std::move(warning));
   }
 
+  // A member's text is read as a file is, whichever loader gave it: one held
+  // in memory that is not UTF-8 is decoded here, once.
   const IncludeMemberLoader::Found& look_up(const std::string& member) {
     if (const auto it = known.find(member); it != known.end()) return it->second;
-    return known.emplace(member, loader.load_member_within(member, libraries, budget.bytes_left)).first->second;
+    IncludeMemberLoader::Found found = loader.load_member_within(member, libraries, budget.bytes_left);
+    if (found.text) found.text = _decode_file_bytes(std::move(*found.text));
+    return known.emplace(member, std::move(found)).first->second;
   }
 
   // One warning per call when text at the depth limit still holds an INCLUDE

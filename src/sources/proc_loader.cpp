@@ -234,7 +234,10 @@ std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_
 
 // --- DictProcedureLoader ---
 
+// A text held in memory is read as a file is: one that is not UTF-8 is
+// decoded here, once.
 void DictProcedureLoader::add(std::string_view name, std::optional<std::string> content) {
+  if (content) content = _decode_file_bytes(std::move(*content));
   content_[text::upper_ascii(name)] = std::move(content);
 }
 

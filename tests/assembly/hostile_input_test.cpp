@@ -156,19 +156,21 @@ TEST(HostileInput, StrayBytes) {
        {}},
       {"NUL bytes only", std::string(3, '\0'),
        "line 1: Invalid JCL statement (must start with //): \\x00\\x00\\x00", {}},
+      // A text that is not UTF-8 is read as Latin-1, as the same bytes in a file are.
       {"Latin-1 bytes in a text", "//J JOB\n//S\xC9 EXEC PGM=X,PARM='CAF\xC9'\n", "", {},
        [](const Job& job) {
-         EXPECT_EQ(step(job, 0)->name, "S\xC9");
-         EXPECT_EQ(text_param(step(job, 0)->parameters, "PARM"), "CAF\xC9");
+         EXPECT_EQ(step(job, 0)->name, "S\u00C9");
+         EXPECT_EQ(text_param(step(job, 0)->parameters, "PARM"), "CAF\u00C9");
        }},
       {"a UTF-8 sequence cut at the end", "//J JOB\n//S1 EXEC PGM=\xE2\x82", "", {},
-       [](const Job& job) { EXPECT_EQ(*step(job, 0)->program, "\xE2\x82"); }},
+       [](const Job& job) { EXPECT_EQ(*step(job, 0)->program, "\u00E2\u0082"); }},
       {"an 80-character card of two-byte characters", "//J JOB\n" + card + "\n", "", {},
        [](const Job& job) {
          EXPECT_EQ(text_param(step(job, 0)->parameters, "PARM"), repeat("\xC3\x89", 40));
        }},
+      // Its byte-order mark is two Latin-1 letters, which the message shows as they are.
       {"a UTF-16 file", std::string("\xFF\xFE/\0/\0J\0 \0J\0O\0B\0\n\0", 18),
-       "line 1: Invalid JCL statement (must start with //): \\xff\\xfe/\\x00/\\x00J\\x00 \\x00J\\x00O\\x00B\\x00", {}},
+       "line 1: Invalid JCL statement (must start with //): \u00FF\u00FE/\\x00/\\x00J\\x00 \\x00J\\x00O\\x00B\\x00", {}},
   });
 }
 

@@ -52,6 +52,23 @@ TEST(ByteScan, BlockScansAgreeWithByteLoops) {
   }
 }
 
+// The ASCII scan passes over long runs a wide block at a time and finds the
+// high byte in the narrow blocks of that wide one: a high byte anywhere in a
+// run, around either block size, from any start, is where a plain loop finds it.
+TEST(ByteScan, AsciiScanFindsTheHighByteOfALongRun) {
+  for (std::size_t len = 100; len <= 300; ++len) {
+    for (std::size_t mark = 0; mark <= len; ++mark) {  // mark == len: none
+      std::vector<char> bytes(len, 'A');
+      if (mark < len) bytes[mark] = static_cast<char>(0x80 + mark % 0x80);
+      const std::string_view s(bytes.data(), len);
+      for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{65}, mark}) {
+        if (from > len) continue;
+        EXPECT_EQ(skip_ascii(s, from), reference::skip_ascii(s, from)) << len << " " << mark << " " << from;
+      }
+    }
+  }
+}
+
 TEST(ByteScan, LineBreakLengthFollowsSplitlinesBoundaries) {
   struct Case {
     std::string_view text;

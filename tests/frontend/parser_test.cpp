@@ -11,6 +11,8 @@
 #include "corvane/assembly/jes_statements.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/sources/include_loader.hpp"
+#include "corvane/sources/proc_loader.hpp"
 #include "support/temp_dir.hpp"
 
 namespace corvane {
@@ -312,6 +314,87 @@ TEST(ParseJcl, EveryFormOfTheTextGivesTheSameJob) {
   EXPECT_EQ(dump_job(*parse_jcl(text.c_str())), expected);
   std::istringstream in(text);
   EXPECT_EQ(dump_job(*parse_jcl(in)), expected);
+}
+
+// Every DD's in-stream data, in execution order.
+std::vector<std::string> in_stream_data(const Job& job) {
+  std::vector<std::string> out;
+  for (const auto& step : iter_execution_steps(job.steps)) {
+    for (const auto& dd : step->dd_statements) {
+      if (dd && dd->inline_data) out.push_back(*dd->inline_data);
+    }
+  }
+  return out;
+}
+
+// The same bytes give the same job from a file, a stream or memory: a text
+// that is not UTF-8 is read as Latin-1 where the parse starts, whichever way
+// it comes.
+TEST(ParseJcl, SameBytesGiveTheSameJobFromAFileOrFromMemory) {
+  const struct {
+    const char* what;
+    std::string jcl;
+  } cases[] = {
+      {"Latin-1 in names", "//J JOB\n//S\xC9 EXEC PGM=PAY\xC7\n//DD\xD1 DD DSN=A.B\xC9,DISP=SHR\n"},
+      {"Latin-1 in PARM", "//J JOB\n//S1 EXEC PGM=X,PARM='CAF\xC9 \xA0\xA7'\n"},
+      {"Latin-1 in in-stream data, a NEL among it",
+       "//J JOB\n//S1 EXEC PGM=IDCAMS\n//SYSIN DD *\n DELETE CAF\xC9\x85X\n DELETE \xE9T\xE9\n/*\n"},
+      {"a UTF-8 sequence cut short", "//J JOB\n//S1 EXEC PGM=X,PARM='\xE2\x82'\n//* \xC3\n//S2 EXEC PGM=\xE2\x82"},
+      {"ASCII", "//J JOB\n// SET A=1\n//S EXEC PGM=X\n//IN DD *\nDATA &A\n/*\n"},
+      {"UTF-8 of two, three and four bytes",
+       "//J JOB\n//S1 EXEC PGM=X,PARM='\u00C9\u20AC\U0001F600'\n//SYSIN DD *\n\u00E9t\u00E9 \u2028\n"},
+      {"a warning quoting a Latin-1 name", "//FIRST JOB\n//A\xFF" "B JOB\n//S1 EXEC PGM=X\n"},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto from_file = parse_jcl(dir.write("DECK.jcl", c.jcl));
+    const std::string expected = dump_job(*from_file);
+    EXPECT_TRUE(text::is_valid_utf8(expected)) << expected;
+    std::istringstream in(c.jcl);
+    for (const auto& job : {parse_jcl(c.jcl), parse_jcl(std::string_view(c.jcl)), parse_jcl(Source(c.jcl)), parse_jcl(in)}) {
+      EXPECT_EQ(dump_job(*job), expected);
+      EXPECT_EQ(job->warnings, from_file->warnings);
+      EXPECT_EQ(in_stream_data(*job), in_stream_data(*from_file));
+    }
+  }
+  // What the text reads as, in each case: the Latin-1 letters of its bytes.
+  EXPECT_EQ(dump(cases[0].jcl),
+            "JOB J line=1\n  STEP S\u00C9 line=2 PGM=PAY\u00C7\n    DD DD\u00D1 line=3 DSN=A.B\u00C9 DISP=SHR\n");
+  EXPECT_EQ(in_stream_data(*parse_jcl(cases[2].jcl)),
+            (std::vector<std::string>{" DELETE CAF\u00C9\u0085X\n DELETE \u00E9T\u00E9"}));
+}
+
+// An INCLUDE member and a procedure held in memory are read as the same bytes
+// in a library file are.
+TEST(ParseJcl, MembersInMemoryAreReadAsLibraryFilesAre) {
+  const std::string member = "//IN\xC9 DD DSN=PAY.CAF\xC9,DISP=SHR\n//SYSIN DD *\n \xE9T\xE9\n";
+  const std::string proc = "//PAYPROC PROC A=\xE9\n//PS EXEC PGM=X,PARM='&A'\n//DD1 DD *\n\xA7\n// PEND\n";
+  testing::TempDir libs;
+  libs.write("MY/LIB/COMMON.jcl", member);
+  libs.write("MY.LIB/PAYPROC.jcl", proc);
+  const std::string jcl = "//J JOB\n//L JCLLIB ORDER=MY.LIB\n//S1 EXEC PGM=X\n//  INCLUDE MEMBER=COMMON\n";
+  const auto from_library = parse_jcl(jcl, {.proc_base_path = libs.path()});
+  const auto from_memory =
+      parse_jcl(jcl, {.proc_base_path = libs.path(),
+                      .include_loader = std::make_shared<DictMemberLoader>(
+                          std::initializer_list<std::pair<std::string, std::string>>{{"COMMON", member}})});
+  EXPECT_EQ(dump_job(*from_memory), dump_job(*from_library));
+  EXPECT_EQ(in_stream_data(*from_memory), in_stream_data(*from_library));
+  EXPECT_EQ(in_stream_data(*from_library), (std::vector<std::string>{" \u00E9T\u00E9"}));
+
+  const auto in_library = JCLLIBProcedureLoader(libs.path()).load_procedure("PAYPROC", std::vector<std::string>{"MY.LIB"});
+  const auto in_memory = DictProcedureLoader({{"PAYPROC", proc}}).load_procedure("PAYPROC");
+  ASSERT_NE(in_library, nullptr);
+  ASSERT_NE(in_memory, nullptr);
+  Job a;
+  a.procedures = {in_library};
+  Job b;
+  b.procedures = {in_memory};
+  EXPECT_EQ(dump_job(b), dump_job(a));
+  EXPECT_NE(dump_job(a).find("A=\u00E9"), std::string::npos) << dump_job(a);
+  const auto& data = std::get<std::shared_ptr<Step>>(in_memory->steps.front())->dd_statements.front()->inline_data;
+  EXPECT_EQ(data, std::optional<std::string>("\u00A7"));
 }
 
 TEST(ParseJcl, MalformedTextRaisesWithLineNumbers) {
@@ -725,17 +808,31 @@ TEST(ParseJcl, ExecThatNamesNoProgramOrProcedure) {
 }
 
 TEST(ParseJcl, WarningsQuoteNamesAsTheirExcerpt) {
-  // The names a warning quotes, plain or not, read as text::excerpt gives them.
-  const std::string names[] = {
-      "PAY1", std::string(200, 'N'), std::string(201, 'N'), "A\x7f" "B", "A\x01" "B", "A\x1b[2J",
-      "CAF\xC3\x89", "A\xFF" "B", "A~{}",
+  // The names a warning quotes, plain or not, read as text::excerpt gives them;
+  // a text that is not UTF-8 was read as Latin-1 first, so a stray byte is
+  // quoted as its letter.
+  const struct {
+    std::string written;
+    std::string read;
+  } names[] = {
+      {"PAY1", "PAY1"},
+      {std::string(200, 'N'), std::string(200, 'N')},
+      {std::string(201, 'N'), std::string(201, 'N')},
+      {"A\x7f" "B", "A\x7f" "B"},
+      {"A\x01" "B", "A\x01" "B"},
+      {"A\x1b[2J", "A\x1b[2J"},
+      {"CAF\xC3\x89", "CAF\u00C9"},
+      {"A\xFF" "B", "A\u00FF" "B"},
+      {"A~{}", "A~{}"},
   };
   for (const auto& name : names) {
-    const auto job = parse_jcl("//FIRST JOB\n//" + name + " JOB\n");
-    EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 2: another JOB statement (" + text::excerpt(name) +
+    const auto job = parse_jcl("//FIRST JOB\n//" + name.written + " JOB\n");
+    EXPECT_EQ(job->warnings, (std::vector<std::string>{"Line 2: another JOB statement (" + text::excerpt(name.read) +
                                                         "): its steps are read as part of job FIRST"}))
-        << text::excerpt(name);
+        << text::excerpt(name.read);
   }
+  EXPECT_EQ(parse_jcl(std::string("//FIRST JOB\n//A\xFF" "B JOB\n"))->warnings,
+            (std::vector<std::string>{"Line 2: another JOB statement (A\u00FF" "B): its steps are read as part of job FIRST"}));
 }
 
 TEST(ParseJcl, IfConditionText) {

@@ -60,6 +60,12 @@ std::string read_source(const Source& source);
 /// as Latin-1 (every reader of files decodes them this one way).
 std::string _decode_file_bytes(std::string bytes);
 
+/// Text given in memory read as a file's bytes are: `text` itself when it is
+/// UTF-8 (nothing is copied), else its bytes read as Latin-1 into `storage`,
+/// which the result then views. Every parse of in-memory text starts here, so
+/// the same bytes give the same job from a file or from memory.
+std::string_view _decode_text(std::string_view text, std::string& storage);
+
 /// A file's whole text: UTF-8 when it decodes as UTF-8, else Latin-1.
 /// Throws std::filesystem::filesystem_error when it cannot be read.
 std::string _read_file_with_fallback(const std::filesystem::path& path);

@@ -82,7 +82,7 @@ class CompositeProcedureLoader : public ProcedureLoader {
 };
 
 /// Serves procedures from texts held in memory (procedure name -> procedure
-/// text). A text is parsed on the first lookup of its name and the procedure is
+/// text; one that is not UTF-8 is read as Latin-1, as a file's is). A text is parsed on the first lookup of its name and the procedure is
 /// kept; a text that fails to parse is logged at WARNING (without its text) and
 /// parsed again at the next lookup. A text's own JCLLIB ORDER and INCLUDE
 /// statements read the libraries under the base of the parse or explosion the
