@@ -47,11 +47,9 @@ std::optional<std::string> _resolve_call_target(const Patterns& re, std::string_
 
 }  // namespace
 
-std::vector<InvokedProgram> extract_invoked_programs(std::string_view written) {
+std::vector<InvokedProgram> extract_invoked_programs(std::string_view text) {
   std::vector<InvokedProgram> programs;
-  if (written.empty()) return programs;
-  std::string decoded;
-  const std::string_view text = profiles::as_utf8(written, decoded);
+  if (text.empty()) return programs;
   const auto& re = profiles::built_once<Patterns>();
   std::unordered_set<std::string> seen;
   const auto add = [&](std::string_view name, const char* via) {

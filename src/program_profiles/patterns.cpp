@@ -61,12 +61,6 @@ re2::StringPiece piece(std::string_view s) noexcept { return {s.data(), s.size()
 
 }  // namespace
 
-std::string_view as_utf8(std::string_view text, std::string& storage) {
-  if (text::is_valid_utf8(text)) return text;
-  storage = text::latin1_to_utf8(text);
-  return storage;
-}
-
 std::string join_words(std::string_view text) {
   std::string out;
   bool gap = false;

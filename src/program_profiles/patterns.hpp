@@ -11,8 +11,9 @@
 // "\b" is an ASCII word boundary, which is what JCL keywords need.
 //
 // The text is UTF-8: a parse decodes a text that is not (as Latin-1) where it
-// starts, and a profile reads a DD's data through control_text, which does the
-// same for a step built by hand, so each pattern is one compiled program.
+// starts, so each pattern is one compiled program and no helper here takes an
+// encoding. The stray bytes of a step built by hand are read as they are: a
+// pattern runs over them in linear time, and a scan steps over each one.
 #pragma once
 
 #include <array>
@@ -45,11 +46,6 @@ constexpr PatternFlags operator|(PatternFlags a, PatternFlags b) noexcept {
 constexpr bool is_word_byte(char c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
-
-/// `text` as the patterns read it: itself when it is UTF-8, else its bytes
-/// decoded as Latin-1 into `storage`. A function that takes control text of
-/// its own decodes it so, once, where it starts reading.
-std::string_view as_utf8(std::string_view text, std::string& storage);
 
 /// The words of `text`, joined by one blank.
 std::string join_words(std::string_view text);

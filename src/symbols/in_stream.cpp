@@ -9,8 +9,9 @@ namespace corvane {
 
 std::string in_stream_text(const DDStatement& dd) {
   if (!dd.inline_data) return {};
-  const std::string& data = *dd.inline_data;
-  std::string text = text::is_valid_utf8(data) ? data : text::latin1_to_utf8(data);
+  // A parse decoded the text where it started; a DD built by hand is read as
+  // its bytes are.
+  const std::string& text = *dd.inline_data;
   if (!dd.in_stream_symbols || text.find('&') == std::string::npos) return text;
   // The text's own allowance: a reference repeated many times cannot multiply its size past it.
   SubstitutionBudget budget;

@@ -14,6 +14,7 @@
 #include "corvane/base/text.hpp"
 #include "program_profiles/ftp_logins.hpp"
 #include "support/profile_steps.hpp"
+#include "support/temp_dir.hpp"
 
 namespace corvane {
 namespace {
@@ -126,6 +127,77 @@ TEST(AnalyzeJob, EveryExecutionStepWithAProfileInOrder) {
   EXPECT_EQ(results[0].step, iter_execution_steps(job->steps).front());
 }
 
+// A deck that is not UTF-8 is decoded once, where its parse starts: from
+// memory as from a file, every profile reads the same text, where a Latin-1
+// no-break space is white space and a letter is a letter.
+TEST(AnalyzeJob, ADeckThatIsNotUtf8GivesTheAnalysesOfItsFile) {
+  const std::string deck =
+      "//J        JOB\n"
+      "//CLEAN    EXEC PGM=IDCAMS\n"
+      "//SYSIN    DD *\n"
+      " DELETE\xa0PAY.OLD PURGE /* \xa7 */\n"
+      "/*\n"
+      "//SORT     EXEC PGM=SORT\n"
+      "//SYSIN    DD *\n"
+      " SORT\xa0" "FIELDS=(1,4,CH,A)\n"
+      "/*\n"
+      "//TOOL     EXEC PGM=ICETOOL\n"
+      "//TOOLIN   DD *\n"
+      "\xa0" "COPY\xa0" "FROM(IN)\xe9 TO(OUT)\n"
+      "/*\n"
+      "//XFER     EXEC PGM=FTP\n"
+      "//SYSIN    DD *\n"
+      "OPEN h\xe9te.com\nUSER \xe9" "mile s\xe9" "cret\n"
+      "/*\n"
+      "//TSO      EXEC PGM=IKJEFT01\n"
+      "//SYSTSIN  DD *\n"
+      "  CALL\xa0PAYX\n"
+      "/*\n";
+  testing::TempDir dir;
+  const auto from_file = analyze_job(*parse_jcl(dir.write("DECK.jcl", deck)));
+  const auto from_memory = analyze_job(*parse_jcl(deck));
+  ASSERT_EQ(from_memory.size(), 5u);
+  ASSERT_EQ(from_file.size(), from_memory.size());
+  for (std::size_t i = 0; i < from_memory.size(); ++i) {
+    SCOPED_TRACE(from_memory[i].step->name);
+    EXPECT_EQ(from_memory[i].analysis, from_file[i].analysis);
+    EXPECT_TRUE(text::is_valid_utf8(from_memory[i].analysis.raw_control.value_or("")));
+  }
+  EXPECT_EQ(from_memory[0].analysis.raw_control, " DELETE\u00a0PAY.OLD PURGE /* \u00a7 */");
+  EXPECT_EQ(from_memory[1].analysis.notes, (std::vector<std::string>{"SORT FIELDS"}));
+  EXPECT_EQ(from_memory[2].analysis.notes, (std::vector<std::string>{"COPY FROM(IN) TO(OUT)"}));
+  EXPECT_EQ(from_memory[3].analysis.raw_control, "OPEN h\u00e9te.com\nUSER \u00e9mile ********");
+  EXPECT_EQ(from_memory[4].analysis.invoked_programs, (std::vector<std::string>{"PAYX"}));
+}
+
+// A step built by hand holds whatever bytes its caller gave: every profile
+// reads them as they are, without fault or hang.
+TEST(AnalyzeStep, EveryProfileReadsTheStrayBytesOfAStepBuiltByHand) {
+  const std::string stray[] = {
+      "DELETE CAF\xc9 PURGE\n SORT\xa0" "FIELDS=(1,4,CH,A)\nUSER \xe9" "mile s\xe9" "cret\n",
+      "CALL 'A.B(P\xe2\x82)'\n RUN PROGRAM(\xff) PLAN(\xc0\x80)\n SELECT \x80\xbf FROM T\n",
+      "\xe2\x82",
+      std::string("COPY FROM(\xf0\x9f\x98) TO(\xed\xa0\x80)\0\xfe\n./ ADD NAME=\xa7\n", 39),
+  };
+  for (const auto& profile : builtin_profiles().profiles()) {
+    for (const auto name : profile->program_names()) {
+      for (const auto& data : stray) {
+        SCOPED_TRACE(std::string(name) + " " + text::repr(data));
+        auto step = testing::make_step("STEP1", name);
+        step->parameters.set("PARM", ParamValue{data});
+        for (const char* dd : {"SYSIN", "SYSTSIN", "TOOLIN", "SYSLIN", "INPUT", "SYSUT1"}) {
+          testing::add_dd(*step, {.name = dd, .data = data});
+        }
+        const auto a = analyze_step(*step);
+        ASSERT_TRUE(a.has_value());
+        if (name == "IDCAMS") {
+          EXPECT_EQ(a->raw_control, data);
+        }
+      }
+    }
+  }
+}
+
 TEST(AnalyzeJob, ReachesTheStepsOfTheProceduresAnExplodedJobCalls) {
   const auto job = parse_jcl(
       "//BUILD    JOB\n"
@@ -202,8 +274,8 @@ TEST(AnalyzeJob, NoFtpPasswordReachesAnyAnalysis) {
     ASSERT_EQ(results.size(), 3u);
     // In-stream data keeps no line end after its last record.
     const std::string masked = c.masked.ends_with('\n') ? c.masked.substr(0, c.masked.size() - 1) : c.masked;
-    EXPECT_EQ(results[0].analysis.raw_control, testing::as_read(masked));
-    EXPECT_EQ(results[1].analysis.raw_control, "FTP (EXIT\n" + testing::as_read(masked));
+    EXPECT_EQ(results[0].analysis.raw_control, testing::as_parsed(masked));
+    EXPECT_EQ(results[1].analysis.raw_control, "FTP (EXIT\n" + testing::as_parsed(masked));
     for (const auto& [step, analysis] : results) {
       for (const auto& field : strings_of(analysis)) {
         for (const auto& secret : c.secrets) {

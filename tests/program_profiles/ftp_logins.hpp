@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "corvane/base/text.hpp"
-
 namespace corvane::testing {
 
 // Every login form: the masked control text, and the passwords that must not
@@ -70,12 +68,6 @@ inline const std::vector<LoginCase>& ftp_logins() {
      "ftp.example.com\n********\nQUIT\n", {"pw28"}},
   };
   return cases;
-}
-
-/// A masked control text as a profile returns it: a profile reads a text that
-/// is not UTF-8 decoded as Latin-1.
-inline std::string as_read(const std::string& text) {
-  return text::is_valid_utf8(text) ? text : text::latin1_to_utf8(text);
 }
 
 }  // namespace corvane::testing

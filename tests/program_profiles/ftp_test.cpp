@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/frontend/parser.hpp"
 #include "program_profiles/ftp_logins.hpp"
 #include "support/profile_steps.hpp"
 
@@ -51,7 +52,10 @@ TEST(FTPProfile, PasswordsAreMasked) {
   for (const auto& c : testing::ftp_logins()) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(mask_ftp_passwords(c.control), c.masked);
-    EXPECT_EQ(FTPProfile{}.analyze(*sysin_step(c.control)).raw_control, testing::as_read(c.masked));
+    // From a deck, and from a step built by hand, whose bytes are read as they are.
+    EXPECT_EQ(FTPProfile{}.analyze(*sysin_step(testing::as_parsed(c.control))).raw_control,
+              testing::as_parsed(c.masked));
+    EXPECT_EQ(FTPProfile{}.analyze(*sysin_step(c.control)).raw_control, c.masked);
   }
 }
 
@@ -126,12 +130,18 @@ TEST(FTPProfile, HostInTheParmMakesTheFirstRecordTheUserId) {
 }
 
 TEST(FTPProfile, BytesThatAreNotUtf8AreReadAsLatin1) {
-  const auto a = FTPProfile{}.analyze(*sysin_step("OPEN h\xe9te.com\nUSER \xe9mile pw\nPUT caf\xe9.txt\n"));
+  // The parse of a deck decodes them where it starts; the profile reads the text it holds.
+  const auto job = parse_jcl(std::string("//J JOB\n//STEP1 EXEC PGM=FTP\n//SYSIN DD *\n"
+                                         "OPEN h\xe9te.com\nUSER \xe9mile pw\nPUT caf\xe9.txt\n/*\n"));
+  const auto a = FTPProfile{}.analyze(*iter_execution_steps(job->steps).at(0));
   EXPECT_EQ(a.notes, (std::vector<std::string>{"OPEN h\u00e9te.com", "USER \u00e9mile", "PUT caf\u00e9.txt"}));
-  EXPECT_EQ(a.raw_control, "OPEN h\u00e9te.com\nUSER \u00e9mile ********\nPUT caf\u00e9.txt\n");
+  EXPECT_EQ(a.raw_control, "OPEN h\u00e9te.com\nUSER \u00e9mile ********\nPUT caf\u00e9.txt");
   // Valid UTF-8 stays as written.
   EXPECT_EQ(FTPProfile{}.analyze(*sysin_step("OPEN h\u00e9te.com\n")).notes,
             (std::vector<std::string>{"OPEN h\u00e9te.com"}));
+  // A step built by hand is read as its bytes are: the password is still masked.
+  EXPECT_EQ(FTPProfile{}.analyze(*sysin_step("OPEN h\xe9te.com\nUSER \xe9mile pw\n")).raw_control,
+            "OPEN h\xe9te.com\nUSER \xe9mile ********\n");
 }
 
 TEST(FTPProfile, OverlappingMasksBecomeOneRun) {

@@ -37,11 +37,12 @@ TEST(ICETOOLProfile, OperatorLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     auto step = make_step("TOOL", "ICETOOL");
-    add_dd(*step, {.name = "TOOLIN", .data = c.line});
+    // The line as a parse of a deck holds it: bytes that are not UTF-8 read as Latin-1.
+    const std::string line = testing::as_parsed(c.line);
+    add_dd(*step, {.name = "TOOLIN", .data = line});
     const auto a = ICETOOLProfile{}.analyze(*step);
     EXPECT_EQ(a.notes, c.notes);
-    // The text as ICETOOL reads it: bytes that are not UTF-8 read as Latin-1.
-    EXPECT_EQ(a.raw_control, text::is_valid_utf8(c.line) ? c.line : text::latin1_to_utf8(c.line));
+    EXPECT_EQ(a.raw_control, line);
   }
 }
 

@@ -41,8 +41,9 @@ TEST(ExtractInvokedPrograms, CallOperands) {
       {"CALL ''", {}},
       {"CALL '''", {}},
       {"RECALL PGMX", {}},
-      {"CALL PGM\xe9X", {}},
-      {"CALL\xa0PAYX\n\xe9", {"PAYX"}},
+      // Latin-1 bytes of a deck as its parse holds them: a letter, and a no-break space.
+      {"CALL PGM\u00e9X", {}},
+      {"CALL\u00a0PAYX\n\u00e9", {"PAYX"}},
       {"CALL", {}},
       {"CALL   \n  ", {}},
       {"CALL 'UNCLOSED(PGM)", {"UNCLOSED"}},

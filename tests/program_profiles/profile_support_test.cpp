@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/frontend/parser.hpp"
 #include "support/profile_steps.hpp"
 
 namespace corvane::profiles {
@@ -30,8 +31,9 @@ TEST(Pattern, WhiteSpaceIsTheLibrarysAndCrossesLineEnds) {
 }
 
 TEST(ProfileSupport, ControlTextThatIsNotUtf8IsDecodedOnceAsLatin1) {
-  // Every pattern then reads one kind of text: a stray byte neither cuts a
-  // word nor hides a statement, and Latin-1 blanks are blanks.
+  // The parse of a deck decodes it where it starts, so every pattern reads one
+  // kind of text: a stray byte neither cuts a word nor hides a statement, and
+  // Latin-1 blanks are blanks. A step built by hand is read as its bytes are.
   const Pattern p{R"(^\s*KEY\s+(\S+))", kMultiLine};
   const struct {
     const char* what;
@@ -46,10 +48,14 @@ TEST(ProfileSupport, ControlTextThatIsNotUtf8IsDecodedOnceAsLatin1) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto step = testing::sysin_step(c.data);
-    const std::string text = control_text(*step, "SYSIN");
+    const auto job = parse_jcl("//J JOB\n//STEP1 EXEC PGM=X\n//SYSIN DD DATA,DLM=$$\n" + c.data + "\n$$\n");
+    const std::string text = control_text(*iter_execution_steps(job->steps).at(0), "SYSIN");
+    EXPECT_TRUE(text::is_valid_utf8(text));
     EXPECT_EQ(group_one(p, text), c.groups);
-    EXPECT_EQ(*step->get_dd("SYSIN")->inline_data, c.data);  // the model keeps what was written
+    auto by_hand = testing::sysin_step(c.data);
+    const std::string raw = control_text(*by_hand, "SYSIN");
+    EXPECT_EQ(raw, c.data);
+    (void)group_one(p, raw);  // stray bytes end no scan early and hang none
   }
   EXPECT_EQ(join_words(" A\u00a0B\u0085 "), "A B");
 }

@@ -14,10 +14,16 @@
 
 #include "corvane/analysis/dataset_lifecycle.hpp"
 #include "corvane/base/text.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/model/model.hpp"
 #include "corvane/program_profiles/base.hpp"
 
 namespace corvane::testing {
+
+/// The text a parse holds for the bytes `written` in a deck: a deck that is
+/// not UTF-8 is read as Latin-1 where the parse starts, so this is what a
+/// profile reads of it. A step built by hand is read as its bytes are.
+inline std::string as_parsed(const std::string& written) { return _decode_file_bytes(written); }
 
 /// A step named `name` that runs `program` (none when empty), EXEC on `line`.
 inline std::shared_ptr<Step> make_step(std::string name = "STEP1", std::string_view program = {}, int line = 10) {
@@ -77,19 +83,20 @@ struct ControlCase {
   std::string summary;
 };
 
-/// Runs `profile` on a SYSIN step of each case's control text and compares the
-/// notes, the summary, the program and the control text it returns.
+/// Runs `profile` on a SYSIN step of each case's control text, as a parse of a
+/// deck of those bytes holds it, and compares the notes, the summary, the
+/// program and the control text it returns.
 inline void expect_control_cases(const ProgramProfile& profile, std::string_view program,
                                  std::span<const ControlCase> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto a = profile.analyze(*sysin_step(c.control));
+    const std::string control = as_parsed(c.control);
+    const auto a = profile.analyze(*sysin_step(control));
     EXPECT_EQ(a.notes, c.notes);
     EXPECT_EQ(a.summary, c.summary);
     EXPECT_EQ(a.program, program);
     EXPECT_EQ(a.step_name, "STEP1");
-    // The text as the profile read it: UTF-8, a text that is not decoded as Latin-1.
-    EXPECT_EQ(a.raw_control, text::is_valid_utf8(c.control) ? c.control : text::latin1_to_utf8(c.control));
+    EXPECT_EQ(a.raw_control, control);
     EXPECT_TRUE(a.invoked_programs.empty());
   }
 }

@@ -86,10 +86,19 @@ TEST(InStreamText, AnOverrideBringsItsOwnSymbols) {
 TEST(InStreamText, BytesThatAreNotUtf8AreReadAsLatin1) {
   DDStatement dd;
   EXPECT_EQ(in_stream_text(dd), "");
-  dd.inline_data = "DELETE CAF\xc9";
-  EXPECT_EQ(in_stream_text(dd), "DELETE CAF\u00c9");
+  // The parse of a deck decoded them where it started.
+  const auto job = parse_jcl(std::string("//J JOB\n//S EXEC PGM=IDCAMS\n//SYSIN DD *\nDELETE CAF\xc9\n/*\n"));
+  EXPECT_EQ(in_stream_text(*iter_execution_steps(job->steps).at(0)->get_dd("SYSIN")), "DELETE CAF\u00c9");
   dd.inline_data = "DELETE CAF\u00c9";
   EXPECT_EQ(in_stream_text(dd), "DELETE CAF\u00c9");
+  // A DD built by hand is read as its bytes are, symbols substituted around them.
+  dd.inline_data = "DELETE CAF\xc9";
+  EXPECT_EQ(in_stream_text(dd), "DELETE CAF\xc9");
+  auto scope = std::make_shared<SymbolScope>();
+  scope->set_symbols.set("HLQ", "PAY\xe2\x82");
+  dd.in_stream_symbols = scope;
+  dd.inline_data = "DELETE &HLQ..\xc9\xff&HLQ";
+  EXPECT_EQ(in_stream_text(dd), "DELETE PAY\xe2\x82.\xc9\xffPAY\xe2\x82");
 }
 
 }  // namespace

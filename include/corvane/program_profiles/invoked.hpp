@@ -36,7 +36,8 @@ struct InvokedProgram {
 /// The programs that `text` runs: every RUN PROGRAM(name) first, then every
 /// CALL whose operand names a load module, in text order within each kind.
 /// A name found twice (compared upper-cased) is listed once, with the `via`
-/// of its first find. Empty for an empty text.
+/// of its first find. Empty for an empty text. `text` is read as UTF-8, as a
+/// parse holds it; a stray byte is read as it is.
 [[nodiscard]]
 std::vector<InvokedProgram> extract_invoked_programs(std::string_view text);
 

@@ -25,9 +25,9 @@
 
 namespace corvane {
 
-/// The in-stream data of `dd` as the program reads it: UTF-8 (a text that is
-/// not valid UTF-8 is read as Latin-1), with the symbols of
-/// `dd.in_stream_symbols` substituted (a reference no source holds stays as
+/// The in-stream data of `dd` as the program reads it: its text (which a
+/// parse has decoded where it started; a DD built by hand is read as its bytes
+/// are), with the symbols of `dd.in_stream_symbols` substituted (a reference no source holds stays as
 /// written, "&&" stays). "" when the DD has no in-stream data.
 std::string in_stream_text(const DDStatement& dd);
 
