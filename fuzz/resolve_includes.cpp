@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(collected.size() <= options.max_splices);
     FUZZ_CHECK(out.size() <= input.job.size() + options.max_spliced_bytes + collected.size());
     // The depth limit and the budget warn once each; a refused or unreadable
-    // member warns once per name, which the input chooses.
+    // member warns once per name, which the input chooses (quoted in either
+    // quote, as repr quotes a name that holds an apostrophe).
     FUZZ_CHECK(std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
-                 return w.find("' refused: ") == std::string::npos && w.find("' not read: ") == std::string::npos;
+                 return w.find(" refused: ") == std::string::npos && w.find(" not read: ") == std::string::npos;
                }) <= 2);
   }
   return 0;
