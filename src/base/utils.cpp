@@ -65,14 +65,32 @@ std::string read_all(std::istream& in, std::uintmax_t size_hint = 0) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// `bytes` that are not UTF-8, read as Latin-1. A UTF-8 byte-order mark before
+// them stays as it is, so that the reader still passes over it rather than
+// reading three letters before the first statement.
+std::string latin1_text(std::string_view bytes) {
+  if (!bytes.starts_with(kByteOrderMark)) return text::latin1_to_utf8(bytes);
+  std::string out(kByteOrderMark);
+  out += text::latin1_to_utf8(bytes.substr(kByteOrderMark.size()));
+  return out;
+}
+
+}  // namespace
+
 std::string _decode_file_bytes(std::string bytes) {
-  if (!text::is_valid_utf8(bytes)) text::latin1_to_utf8_in_place(bytes);
+  if (text::is_valid_utf8(bytes)) return bytes;
+  if (bytes.starts_with(kByteOrderMark)) return latin1_text(bytes);
+  text::latin1_to_utf8_in_place(bytes);
   return bytes;
 }
 
 std::string_view _decode_text(std::string_view text, std::string& storage) {
   if (text::is_valid_utf8(text)) return text;
-  storage = text::latin1_to_utf8(text);
+  storage = latin1_text(text);
   return storage;
 }
 

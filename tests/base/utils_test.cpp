@@ -43,6 +43,34 @@ TEST_F(TempDir, ReadsUtf8AndFallsBackToLatin1) {
   EXPECT_THROW(_read_file_with_fallback(dir_), fs::filesystem_error);
 }
 
+// Bytes from a file and text from memory are read one way: kept when UTF-8
+// (in memory, without a copy), else as Latin-1, a UTF-8 byte-order mark kept.
+TEST(Utils, TextIsDecodedAsAFileIs) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string read;
+  } cases[] = {
+      {"ASCII", "//A B", "//A B"},
+      {"UTF-8", "//A \u00ac\u20ac", "//A \u00ac\u20ac"},
+      {"Latin-1", "//A \xac\xe9", "//A \u00ac\u00e9"},
+      {"a UTF-8 sequence cut at the end", "//A \xe2\x82", "//A \u00e2\u0082"},
+      {"a byte-order mark before Latin-1", "\xEF\xBB\xBF//A \xe9", "\xEF\xBB\xBF//A \u00e9"},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(_decode_file_bytes(c.bytes), c.read);
+    std::string storage;
+    const std::string_view read = _decode_text(c.bytes, storage);
+    EXPECT_EQ(read, c.read);
+    if (c.bytes == c.read) {
+      EXPECT_EQ(read.data(), c.bytes.data());
+    }
+  }
+}
+
 TEST_F(TempDir, ReadSourceTakesTextPathsAndStreams) {
   EXPECT_EQ(read_source("//J JOB"), "//J JOB");
   EXPECT_EQ(read_source(write("a.jcl", "//P PROC")), "//P PROC");

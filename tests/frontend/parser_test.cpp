@@ -344,6 +344,7 @@ TEST(ParseJcl, SameBytesGiveTheSameJobFromAFileOrFromMemory) {
       {"UTF-8 of two, three and four bytes",
        "//J JOB\n//S1 EXEC PGM=X,PARM='\u00C9\u20AC\U0001F600'\n//SYSIN DD *\n\u00E9t\u00E9 \u2028\n"},
       {"a warning quoting a Latin-1 name", "//FIRST JOB\n//A\xFF" "B JOB\n//S1 EXEC PGM=X\n"},
+      {"a byte-order mark before Latin-1", "\xEF\xBB\xBF//J JOB\n//S1 EXEC PGM=X,PARM='CAF\xC9'\n"},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
@@ -361,6 +362,7 @@ TEST(ParseJcl, SameBytesGiveTheSameJobFromAFileOrFromMemory) {
   // What the text reads as, in each case: the Latin-1 letters of its bytes.
   EXPECT_EQ(dump(cases[0].jcl),
             "JOB J line=1\n  STEP S\u00C9 line=2 PGM=PAY\u00C7\n    DD DD\u00D1 line=3 DSN=A.B\u00C9 DISP=SHR\n");
+  EXPECT_EQ(dump(cases[7].jcl), "JOB J line=1\n  STEP S1 line=2 PGM=X PARM=CAF\u00C9\n");
   EXPECT_EQ(in_stream_data(*parse_jcl(cases[2].jcl)),
             (std::vector<std::string>{" DELETE CAF\u00C9\u0085X\n DELETE \u00E9T\u00E9"}));
 }
