@@ -63,10 +63,6 @@ std::string read_all(std::istream& in, std::uintmax_t size_hint = 0) {
   return bytes;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // `bytes` that are not UTF-8, read as Latin-1. A UTF-8 byte-order mark before

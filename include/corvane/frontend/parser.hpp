@@ -8,13 +8,14 @@
 // The text may be a job stream or procedure text, given as a string, a path
 // or an open stream; text that is not UTF-8 is read as Latin-1 where the
 // parse starts, whichever way it comes, so the same bytes give the same job.
-// INCLUDE members are spliced in first (from the JCLLIB ORDER libraries, then
-// the system library SYS1.PROCLIB, under the library base directory); records are read as z/OS reads card images (sequence field
-// and comments fields dropped, in-stream data taken out), continuation records
-// are merged, each statement is parsed and the job is assembled; then the
-// procedures the job calls are loaded from the same libraries (after the job's
-// own procedures, before the built-in templates), OUTPUT references are linked
-// and SET symbols substituted.
+// INCLUDE members are spliced in first (from the JCLLIB ORDER libraries,
+// then the system library SYS1.PROCLIB, under the library base directory);
+// records are read as z/OS reads card images (sequence field and comments
+// fields dropped, in-stream data taken out), continuation records are
+// merged, each statement is parsed and the job is assembled; then the
+// procedures the job calls are loaded from the same libraries (after the
+// job's own procedures, before the built-in templates), OUTPUT references
+// are linked and SET symbols substituted.
 //
 //   auto job = corvane::parse_jcl(std::filesystem::path("PAYROLL.jcl"),
 //                                 {.proc_base_path = "examples/sample"});

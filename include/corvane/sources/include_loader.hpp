@@ -153,9 +153,10 @@ struct IncludeOptions {
 
 /// `content` with each INCLUDE record whose member `loader` finds replaced by
 /// the member's text, expanded in turn (a line feed is added when it lacks a
-/// final one; a text that is not UTF-8 is read as Latin-1, as a file's is); every other record is copied unchanged, line terminators
-/// included. `libraries` is handed to every lookup, and each member name is
-/// looked up once per call, misses included. A member that is not found
+/// final one; a text that is not UTF-8 is read as Latin-1, as a file's is);
+/// every other record is copied unchanged, line terminators included.
+/// `libraries` is handed to every lookup, and each member name is looked up
+/// once per call, misses included. A member that is not found
 /// leaves its INCLUDE record in place (logged at DEBUG); so does a member name
 /// holding "/" or "..", which is no member name, with one warning per name
 /// (logged and added to `options.warnings`), where the warnings of a

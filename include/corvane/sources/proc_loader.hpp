@@ -82,11 +82,12 @@ class CompositeProcedureLoader : public ProcedureLoader {
 };
 
 /// Serves procedures from texts held in memory (procedure name -> procedure
-/// text; one that is not UTF-8 is read as Latin-1, as a file's is). A text is parsed on the first lookup of its name and the procedure is
-/// kept; a text that fails to parse is logged at WARNING (without its text) and
+/// text; one that is not UTF-8 is read as Latin-1, as a file's is). A text
+/// is parsed on the first lookup of its name and the procedure is kept; a
+/// text that fails to parse is logged at WARNING (without its text) and
 /// parsed again at the next lookup. A text's own JCLLIB ORDER and INCLUDE
-/// statements read the libraries under the base of the parse or explosion the
-/// lookup serves (the default base only when that call was given none).
+/// statements read the libraries under the base of the parse or explosion
+/// the lookup serves (the default base only when that call was given none).
 class DictProcedureLoader : public ProcedureLoader {
  public:
   /// `data` is any range of (name, text) pairs, the text a string or an

@@ -26,9 +26,10 @@
 namespace corvane {
 
 /// The in-stream data of `dd` as the program reads it: its text (which a
-/// parse has decoded where it started; a DD built by hand is read as its bytes
-/// are), with the symbols of `dd.in_stream_symbols` substituted (a reference no source holds stays as
-/// written, "&&" stays). "" when the DD has no in-stream data.
+/// parse has decoded where it started; a DD built by hand is read as its
+/// bytes are), with the symbols of `dd.in_stream_symbols` substituted (a
+/// reference no source holds stays as written, "&&" stays). "" when the DD
+/// has no in-stream data.
 std::string in_stream_text(const DDStatement& dd);
 
 /// Where the in-stream data of a DD with `symbols` (the SYMBOLS= value: a text
