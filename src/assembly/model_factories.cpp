@@ -1,6 +1,7 @@
 // Statement factories and SET-value resolution; see model_factories.hpp for the contracts.
 #include "corvane/assembly/model_factories.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -9,6 +10,7 @@
 #include "assembly/arena_factories.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/symbols/substitution.hpp"
 #include "symbols/symbol_scan.hpp"
 
 namespace corvane {
@@ -168,6 +170,19 @@ std::shared_ptr<DDStatement> detail::create_dd_from_statement(Statement& stmt, O
   auto dd = make_in<DDStatement>(arena);
   fill_dd(*dd, stmt);
   return dd;
+}
+
+std::string _resolve_library_name(std::string_view name, const OrderedMap<std::string>& set_symbols) {
+  if (name.find('&') == std::string_view::npos) return std::string(name);
+  SymbolScope scope;
+  scope.set_symbols = set_symbols;
+  scope.system_provider = get_default_provider();
+  const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, name.size());
+  SubstitutionBudget budget(limit, 0);
+  std::string resolved =
+      substitute_symbols(name, scope, {.allow_undefined = true, .collapse_double_amp = false, .budget = &budget});
+  if (budget.exhausted() || resolved.size() > limit) return std::string(name);
+  return resolved;
 }
 
 }  // namespace corvane

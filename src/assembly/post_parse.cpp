@@ -170,6 +170,84 @@ class OutputTargets {
   std::unordered_map<std::string, std::shared_ptr<OutputStatement>, Hash, std::equal_to<>> by_name_;
 };
 
+// The SET scope in force at each statement of a job that sets a name more
+// than once (a job that sets each name once has one scope throughout). A name
+// set before the statement has the value of its last SET before it; any
+// other name the job's final value. Statements are met in source order, so
+// the scope moves forward one assignment at a time; a step met again for its
+// parameters starts the walk over.
+class SetScopes {
+ public:
+  // `scope` holds the final table's resolved values (those without references).
+  SetScopes(const Job& job, const OrderedMap<std::string>& table, SymbolScope& scope)
+      : assignments_(job.set_assignments), table_(table), scope_(scope) {
+    std::unordered_map<std::string_view, std::size_t> last;
+    for (std::size_t i = 0; i < assignments_.size(); ++i) last[assignments_[i].name] = i;
+    if (last.size() == assignments_.size()) return;  // each name set once
+    initial_ = scope.set_symbols;
+    is_last_.resize(assignments_.size());
+    values_.resize(assignments_.size());
+    auto others = std::make_shared<SetSymbolLookup>(table, nullptr);
+    SymbolScope lookup;
+    lookup.system_provider = others;
+    for (std::size_t i = 0; i < assignments_.size(); ++i) {
+      const SetAssignment& set = assignments_[i];
+      is_last_[i] = last[set.name] == i;
+      if (is_last_[i]) continue;
+      std::string value = set.value;
+      if (value.find('&') != std::string::npos) {
+        const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, value.size());
+        SubstitutionBudget budget(limit, 0);
+        others->exclude(set.name);
+        value = substitute_symbols(value, lookup,
+                                   {.allow_undefined = true, .collapse_double_amp = false, .budget = &budget});
+        if (budget.exhausted() || value.size() > limit || _has_unresolved_symbol_ref(value)) continue;
+      }
+      longest_ = std::max(longest_, value.size());
+      values_[i] = std::move(value);
+    }
+  }
+
+  bool varies() const noexcept { return !is_last_.empty(); }
+  // The longest value any statement may be given, past the final table's.
+  std::size_t longest() const noexcept { return longest_; }
+
+  // The scope of a statement that `count` assignments precede; true when it
+  // changed.
+  bool move_to(std::size_t count) {
+    if (!varies() || count == at_) return false;
+    if (count < at_) {
+      scope_.set_symbols = initial_;
+      at_ = 0;
+    }
+    count = std::min(count, assignments_.size());
+    for (; at_ < count; ++at_) {
+      const std::string& name = assignments_[at_].name;
+      const std::string* value = is_last_[at_] ? table_value(name) : (values_[at_] ? &*values_[at_] : nullptr);
+      if (value) {
+        scope_.set_symbols.set(name, *value);
+      } else {
+        scope_.set_symbols.erase(name);
+      }
+    }
+    return true;
+  }
+
+ private:
+  // The final value of `name` as the job's scope holds it, or null when it
+  // does not resolve.
+  const std::string* table_value(std::string_view name) const { return initial_.find(name); }
+
+  const std::vector<SetAssignment>& assignments_;
+  const OrderedMap<std::string>& table_;
+  SymbolScope& scope_;
+  OrderedMap<std::string> initial_;
+  std::vector<bool> is_last_;
+  std::vector<std::optional<std::string>> values_;
+  std::size_t longest_ = 0;
+  std::size_t at_ = 0;
+};
+
 std::size_t budget_limit(std::size_t text_bytes) {
   return SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes;
 }
@@ -204,11 +282,14 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
     longest = std::max(longest, value.size());
   }
 
+  SetScopes scopes(job, table, scope);
+  longest = std::max(longest, scopes.longest());
+
   // Only what holds a reference is rewritten (a dataset name ending in ")"
   // may also lose an empty member part), so a job without symbols keeps its
   // dictionaries. With no symbol to give, every reference stays as written:
   // the texts are not even scanned, and only empty member parts are dropped.
-  const bool any_symbol = !scope.set_symbols.empty();
+  const bool any_symbol = !scope.set_symbols.empty() || scopes.longest() != 0;
   using Kind = JobCursor::Kind;
   // The DD last counted: which of its fields hold "&", so that they are not scanned again.
   detail::ReferenceHolders holders;
@@ -247,11 +328,15 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
       for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
       bound_budget();
     }
+    if (scopes.move_to(dd.sets_in_force)) memo = detail::SubstitutionMemo();
     // Without a symbol nothing is counted, and the fields are scanned as they are.
     detail::substitute_dd_statement(dd, scope, keep_unknown, &memo, any_symbol ? &known : nullptr);
   }
   if (!counted_all) bound_budget();
-  for (Step* step : steps) detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
+  for (Step* step : steps) {
+    if (scopes.move_to(step->sets_in_force)) memo = detail::SubstitutionMemo();
+    detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
+  }
   if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",
@@ -316,20 +401,36 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
 
 void resolve_set_symbols(Job& job) { substitute_set_symbols(job, nullptr); }
 
+OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force) {
+  OrderedMap<std::string> table = job.set_statements;
+  const std::vector<SetAssignment>& sets = job.set_assignments;
+  const std::size_t before = std::min(sets_in_force, sets.size());
+  // A name set again at or after the statement: its last SET before the
+  // statement holds there. Each name is decided by its last SET before.
+  std::unordered_map<std::string_view, std::size_t> last_before;
+  for (std::size_t i = 0; i < before; ++i) last_before[sets[i].name] = i;
+  for (const auto& [name, i] : last_before) table.set(name, sets[i].value);
+  return table;
+}
+
 namespace {
 
 // Records, on each DD whose in-stream data asks for symbols (SYMBOLS=), where
-// they take their values from: the data itself stays as written, and the
-// profiles and scans read it through in_stream_text.
+// they take their values from: the SET values in force where the DD stands.
+// The data itself stays as written, and the profiles and scans read it
+// through in_stream_text.
 void attach_in_stream_symbols(Job& job) {
-  std::optional<OrderedMap<std::string>> values;  // the SET values, resolved once a DD needs them
-  std::map<std::string, std::shared_ptr<const SymbolScope>> by_value;
+  // The SET values resolved once per count of SETs before a DD that needs them.
+  std::map<std::size_t, OrderedMap<std::string>> values;
+  std::map<std::pair<std::size_t, std::string>, std::shared_ptr<const SymbolScope>> by_value;
   const auto attach = [&](DDStatement& dd) {
     const ParamValue* symbols = dd.inline_data ? dd.parameters.find("SYMBOLS") : nullptr;
     if (!symbols) return;
-    if (!values) values = resolve_set_values(job.set_statements);
-    auto [it, inserted] = by_value.try_emplace(to_jcl_text(*symbols));
-    if (inserted) it->second = in_stream_scope(*symbols, *values, job.exported_symbols, get_default_provider());
+    const std::size_t in_force = std::min(dd.sets_in_force, job.set_assignments.size());
+    auto [table, fresh] = values.try_emplace(in_force);
+    if (fresh) table->second = resolve_set_values(set_values_in_force(job, in_force));
+    auto [it, inserted] = by_value.try_emplace(std::pair(in_force, to_jcl_text(*symbols)));
+    if (inserted) it->second = in_stream_scope(*symbols, table->second, job.exported_symbols, get_default_provider());
     dd.in_stream_symbols = it->second;
   };
   detail::JobCursor cursor(job);

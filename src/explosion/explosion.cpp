@@ -56,6 +56,7 @@ std::shared_ptr<ConditionalBlock> _clone_conditional(const ConditionalBlock& blo
   auto copy = std::make_shared<ConditionalBlock>();
   copy->condition = block.condition;
   copy->line_number = block.line_number;
+  copy->include_member = block.include_member;
   copy->condition_ast = block.condition_ast;
   copy->then_steps = process_steps(block.then_steps);
   copy->else_steps = process_steps(block.else_steps);
@@ -258,6 +259,7 @@ class InvocationExpander {
     copy->name = copy->name.empty() ? prefix_ : fmt::format("{}.{}", prefix_, copy->name);
     copy->is_exploded = true;
     copy->original_proc_call = caller_.name;
+    copy->stream_job = caller_.stream_job;
     if (copy->program && !copy->program->empty()) {
       copy->program = substitute_symbols(*copy->program, scope_, options_);
     }
@@ -566,6 +568,7 @@ std::shared_ptr<Job> copy_job_shell(const Job& job) {
   out->procedures = job.procedures;
   out->conditionals = job.conditionals;
   out->set_statements = job.set_statements;
+  out->set_assignments = job.set_assignments;
   out->jcllib_order = job.jcllib_order;
   out->includes = job.includes;
   out->comments = job.comments;

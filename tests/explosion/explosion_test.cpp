@@ -12,6 +12,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/model/dump.hpp"
 #include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
 #include "support/log_capture.hpp"
 
 namespace corvane {
@@ -178,6 +179,19 @@ TEST(ExplodeJob, ExpandsNestedProceduresWithOverridesAndSymbols) {
   EXPECT_EQ(steps[1]->get_dd("SYSUT2")->dataset_name, "&&TEMP");
   EXPECT_TRUE(steps[1]->get_dd("SYSUT2")->is_temporary());
   EXPECT_TRUE(steps[0]->is_exploded && !steps.back()->is_exploded);
+}
+
+TEST(ExplodeJob, StepsOfALibraryProcedureKeepTheLinesOfItsMember) {
+  testing::TempDir libs;
+  libs.write("LIB/PAYPOST.jcl", "//* posting\n//PAYPOST PROC\n//POST EXEC PGM=POSTER\n//IN DD DUMMY\n");
+  const auto job = parse_jcl(std::string("//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PAYPOST\n"),
+                             {.proc_base_path = libs.path(), .system_libraries = {}});
+  const auto exploded = explode_job(*job);
+  const auto steps = iter_execution_steps(exploded->steps);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0]->name, "S1.POST");
+  EXPECT_EQ(steps[0]->line_number, 3);
+  EXPECT_EQ(steps[0]->get_dd("IN")->line_number, 4);
 }
 
 TEST(ExplodeJob, LeavesTheInputJobAndItsProceduresUnchanged) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane/frontend/parser.hpp"
+#include "corvane/sources/include_loader.hpp"
 
 namespace corvane {
 namespace {
@@ -236,6 +237,48 @@ TEST(DuplicateStepNameRule, EveryLaterUseOfANameExactly) {
     }
     EXPECT_EQ(collect(rule, job), c.expected) << c.names.size();
   }
+}
+
+TEST(DuplicateStepNameRule, NamesAreUniqueWithinEachJobOfAStream) {
+  const DuplicateStepNameRule rule;
+  const auto dup = [&](const std::string& name, int line, std::string member = "") {
+    ValidationError f = finding(rule, "Duplicate step name '" + name + "'", line, name);
+    f.include_member = std::move(member);
+    return f;
+  };
+  struct Case {
+    const char* name;
+    const char* jcl;
+    Findings expected;
+  } cases[] = {
+      {"the same name in two jobs", "//J1 JOB
+//A EXEC PGM=X
+//J2 JOB
+//A EXEC PGM=X
+", {}},
+      {"twice in the second job", "//J1 JOB
+//A EXEC PGM=X
+//J2 JOB
+//A EXEC PGM=X
+//A EXEC PGM=Y
+",
+       {dup("A", 5)}},
+      {"after a null statement", "//J1 JOB
+//A EXEC PGM=X
+//
+//J2 JOB
+//A EXEC PGM=X
+", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collect(rule, *parse_jcl(std::string(c.jcl))), c.expected) << c.name;
+  // A finding about a statement of an INCLUDE member names the member.
+  const auto job = parse_jcl(std::string("//J1 JOB
+//A EXEC PGM=X
+// INCLUDE MEMBER=STEPS
+"),
+                             {.include_loader = std::make_shared<DictMemberLoader>(
+                                  DictMemberLoader{{"STEPS", "//* steps\n//A EXEC PGM=Y\n"}})});
+  EXPECT_EQ(collect(rule, *job), (Findings{dup("A", 2, "STEPS")}));
 }
 
 TEST(DuplicateStepNameRule, StepsOfBothBranchesTakePart) {

@@ -51,6 +51,13 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
 /// written" is added.
 void resolve_set_symbols(Job& job);
 
+/// The SET symbols in force at a statement of `job` that `sets_in_force` of
+/// its `set_assignments` precede (Step::sets_in_force, DDStatement::sets_in_force):
+/// each name set before it has the value of its last SET before it; a name
+/// set only later has its value in `set_statements` (a use before any SET of
+/// the name reads the job's last value). Values as `set_statements` holds them.
+OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force);
+
 /// Strict-mode check for a job without steps: throws JCLStructureError when
 /// `content` holds a DD statement.
 void enforce_strict_dd_structure(std::string_view content);
