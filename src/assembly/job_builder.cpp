@@ -464,9 +464,9 @@ struct JobBuilder::State {
         continue;
       }
       std::string raw = to_jcl_text(value);
-      // Most values name no symbol: without an "&" the text resolves to itself.
-      // A value that would outgrow the bound keeps its references; the
-      // post-parse pass resolves what fits and reports the rest.
+      // Most values name no symbol: without an "&" the text resolves to
+      // itself. A value that would outgrow the bound keeps its references;
+      // the post-parse pass resolves what fits and reports the rest.
       if (raw.find('&') != std::string::npos &&
           _resolved_set_value_length(raw, job->set_statements) <= std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
         raw = _resolve_set_value(raw, job->set_statements);
@@ -504,8 +504,9 @@ struct JobBuilder::State {
     std::string reason;
     block.condition_ast = parse_condition(block.condition, &reason);
     if (block.condition_ast) return;
-    warn_in(block.line_number, block.include_member, reason.empty() ? std::string("IF statement without a condition")
-                                           : fmt::format("IF condition not understood: {}", in_message(reason)));
+    warn_in(block.line_number, block.include_member,
+            reason.empty() ? std::string("IF statement without a condition")
+                           : fmt::format("IF condition not understood: {}", in_message(reason)));
   }
 
   // A condition written over records that the merge does not join

@@ -494,7 +494,9 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);
     for (const auto& message : collected) {
-      options.warnings->push_back(fmt::format("Line {}: DD {}: {}", dd.line_number, name, message));
+      // A DD of an INCLUDE member is told by its line there ("Line 3 of member M").
+      options.warnings->push_back(
+          fmt::format("{}: DD {}: {}", source_line_label(dd.line_number, dd.include_member), name, message));
     }
   }
 }

@@ -251,31 +251,14 @@ TEST(DuplicateStepNameRule, NamesAreUniqueWithinEachJobOfAStream) {
     const char* jcl;
     Findings expected;
   } cases[] = {
-      {"the same name in two jobs", "//J1 JOB
-//A EXEC PGM=X
-//J2 JOB
-//A EXEC PGM=X
-", {}},
-      {"twice in the second job", "//J1 JOB
-//A EXEC PGM=X
-//J2 JOB
-//A EXEC PGM=X
-//A EXEC PGM=Y
-",
+      {"the same name in two jobs", "//J1 JOB\n//A EXEC PGM=X\n//J2 JOB\n//A EXEC PGM=X\n", {}},
+      {"twice in the second job", "//J1 JOB\n//A EXEC PGM=X\n//J2 JOB\n//A EXEC PGM=X\n//A EXEC PGM=Y\n",
        {dup("A", 5)}},
-      {"after a null statement", "//J1 JOB
-//A EXEC PGM=X
-//
-//J2 JOB
-//A EXEC PGM=X
-", {}},
+      {"after a null statement", "//J1 JOB\n//A EXEC PGM=X\n//\n//J2 JOB\n//A EXEC PGM=X\n", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(collect(rule, *parse_jcl(std::string(c.jcl))), c.expected) << c.name;
   // A finding about a statement of an INCLUDE member names the member.
-  const auto job = parse_jcl(std::string("//J1 JOB
-//A EXEC PGM=X
-// INCLUDE MEMBER=STEPS
-"),
+  const auto job = parse_jcl(std::string("//J1 JOB\n//A EXEC PGM=X\n// INCLUDE MEMBER=STEPS\n"),
                              {.include_loader = std::make_shared<DictMemberLoader>(
                                   DictMemberLoader{{"STEPS", "//* steps\n//A EXEC PGM=Y\n"}})});
   EXPECT_EQ(collect(rule, *job), (Findings{dup("A", 2, "STEPS")}));
