@@ -463,14 +463,7 @@ struct JobBuilder::State {
         warn(stmt.line_number, "SET operand without a symbol name ignored");
         continue;
       }
-      std::string raw = to_jcl_text(value);
-      // Most values name no symbol: without an "&" the text resolves to
-      // itself. A value that would outgrow the bound keeps its references;
-      // the post-parse pass resolves what fits and reports the rest.
-      if (raw.find('&') != std::string::npos &&
-          _resolved_set_value_length(raw, job->set_statements) <= std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
-        raw = _resolve_set_value(raw, job->set_statements);
-      }
+      std::string raw = _set_value_where_met(to_jcl_text(value), job->set_statements);
       job->set_assignments.push_back(SetAssignment{key, raw, stmt.line_number, std::string(member)});
       job->set_statements.set(key, std::move(raw));
     }
