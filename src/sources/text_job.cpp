@@ -190,15 +190,15 @@ std::vector<std::shared_ptr<Job>> detail::read_text_jobs(std::string_view text, 
     }
     content = read;
   }
-  // Records are read one at a time as views of `content`; each merged
-  // statement goes to the builder as soon as it is complete, so only joined
-  // records are copied and nothing is held per record.
   if (options.first_line != 1) {
     if (source_lines.empty()) source_lines.push_back(SourceLines{});
     for (SourceLines& run : source_lines) {
       if (run.member.empty()) run.source_line += options.first_line - 1;
     }
   }
+  // Records are read one at a time as views of `content`; each merged
+  // statement goes to the builder as soon as it is complete, so only joined
+  // records are copied and nothing is held per record.
   PreparedText prepared;  // only the in-stream data blocks, filled as they are read
   detail::RecordReader reader(content, prepared);
   const ContinuationLineHandler handler;
