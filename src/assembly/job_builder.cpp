@@ -724,7 +724,7 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
     // statements count the assignments of the jobs before it as well.
     const std::size_t sets_before = all->set_assignments.size();
     JobCursor cursor(next);
-    for (JobCursor::Item item; cursor.next(item);) {
+    for (JobCursor::Item item; sets_before != 0 && cursor.next(item);) {
       if (item.dd) item.dd->sets_in_force += sets_before;
       else if (item.step) item.step->sets_in_force += sets_before;
     }

@@ -35,6 +35,11 @@ void for_each_unresolved_call(Job& job, Visit&& visit) {
 
 void load_external_procedures(Job& job, bool strict_mode, const std::optional<std::filesystem::path>& proc_base_path,
                               bool enable_external_procs, const std::vector<std::string>& system_libraries) {
+  // A job that calls no procedure it lacks (most jobs of a long stream)
+  // needs no loader chain.
+  bool calls = false;
+  for_each_unresolved_call(job, [&calls](const Step&) { calls = true; });
+  if (!calls) return;
   const bool has_order = job.jcllib_order && !job.jcllib_order->empty();
   if (!enable_external_procs || (!has_order && system_libraries.empty())) {
     if (!strict_mode) return;
