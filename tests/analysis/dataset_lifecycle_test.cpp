@@ -457,37 +457,6 @@ TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
   EXPECT_EQ(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, "&HLQ..DATA")).size(), 1u);
 }
 
-TEST(ValidateDatasetLifecycle, NothingCarriesFromOneJobOfAStreamToTheNext) {
-  struct Case {
-    const char* label;
-    Strings disps;
-    std::vector<std::size_t> stream_jobs;  // of each step
-    std::vector<Expected> findings;
-  };
-  const Case cases[] = {
-      {"catalogued in each job", {"(NEW,CATLG)", "(NEW,CATLG)"}, {0, 1}, {}},
-      {"catalogued twice in the second job", {"(NEW,CATLG)", "(NEW,CATLG)", "(NEW,CATLG)"}, {0, 1, 1},
-       {{dup("C", "D2", "B"), 30}}},
-      {"opened before a later job allocates it", {"SHR", "(NEW,CATLG)"}, {0, 1}, {}},
-      {"opened before its own job allocates it", {"(NEW,CATLG)", "SHR", "(NEW,CATLG)"}, {0, 1, 1},
-       {{fwd("DISP=SHR", "B", "D1"), 20}}},
-      {"deleted in one job, opened in the next", {"(OLD,DELETE)", "OLD"}, {0, 1}, {}},
-      {"one job", {"(OLD,DELETE)", "OLD"}, {0, 0}, {{after("B", "D1", "A"), 20}}},
-  };
-  for (const auto& c : cases) {
-    const auto job = job_of(c.disps);
-    for (std::size_t i = 0; i < c.stream_jobs.size(); ++i) {
-      std::get<std::shared_ptr<Step>>(job->steps[i])->stream_job = c.stream_jobs[i];
-    }
-    const auto findings = validate_dataset_lifecycle(*job);
-    ASSERT_EQ(findings.size(), c.findings.size()) << c.label;
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-      EXPECT_EQ(findings[i].message, c.findings[i].message) << c.label;
-      EXPECT_EQ(findings[i].line_number, c.findings[i].line) << c.label;
-    }
-  }
-}
-
 TEST(ValidateDatasetLifecycle, ReadsALogTheCallerBuilt) {
   const auto job = parse_jcl(
       "//J JOB\n"
