@@ -7,11 +7,10 @@
 
 #include "corvane/assembly/job_builder.hpp"
 #include "corvane/assembly/model_factories.hpp"
+#include "corvane/assembly/post_parse.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
-#include "corvane/assembly/post_parse.hpp"
-#include "corvane/base/text.hpp"
 #include "corvane/reading/continuation_handler.hpp"
 #include "corvane/reading/records.hpp"
 #include "corvane/reading/statement_parser.hpp"

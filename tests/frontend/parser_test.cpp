@@ -952,6 +952,7 @@ TEST(ParseJcl, MemberLinesInStreamDataAndErrors) {
   testing::TempDir libs;
   libs.write("LIB/DATA.jcl", "//SYSIN DD *\n  CONTROL CARD\n/*\n//   IF RC < 4 THEN\n");
   libs.write("LIB/BAD.jcl", "//OK DD DUMMY\n//S EXEC PGM=X,PARM='OPEN\n");
+  libs.write("LIB/JOINED.jcl", "//OK DD DUMMY\n//S EXEC PGM=X,\n//  PARM=(A))\n");
   struct Case {
     const char* name;
     std::string jcl;
@@ -962,6 +963,8 @@ TEST(ParseJcl, MemberLinesInStreamDataAndErrors) {
        4, "Line 4 of member DATA: IF statement without ENDIF"},
       {"an error in a member names it", "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PGM=A\n// INCLUDE MEMBER=BAD\n", 2,
        "member BAD: "},
+      {"an error in a member's continuation names its record there",
+       "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PGM=A\n// INCLUDE MEMBER=JOINED\n", 3, "member JOINED: "},
   };
   for (const auto& c : cases) {
     try {
