@@ -198,6 +198,22 @@ struct JobBuilder::State {
     return where.empty() ? message : fmt::format("member {}: {}", where, message);
   }
 
+  // Names the INCLUDE member of the statement in `field`; the text's own
+  // statements (nearly all) leave it empty without a call.
+  void mark_member(std::string& field) const {
+    if (!member.empty()) field = member;
+  }
+
+  // parse_statement, its error naming the INCLUDE member of the statement.
+  std::optional<Statement> parse(std::string_view text, int line_number) const {
+    try {
+      return parse_statement(text, line_number);
+    } catch (const JCLSyntaxError& e) {
+      if (member.empty()) throw;
+      throw JCLSyntaxError(in_member(member, e.message()), e.line_number(), e.column_number());
+    }
+  }
+
   void structural(int line, const std::string& message) { structural_in(line, member, message); }
   void structural_in(int line, std::string_view where, const std::string& message) {
     if (options.strict_mode) throw JCLStructureError(in_member(where, message), line);
@@ -249,7 +265,7 @@ struct JobBuilder::State {
       dd->parameters.set("*", Flag{});
       dd->inline_data = std::move(block.text);
       dd->line_number = line;
-      dd->include_member = member;
+      mark_member(dd->include_member);
       dd->sets_in_force = job->set_assignments.size();
       step_dds.push_back(dd);
       last_dd = dd;
@@ -381,7 +397,7 @@ struct JobBuilder::State {
 
   void on_exec(Statement&& stmt) {
     auto step = detail::create_step_from_statement(stmt, arena.get());
-    step->include_member = member;
+    mark_member(step->include_member);
     step->sets_in_force = job->set_assignments.size();
     step->stream_job = stream_job;
     // What _exec_has_program_spec asks of the statement, read from the step:
@@ -401,7 +417,7 @@ struct JobBuilder::State {
 
   void on_dd(Statement&& stmt, int record) {
     auto dd = detail::create_dd_from_statement(stmt, arena.get());
-    dd->include_member = member;
+    mark_member(dd->include_member);
     dd->sets_in_force = job->set_assignments.size();
     last_dd = dd;
     last_dd_record = record;
@@ -478,7 +494,7 @@ struct JobBuilder::State {
     auto block = detail::make_in<ConditionalBlock>(arena.get());
     block->condition = _extract_if_condition(text, &has_then);
     block->line_number = stmt.line_number;
-    block->include_member = member;
+    mark_member(block->include_member);
     current_list().push_back(block);
     job->conditionals.push_back(block);
     frames().push_back(Frame{block});
@@ -565,7 +581,7 @@ struct JobBuilder::State {
     proc = detail::make_in<Procedure>(arena.get());
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
-    proc->include_member = member;
+    mark_member(proc->include_member);
     proc->parameters.reserve(stmt.parameters.size());
     for (auto&& [key, value] : stmt.parameters) {
       if (is_positional_key(key)) continue;
@@ -607,7 +623,9 @@ struct JobBuilder::State {
     // members that repeat a JCLLIB statement would otherwise grow the order with
     // every splice, and every procedure lookup walks the whole order.
     for (auto& written : items_of(*order)) {
-      std::string name = _resolve_library_name(written, job->set_statements);
+      // Most names hold no symbol: those are taken as they are.
+      std::string name = written.find('&') == std::string::npos ? std::move(written)
+                                                                 : _resolve_library_name(written, job->set_statements);
       if (!name.empty() && jcllib_names.insert(name).second) job->jcllib_order->push_back(std::move(name));
     }
   }
@@ -645,7 +663,7 @@ struct JobBuilder::State {
     out->name = stmt.name;
     out->parameters = std::move(stmt.parameters);
     out->line_number = stmt.line_number;
-    out->include_member = member;
+    mark_member(out->include_member);
     job->output_statements.push_back(std::move(out));
   }
 };
@@ -668,16 +686,8 @@ void JobBuilder::consume(std::string_view text, int line_number) {
   if (lead.empty()) return s.on_data(record, line_number);
   if (lead.substr(0, 3) == "//*") return s.on_comment(text, record, line_number);
   if (s.pending_if && s.continue_if(text)) return;
-  std::optional<Statement> stmt;
-  if (s.member.empty()) {
-    stmt = parse_statement(text, line_number);
-  } else {
-    try {
-      stmt = parse_statement(text, line_number);
-    } catch (const JCLSyntaxError& e) {
-      throw JCLSyntaxError(s.in_member(s.member, e.message()), e.line_number(), e.column_number());
-    }
-  }
+  // Initialised from the call itself: the statement is built in place, not moved.
+  std::optional<Statement> stmt = s.parse(text, line_number);
   if (!stmt) return;
   s.on_statement(std::move(*stmt), text, record);
 }
@@ -731,8 +741,10 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
     append(all->set_assignments, next.set_assignments);
     for (auto&& [name, value] : next.set_statements) all->set_statements.set(name, std::move(value));
     append(all->steps, next.steps);
+    // Inline procedures all stay, as in one job read whole; a library
+    // procedure each job loaded for itself is kept once.
     for (auto& proc : next.procedures) {
-      if (proc && !all->get_procedure(proc->name)) all->add_procedure(std::move(proc));
+      if (proc && (!proc->is_external || !all->get_procedure(proc->name))) all->add_procedure(std::move(proc));
     }
     append(all->conditionals, next.conditionals);
     append(all->includes, next.includes);

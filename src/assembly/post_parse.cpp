@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -170,6 +171,25 @@ class OutputTargets {
   std::unordered_map<std::string, std::shared_ptr<OutputStatement>, Hash, std::equal_to<>> by_name_;
 };
 
+// True when some name is set twice. A job sets a few names: compared pair by
+// pair they need no table, which a stream of many jobs would build per job.
+bool any_name_set_twice(const std::vector<SetAssignment>& sets) {
+  constexpr std::size_t kPairwise = 16;
+  if (sets.size() <= kPairwise) {
+    for (std::size_t i = 1; i < sets.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (sets[i].name == sets[j].name) return true;
+      }
+    }
+    return false;
+  }
+  std::unordered_set<std::string_view> names;
+  for (const SetAssignment& set : sets) {
+    if (!names.insert(set.name).second) return true;
+  }
+  return false;
+}
+
 // The SET scope in force at each statement of a job that sets a name more
 // than once (a job that sets each name once has one scope throughout). A name
 // set before the statement has the value of its last SET before it; any
@@ -181,9 +201,9 @@ class SetScopes {
   // `scope` holds the final table's resolved values (those without references).
   SetScopes(const Job& job, const OrderedMap<std::string>& table, SymbolScope& scope)
       : assignments_(job.set_assignments), table_(table), scope_(scope) {
+    if (!any_name_set_twice(assignments_)) return;
     std::unordered_map<std::string_view, std::size_t> last;
     for (std::size_t i = 0; i < assignments_.size(); ++i) last[assignments_[i].name] = i;
-    if (last.size() == assignments_.size()) return;  // each name set once
     initial_ = scope.set_symbols;
     is_last_.resize(assignments_.size());
     values_.resize(assignments_.size());
@@ -439,8 +459,9 @@ void attach_in_stream_symbols(Job& job) {
   }
   for (const auto& proc : job.procedures) {
     if (!proc) continue;
-    for (const auto& step : iter_execution_steps(proc->steps)) {
-      for (const auto& dd : step->dd_statements) {
+    detail::StepCursor steps(proc->steps);
+    while (const std::shared_ptr<Step>* step = steps.next()) {
+      for (const auto& dd : (*step)->dd_statements) {
         if (dd) attach(*dd);
       }
     }
