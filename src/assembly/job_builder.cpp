@@ -722,6 +722,23 @@ std::shared_ptr<Job> JobBuilder::finish() { return join_stream_jobs(finish_jobs(
 std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
   if (jobs.empty()) return std::make_shared<Job>();
   std::shared_ptr<Job> all = std::move(jobs.front());
+  // Each list grows once to its whole length, not once per job.
+  auto reserve = [&jobs](auto& list, auto member, std::size_t size = 0) {
+    size += list.size();
+    for (std::size_t i = 1; i < jobs.size(); ++i) size += ((*jobs[i]).*member).size();
+    list.reserve(size);
+  };
+  if (jobs.size() > 1) {
+    reserve(all->warnings, &Job::warnings, jobs.size());  // and a warning of each JOB statement
+    reserve(all->set_assignments, &Job::set_assignments);
+    reserve(all->steps, &Job::steps);
+    reserve(all->procedures, &Job::procedures);
+    reserve(all->conditionals, &Job::conditionals);
+    reserve(all->comments, &Job::comments);
+    reserve(all->output_statements, &Job::output_statements);
+    reserve(all->jes_statements, &Job::jes_statements);
+    reserve(all->jes_typed_statements, &Job::jes_typed_statements);
+  }
   auto append = [](auto& to, auto& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
   };

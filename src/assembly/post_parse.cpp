@@ -292,14 +292,27 @@ bool cannot_outgrow(std::size_t bytes, std::size_t longest, std::size_t room) no
 // is not certain has the rest of the job counted before it is rewritten;
 // the step parameters come last, when every text has been counted.
 void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
-  const OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
+  OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
   // The table is asked directly: its values are then used in place, not copied per reference.
   SymbolScope scope;
   std::size_t longest = 0;
+  bool all_resolved = true;
   for (const auto& [name, value] : table) {
-    if (_has_unresolved_symbol_ref(value)) continue;
-    scope.set_symbols.set(name, value);
+    if (_has_unresolved_symbol_ref(value)) {
+      all_resolved = false;
+      continue;
+    }
     longest = std::max(longest, value.size());
+  }
+  // A table whose values all resolve, in a job that sets each name once, is
+  // the scope itself: nothing else reads it (each job of a stream has one).
+  if (all_resolved && !any_name_set_twice(job.set_assignments)) {
+    scope.set_symbols = std::move(table);
+    table = OrderedMap<std::string>();
+  } else {
+    for (const auto& [name, value] : table) {
+      if (!_has_unresolved_symbol_ref(value)) scope.set_symbols.set(name, value);
+    }
   }
 
   SetScopes scopes(job, table, scope);
