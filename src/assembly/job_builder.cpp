@@ -123,7 +123,7 @@ struct JobBuilder::State {
   // continues, and how many members that concatenation holds so far.
   std::string override_key;
   std::size_t override_members = 0;
-  std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
+  std::unordered_set<std::string> jcllib_names;  // a long JCLLIB order's names (in_jcllib_order)
   // The jobs a JOB statement ended, and which job of the stream is being built.
   std::vector<std::shared_ptr<Job>> done;
   std::size_t stream_job = 0;
@@ -235,8 +235,19 @@ struct JobBuilder::State {
   // one before (its step, JOBLIB, JCLLIB, IF blocks, procedures) reaches it.
   void start_next_job() {
     close_job();
-    done.push_back(std::move(job));
-    job = std::make_shared<Job>();
+    auto next = std::make_shared<Job>();
+    // The jobs of a stream tend to look alike: each list starts at the size
+    // the job before reached, rather than growing step by step again.
+    next->steps.reserve(job->steps.size());
+    next->conditionals.reserve(job->conditionals.size());
+    next->set_assignments.reserve(job->set_assignments.size());
+    next->set_statements.reserve(job->set_statements.size());
+    next->comments.reserve(job->comments.size());
+    next->warnings.reserve(job->warnings.size());
+    next->output_statements.reserve(job->output_statements.size());
+    next->jes_statements.reserve(job->jes_statements.size());
+    next->jes_typed_statements.reserve(job->jes_typed_statements.size());
+    done.push_back(std::exchange(job, std::move(next)));
     ++stream_job;
     step_seen = false;
     last_was_joblib = false;
@@ -626,8 +637,19 @@ struct JobBuilder::State {
       // Most names hold no symbol: those are taken as they are.
       std::string name = written.find('&') == std::string::npos ? std::move(written)
                                                                  : _resolve_library_name(written, job->set_statements);
-      if (!name.empty() && jcllib_names.insert(name).second) job->jcllib_order->push_back(std::move(name));
+      if (!name.empty() && !in_jcllib_order(name)) job->jcllib_order->push_back(std::move(name));
     }
+  }
+
+  // True when `name` is in the job's JCLLIB order already. A short order is
+  // searched as it stands; a long one (INCLUDE members can add many) through
+  // a table of its names, built once it is needed.
+  bool in_jcllib_order(const std::string& name) {
+    const std::vector<std::string>& order = *job->jcllib_order;
+    constexpr std::size_t kSearched = 16;
+    if (order.size() < kSearched) return std::find(order.begin(), order.end(), name) != order.end();
+    if (jcllib_names.empty()) jcllib_names.insert(order.begin(), order.end());
+    return !jcllib_names.insert(name).second;
   }
 
   void on_include(const Statement& stmt) {

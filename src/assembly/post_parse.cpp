@@ -200,7 +200,7 @@ class SetScopes {
  public:
   // `scope` holds the final table's resolved values (those without references).
   SetScopes(const Job& job, const OrderedMap<std::string>& table, SymbolScope& scope)
-      : assignments_(job.set_assignments), table_(table), scope_(scope) {
+      : assignments_(job.set_assignments), scope_(scope) {
     if (!any_name_set_twice(assignments_)) return;
     std::unordered_map<std::string_view, std::size_t> last;
     for (std::size_t i = 0; i < assignments_.size(); ++i) last[assignments_[i].name] = i;
@@ -259,7 +259,6 @@ class SetScopes {
   const std::string* table_value(std::string_view name) const { return initial_.find(name); }
 
   const std::vector<SetAssignment>& assignments_;
-  const OrderedMap<std::string>& table_;
   SymbolScope& scope_;
   OrderedMap<std::string> initial_;
   std::vector<bool> is_last_;
@@ -291,7 +290,7 @@ bool cannot_outgrow(std::size_t bytes, std::size_t longest, std::size_t room) no
 // only be larger, so it would fit them the same). Only a DD for which that
 // is not certain has the rest of the job counted before it is rewritten;
 // the step parameters come last, when every text has been counted.
-void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
+void substitute_set_symbols(Job& job, const OutputTargets* outputs, detail::SubstitutionMemo& memo) {
   OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
   // The table is asked directly: its values are then used in place, not copied per reference.
   SymbolScope scope;
@@ -341,7 +340,7 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
   };
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
   // The scope is the final SET table and asks no system provider: a text gives the same values wherever it is met.
-  detail::SubstitutionMemo memo;
+  memo.clear();
 
   std::vector<Step*> steps;
   JobCursor cursor(job);
@@ -361,13 +360,13 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
       for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
       bound_budget();
     }
-    if (scopes.move_to(dd.sets_in_force)) memo = detail::SubstitutionMemo();
+    if (scopes.move_to(dd.sets_in_force)) memo.clear();
     // Without a symbol nothing is counted, and the fields are scanned as they are.
     detail::substitute_dd_statement(dd, scope, keep_unknown, &memo, any_symbol ? &known : nullptr);
   }
   if (!counted_all) bound_budget();
   for (Step* step : steps) {
-    if (scopes.move_to(step->sets_in_force)) memo = detail::SubstitutionMemo();
+    if (scopes.move_to(step->sets_in_force)) memo.clear();
     detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
   }
   if (budget.exhausted()) {
@@ -432,7 +431,10 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
   return table;
 }
 
-void resolve_set_symbols(Job& job) { substitute_set_symbols(job, nullptr); }
+void resolve_set_symbols(Job& job) {
+  detail::SubstitutionMemo memo;
+  substitute_set_symbols(job, nullptr, memo);
+}
 
 OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force) {
   OrderedMap<std::string> table = job.set_statements;
@@ -483,9 +485,10 @@ void attach_in_stream_symbols(Job& job) {
 
 }  // namespace
 
-void detail::resolve_references(Job& job) {
+void detail::resolve_references(Job& job, SubstitutionMemo* memo) {
   const OutputTargets outputs(job);
-  substitute_set_symbols(job, &outputs);
+  std::optional<SubstitutionMemo> own;
+  substitute_set_symbols(job, &outputs, memo ? *memo : own.emplace());
   attach_in_stream_symbols(job);
 }
 

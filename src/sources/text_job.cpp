@@ -13,6 +13,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/reading/continuation_handler.hpp"
 #include "corvane/reading/records.hpp"
+#include "symbols/substitution_pass.hpp"
 #include "corvane/reading/statement_parser.hpp"
 #include "corvane/sources/external_procedures.hpp"
 #include "corvane/sources/include_loader.hpp"
@@ -225,6 +226,7 @@ std::vector<std::shared_ptr<Job>> detail::read_text_jobs(std::string_view text, 
   // Each job calls the procedures of its own JCLLIB, and its references
   // resolve among its own statements.
   bool any_steps = false;
+  detail::SubstitutionMemo memo;
   for (const std::shared_ptr<Job>& job : jobs) {
     job->_proc_base_path = options.proc_base_path;
     job->_system_libraries = options.system_libraries;
@@ -239,7 +241,7 @@ std::vector<std::shared_ptr<Job>> detail::read_text_jobs(std::string_view text, 
       }
       own.warnings.clear();
     }
-    detail::resolve_references(*job);
+    detail::resolve_references(*job, &memo);
     any_steps = any_steps || !job->steps.empty() || !job->procedures.empty();
   }
   // The DDs of procedures belong to their steps, and the builder reports any

@@ -14,6 +14,7 @@
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/reading/operand_scanner.hpp"
+#include "base/byte_scan.hpp"
 #include "symbols/substitution_pass.hpp"
 #include "symbols/symbol_scan.hpp"
 
@@ -154,8 +155,8 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
   // A result cut short by the budget is not what the text gives.
   if (!keep && result.size() <= detail::SubstitutionMemo::kMaxBytes &&
       !(options.budget && options.budget->exhausted())) {
-    entry->text.assign(text);
-    entry->result.assign(result);
+    text::assign_text(entry->text, text);
+    text::assign_text(entry->result, result);
     entry->taken = options.budget ? options.budget->used() - used : 0;
     entry->collapse_double_amp = options.collapse_double_amp;
     entry->filled = true;
