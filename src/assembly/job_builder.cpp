@@ -491,7 +491,7 @@ struct JobBuilder::State {
         continue;
       }
       std::string raw = _set_value_where_met(to_jcl_text(value), job->set_statements);
-      job->set_assignments.push_back(SetAssignment{key, raw, stmt.line_number, std::string(member)});
+      job->set_assignments.push_back(SetAssignment{key, raw, stmt.line_number, std::string(member), stream_job});
       job->set_statements.set(key, std::move(raw));
     }
   }

@@ -436,15 +436,25 @@ void resolve_set_symbols(Job& job) {
   substitute_set_symbols(job, nullptr, memo);
 }
 
-OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force) {
-  OrderedMap<std::string> table = job.set_statements;
+OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force,
+                                            std::optional<std::size_t> of_job) {
   const std::vector<SetAssignment>& sets = job.set_assignments;
-  const std::size_t before = std::min(sets_in_force, sets.size());
+  if (sets.empty()) return job.set_statements;
+  const std::size_t stream_job = of_job.value_or(sets.front().stream_job);
+  // The names the statement's job sets, each at its last value there: a use
+  // before any SET of the name reads that. Another job's SETs count for nothing.
+  OrderedMap<std::string> table;
+  for (const SetAssignment& set : sets) {
+    if (set.stream_job == stream_job) table.set(set.name, set.value);
+  }
   // A name set again at or after the statement: its last SET before the
   // statement holds there. Each name is decided by its last SET before.
+  const std::size_t before = std::min(sets_in_force, sets.size());
   std::unordered_map<std::string_view, std::size_t> last_before;
-  for (std::size_t i = 0; i < before; ++i) last_before[sets[i].name] = i;
-  for (const auto& [name, i] : last_before) table.set(name, sets[i].value);
+  for (std::size_t i = 0; i < before; ++i) {
+    if (sets[i].stream_job == stream_job) last_before[sets[i].name] = i;
+  }
+  for (const auto& [name, i] : last_before) table.set(name, sets[i].value);  // in place: the order stays
   return table;
 }
 

@@ -258,6 +258,33 @@ TEST(ExplodeJob, SetSymbolsAsTheJobResolvesThem) {
   EXPECT_EQ(step->get_dd("D2")->dataset_name, "OPS01.Q");
 }
 
+// A procedure sees the SET values in force at the step that calls it, and
+// in a stream of jobs only those of the caller's own job.
+TEST(ExplodeJob, ACallTakesTheSetValuesInForceAtItsStep) {
+  const char* jcl =
+      "//J        JOB\n"
+      "//P        PROC\n"
+      "//PS       EXEC PGM=IEFBR14\n"
+      "//D        DD DSN=&HLQ..DATA,DISP=SHR\n"
+      "//         PEND\n"
+      "//         SET HLQ=ONE\n"
+      "//C1       EXEC P\n"
+      "//         SET HLQ=TWO\n"
+      "//C2       EXEC P\n"
+      "//J2       JOB\n"
+      "//P        PROC\n"
+      "//PS       EXEC PGM=IEFBR14\n"
+      "//D        DD DSN=&HLQ..DATA,DISP=SHR\n"
+      "//         PEND\n"
+      "//C3       EXEC P\n"
+      "//         SET HLQ=THREE\n";
+  const auto job = explode(jcl);
+  Strings names;
+  for (const auto& step : iter_execution_steps(job->steps)) names.push_back(*step->get_dd("D")->dataset_name);
+  // C3's job sets HLQ only after C3, so C3 reads that job's last value, as a step of a job read alone would.
+  EXPECT_EQ(names, (Strings{"ONE.DATA", "TWO.DATA", "THREE.DATA"}));
+}
+
 TEST(ExplodeJob, SymbolPrecedenceInsideAProcedure) {
   struct Case {
     const char* call;

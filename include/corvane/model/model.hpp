@@ -220,6 +220,7 @@ struct SetAssignment {
   std::string value;              ///< as resolved where the SET stands (as in Job::set_statements)
   int line_number = 0;
   std::string include_member{};   ///< the INCLUDE member of the SET statement, or empty
+  std::size_t stream_job = 0;     ///< which JOB of the stream sets it (Step::stream_job)
   friend bool operator==(const SetAssignment&, const SetAssignment&) = default;
 };
 
