@@ -82,6 +82,65 @@ void print_checks(std::ostream& os, const corvane::Job& job) {
   print_program_analyses(os, job); // what each utility or driver step does
 }
 
+// Everything the library finds in one job of the file.
+void print_job(const corvane::Job& job) {
+  if (job.jcllib_order) {
+    std::cout << "  procedure libraries (JCLLIB ORDER):";
+    for (const auto& library : *job.jcllib_order) std::cout << ' ' << library;
+    std::cout << "\n";
+  }
+  for (const auto& include : job.includes) {
+    std::cout << "  INCLUDE MEMBER=" << include.member << " at line " << include.line_number;
+    if (!include.include_member.empty()) std::cout << " of member " << include.include_member;
+    std::cout << " (kept as written, not read in)\n";
+  }
+  if (!job.procedures.empty()) {
+    std::cout << "\n== procedures\n";
+    for (const auto& proc : job.procedures) {
+      std::cout << "  " << proc->name
+                << (proc->is_external ? " (from a procedure library or a built-in template)" : " (inline)") << ", "
+                << proc->steps.size() << " step(s)\n";
+    }
+  }
+
+  // One line per statement, indented by nesting, SET symbols substituted.
+  std::cout << "\n== job structure\n" << corvane::dump_job(job);
+
+  print_jes_statements(std::cout, job);
+  // In-stream data as written, but never an FTP login in the clear,
+  // whichever DD (INPUT, SYSIN, SYSTSIN) holds it.
+  for (const auto& step : corvane::iter_execution_steps(job.steps)) {
+    for (const auto& dd : step->dd_statements) {
+      if (!dd->inline_data) continue;
+      // A DD read from an INCLUDE member is told by its line in the member.
+      std::cout << "\n== in-stream data of " << step->name << "." << dd->name << " (line " << dd->line_number;
+      if (!dd->include_member.empty()) std::cout << " of member " << dd->include_member;
+      std::cout << ")\n" << corvane::mask_ftp_logins(*step, dd->name, *dd->inline_data) << "\n";
+    }
+  }
+  if (!job.warnings.empty()) {
+    std::cout << "\n== warnings\n";
+    for (const auto& w : job.warnings) std::cout << "  " << w << "\n";
+  }
+
+  // Procedure calls expanded through the libraries the parse used.
+  const auto exploded = corvane::explode_job(job);
+  std::cout << "\n== exploded job (procedure steps in place of their calls)\n";
+  print_exploded_steps(std::cout, *exploded);
+  for (const auto& record : exploded->explosion_audit) std::cout << "  audit " << record->to_dict().dump() << "\n";
+  // The exploded job keeps the parse's warnings and adds those of the substitution.
+  for (std::size_t i = job.warnings.size(); i < exploded->warnings.size(); ++i) {
+    std::cout << "  warning: " << exploded->warnings[i] << "\n";
+  }
+
+  // The checks twice: on the job as written (procedure calls as calls), then
+  // on the exploded job, where they see the steps inside the procedures.
+  std::cout << "\n\n######## checks of the job as written\n";
+  print_checks(std::cout, job);
+  std::cout << "\n\n######## checks of the exploded job\n";
+  print_checks(std::cout, *exploded);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,65 +154,20 @@ int main(int argc, char** argv) {
     // INCLUDE member, spliced in) and PAYPOST (the procedure that step POST
     // calls). SYS1.PROCLIB there, when it exists, is searched after the
     // JCLLIB order, as z/OS searches its system procedure library.
-    const auto job = corvane::parse_jcl(path, {.proc_base_path = path.parent_path()});
+    // Each JOB of the file is a job of its own, as z/OS runs it.
+    const auto jobs = corvane::parse_jobs(path, {.proc_base_path = path.parent_path()});
 
     const corvane::FileType type = corvane::detect_file_type(path);
     std::cout << "== file\n"
               << "  " << path.filename().string() << " holds a "
               << (type == corvane::FileType::JCL ? "job" : type == corvane::FileType::PROC ? "procedure" : "nothing")
               << " (" << corvane::to_string(type) << ")\n";
-    if (job->jcllib_order) {
-      std::cout << "  procedure libraries (JCLLIB ORDER):";
-      for (const auto& library : *job->jcllib_order) std::cout << ' ' << library;
-      std::cout << "\n";
-    }
-    for (const auto& include : job->includes) {
-      std::cout << "  INCLUDE MEMBER=" << include.member << " at line " << include.line_number
-                << " (kept as written, not read in)\n";
-    }
-    if (!job->procedures.empty()) {
-      std::cout << "\n== procedures\n";
-      for (const auto& proc : job->procedures) {
-        std::cout << "  " << proc->name
-                  << (proc->is_external ? " (from a procedure library or a built-in template)" : " (inline)") << ", "
-                  << proc->steps.size() << " step(s)\n";
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs.size() > 1) {
+        std::cout << "\n\n######## job " << (i + 1) << " of " << jobs.size() << ": " << jobs[i]->name << "\n";
       }
+      print_job(*jobs[i]);
     }
-
-    // One line per statement, indented by nesting, SET symbols substituted.
-    std::cout << "\n== job structure\n" << corvane::dump_job(*job);
-
-    print_jes_statements(std::cout, *job);
-    // In-stream data as written, but never an FTP login in the clear,
-    // whichever DD (INPUT, SYSIN, SYSTSIN) holds it.
-    for (const auto& step : corvane::iter_execution_steps(job->steps)) {
-      for (const auto& dd : step->dd_statements) {
-        if (!dd->inline_data) continue;
-        std::cout << "\n== in-stream data of " << step->name << "." << dd->name << " (line " << dd->line_number
-                  << ")\n" << corvane::mask_ftp_logins(*step, dd->name, *dd->inline_data) << "\n";
-      }
-    }
-    if (!job->warnings.empty()) {
-      std::cout << "\n== warnings\n";
-      for (const auto& w : job->warnings) std::cout << "  " << w << "\n";
-    }
-
-    // Procedure calls expanded through the libraries the parse used.
-    const auto exploded = corvane::explode_job(*job);
-    std::cout << "\n== exploded job (procedure steps in place of their calls)\n";
-    print_exploded_steps(std::cout, *exploded);
-    for (const auto& record : exploded->explosion_audit) std::cout << "  audit " << record->to_dict().dump() << "\n";
-    // The exploded job keeps the parse's warnings and adds those of the substitution.
-    for (std::size_t i = job->warnings.size(); i < exploded->warnings.size(); ++i) {
-      std::cout << "  warning: " << exploded->warnings[i] << "\n";
-    }
-
-    // The checks twice: on the job as written (procedure calls as calls), then
-    // on the exploded job, where they see the steps inside the procedures.
-    std::cout << "\n\n######## checks of the job as written\n";
-    print_checks(std::cout, *job);
-    std::cout << "\n\n######## checks of the exploded job\n";
-    print_checks(std::cout, *exploded);
   } catch (const corvane::JCLError& e) {
     std::cerr << path.string() << ": " << e.what() << "\n";
     return EXIT_FAILURE;

@@ -124,8 +124,9 @@ std::string full_dump(const corvane::Job& job) {
   return out;
 }
 
-// Parses one file; returns the failure line to print, or "". With a dump
-// folder, writes the file's full dump (or its error) there.
+// Parses one file into its jobs; returns the failure line to print, or "".
+// With a dump folder, writes the file's full dump (each job's, in order, or
+// the error) there.
 std::string read_file(const fs::path& path, const fs::path& root, const fs::path* dump_dir, Totals& totals) {
   const std::string text = corvane::read_source(path);
   totals.bytes += text.size();
@@ -133,10 +134,16 @@ std::string read_file(const fs::path& path, const fs::path& root, const fs::path
   std::string failure;
   std::string dump;
   try {
-    const auto job = corvane::parse_jcl(text);
-    totals.steps += corvane::iter_execution_steps(job->steps).size();
-    totals.warnings += job->warnings.size();
-    if (dump_dir) dump = full_dump(*job);
+    // Each JOB of a stream is a job of its own, as z/OS runs it.
+    const auto jobs = corvane::parse_jobs(text);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const corvane::Job& job = *jobs[i];
+      totals.steps += corvane::iter_execution_steps(job.steps).size();
+      totals.warnings += job.warnings.size();
+      if (!dump_dir) continue;
+      if (jobs.size() > 1) dump += fmt::format("=== job {} of {}\n", i + 1, jobs.size());
+      dump += full_dump(job);
+    }
   } catch (const corvane::JCLError& e) {
     ++totals.failed;
     ++totals.errors_by_kind[kind_of(e)];

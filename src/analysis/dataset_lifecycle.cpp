@@ -115,6 +115,11 @@ class DatasetNames {
   // The keys of the step's DDs, one per DD in order; nothing for a DD that
   // names no dataset. Valid until the next call.
   const std::vector<std::optional<std::string>>& read_step(const Step& step) {
+    // A reference names a step of its own job: the steps of the job before are forgotten.
+    if (step.stream_job != stream_job_) {
+      stream_job_ = step.stream_job;
+      for (auto& [name, kept] : wanted_) kept = Kept{};
+    }
     keys_.clear();
     own_.clear();
     std::size_t own_read = 0;  // the step's DDs whose names are in own_
@@ -176,6 +181,7 @@ class DatasetNames {
   std::unordered_map<std::string, Kept> wanted_;
   std::vector<std::optional<std::string>> keys_;
   FirstOfName own_;
+  std::size_t stream_job_ = 0;
 };
 
 // Where a dataset stands in the catalogue as the job proceeds. Before any
@@ -202,8 +208,24 @@ struct DatasetTrack {
   const std::vector<DatasetEvent>* events = nullptr;
   std::size_t next = 0;        // position of the event the walk meets next
   bool allocated = false;      // an ALLOCATE event has been met, on any path
-  std::size_t first_alloc = 0;  // position of the first ALLOCATE event; events->size() when none
+  std::size_t first_alloc = 0;  // position of the first ALLOCATE event of the job; events->size() when none
+  std::size_t stream_job = 0;   // the job of the stream the walk follows the dataset in
   std::vector<ValidationError> findings{};
+
+  // Starts following the dataset in the job of the event at `next`: its
+  // first allocation there, found among that job's events (which stand
+  // together), so each event is looked at once whatever the jobs.
+  void enter_job() {
+    const std::vector<DatasetEvent>& all = *events;
+    stream_job = next < all.size() ? all[next].stream_job : 0;
+    allocated = false;
+    first_alloc = next;
+    while (first_alloc < all.size() && all[first_alloc].stream_job == stream_job &&
+           all[first_alloc].action != "ALLOCATE") {
+      ++first_alloc;
+    }
+    if (first_alloc < all.size() && all[first_alloc].stream_job != stream_job) first_alloc = all.size();
+  }
 };
 
 // The first state of `states` of this kind, or null.
@@ -329,7 +351,13 @@ class LifecycleWalk {
       if (!at) continue;
       const std::size_t later = --in_step_[*at];
       // A log that is not this job's may hold fewer events than its DDs.
-      if (tracks_[*at].next >= tracks_[*at].events->size()) continue;
+      DatasetTrack& track = tracks_[*at];
+      if (track.next >= track.events->size()) continue;
+      // In the next job of a stream the dataset starts over, as in a job of its own.
+      if ((*track.events)[track.next].stream_job != track.stream_job) {
+        track.enter_job();
+        states_[*at] = CatalogStates{CatalogState{}};
+      }
       save(*at);
       check_event(tracks_[*at], states_[*at], later);
     }
@@ -429,7 +457,8 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
                          .disp_status = std::move(disp->status),
                          .disp_normal = std::move(disp->normal),
                          .disp_abnormal = std::move(disp->abnormal),
-                         .line_number = dd.line_number};
+                         .line_number = dd.line_number,
+                         .stream_job = step->stream_job};
       if (auto* events = log.find(*keys[i])) {
         events->push_back(std::move(event));
       } else {
@@ -451,11 +480,8 @@ std::vector<ValidationError> validate_dataset_lifecycle(const Job& job, const Da
   for (const auto& [dataset, events] : log) {
     if (is_temporary_dataset_name(dataset)) continue;
     index.set(dataset, tracks.size());
-    const auto first_alloc = std::find_if(events.begin(), events.end(),
-                                          [](const DatasetEvent& e) { return e.action == "ALLOCATE"; });
-    tracks.push_back({.dataset = &dataset,
-                      .events = &events,
-                      .first_alloc = static_cast<std::size_t>(first_alloc - events.begin())});
+    tracks.push_back({.dataset = &dataset, .events = &events});
+    tracks.back().enter_job();
   }
   LifecycleWalk(job, index, tracks).walk(job.steps);
   for (auto& track : tracks) {

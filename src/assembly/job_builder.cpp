@@ -2,6 +2,7 @@
 #include "corvane/assembly/job_builder.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -20,9 +21,12 @@
 #include "reading/statement_kind.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
+#include "model/step_cursor.hpp"
 
 namespace corvane {
 namespace {
+
+using detail::JobCursor;
 
 const std::shared_ptr<spdlog::logger>& logger() {
   static const auto log = get_logger("corvane._job_builder");
@@ -119,11 +123,44 @@ struct JobBuilder::State {
   // continues, and how many members that concatenation holds so far.
   std::string override_key;
   std::size_t override_members = 0;
-  std::unordered_set<std::string> jcllib_names;  // libraries already in the job's order
+  std::unordered_set<std::string> jcllib_names;  // a long JCLLIB order's names (in_jcllib_order)
+  // The jobs a JOB statement ended, and which job of the stream is being built.
+  std::vector<std::shared_ptr<Job>> done;
+  std::size_t stream_job = 0;
+  // The lines of the text read at which the statements that in-stream data
+  // follows begin: a block names its statement by that line, and lines of
+  // INCLUDE members are told in their own numbering.
+  int last_dd_record = 0;
+  int xmit_record = 0;
+  int jes3_record = 0;
+  // The INCLUDE member of the statement being taken (empty for the text
+  // itself), and the run of source_lines it was found in.
+  std::string_view member;
+  std::size_t run = 0;
 
   // The model objects of a statement-dense job stream take about twice its
   // text; a little more is reserved, since what is never touched costs nothing.
   State(PreparedText& p, BuildOptions o) : prepared(p), options(o), arena(o.text_bytes / 2 * 5) {}
+
+  // The line of its source for `line` of the text read; sets `member`. Lines
+  // come in order, so the run of the previous one is tried first.
+  int locate(int line) {
+    const std::vector<SourceLines>& runs = *options.source_lines;
+    if (runs.empty()) return line;
+    if (run >= runs.size() || runs[run].first_line > line) run = 0;
+    while (run + 1 < runs.size() && runs[run + 1].first_line <= line) ++run;
+    member = runs[run].member;
+    return runs[run].source_line + (line - runs[run].first_line);
+  }
+
+  // A message of the reader or statement parser that begins "Line N: ", with
+  // N told as `line` of `where` (the member's line where it has one).
+  static void relabel(std::string& warning, int line, std::string_view where) {
+    if (!warning.starts_with("Line ")) return;
+    const std::size_t colon = warning.find(':');
+    if (colon == std::string::npos) return;
+    warning.replace(0, colon, source_line_label(line, where));
+  }
 
   std::vector<Frame>& frames() { return proc ? proc_frames : job_frames; }
 
@@ -142,21 +179,90 @@ struct JobBuilder::State {
     override_key.clear();
   }
 
-  // "Line N: message", put together without a format string to parse.
-  void warn(int line, std::string_view message) {
+  // "Line N: message", put together without a format string to parse; "Line
+  // N of member M: message" for a statement of an INCLUDE member.
+  void warn(int line, std::string_view message) { warn_in(line, member, message); }
+  void warn_in(int line, std::string_view where, std::string_view message) {
     std::string& out = job->warnings.emplace_back("Line ");
     out += std::to_string(line);
+    if (!where.empty()) {
+      out += " of member ";
+      out += where;
+    }
     out += ": ";
     out += message;
   }
 
-  void structural(int line, const std::string& message) {
-    if (options.strict_mode) throw JCLStructureError(message, line);
-    warn(line, message);
+  // An error about a statement of an INCLUDE member names the member.
+  std::string in_member(std::string_view where, const std::string& message) const {
+    return where.empty() ? message : fmt::format("member {}: {}", where, message);
   }
 
-  void on_data(int line) {
-    auto it = prepared.data_blocks.find(line);
+  // Names the INCLUDE member of the statement in `field`; the text's own
+  // statements (nearly all) leave it empty without a call.
+  void mark_member(std::string& field) const {
+    if (!member.empty()) field = member;
+  }
+
+  // parse_statement, its error naming the INCLUDE member of the statement.
+  std::optional<Statement> parse(std::string_view text, int line_number) const {
+    try {
+      return parse_statement(text, line_number);
+    } catch (const JCLSyntaxError& e) {
+      if (member.empty()) throw;
+      throw JCLSyntaxError(in_member(member, e.message()), e.line_number(), e.column_number());
+    }
+  }
+
+  void structural(int line, const std::string& message) { structural_in(line, member, message); }
+  void structural_in(int line, std::string_view where, const std::string& message) {
+    if (options.strict_mode) throw JCLStructureError(in_member(where, message), line);
+    warn_in(line, where, message);
+  }
+
+  // Ends the job being built: what is open closes as at the end of the text.
+  void close_job() {
+    finish_if(false);
+    close_step();
+    if (proc) close_proc();
+    for (std::size_t i = job_frames.size(); i > 1; --i) {
+      const ConditionalBlock& block = *job_frames[i - 1].block;
+      warn_in(block.line_number, block.include_member, "IF statement without ENDIF");
+    }
+  }
+
+  // A JOB statement after the first starts a job of its own: nothing of the
+  // one before (its step, JOBLIB, JCLLIB, IF blocks, procedures) reaches it.
+  void start_next_job() {
+    close_job();
+    auto next = std::make_shared<Job>();
+    // The jobs of a stream tend to look alike: each list starts at the size
+    // the job before reached, rather than growing step by step again.
+    next->steps.reserve(job->steps.size());
+    next->conditionals.reserve(job->conditionals.size());
+    next->set_assignments.reserve(job->set_assignments.size());
+    next->set_statements.reserve(job->set_statements.size());
+    next->comments.reserve(job->comments.size());
+    next->warnings.reserve(job->warnings.size());
+    next->output_statements.reserve(job->output_statements.size());
+    next->jes_statements.reserve(job->jes_statements.size());
+    next->jes_typed_statements.reserve(job->jes_typed_statements.size());
+    done.push_back(std::exchange(job, std::move(next)));
+    ++stream_job;
+    step_seen = false;
+    last_was_joblib = false;
+    in_cntl = false;
+    xmit.reset();
+    jes3_dataset.reset();
+    ended = false;
+    warned_after_end = false;
+    job_frames.assign(1, Frame{});
+    last_dd.reset();
+    jcllib_names.clear();
+  }
+
+  void on_data(int record, int line) {
+    auto it = prepared.data_blocks.find(record);
     if (it == prepared.data_blocks.end() || ended) return;
     DataBlock& block = it->second;
     if (block.implicit) {
@@ -170,16 +276,19 @@ struct JobBuilder::State {
       dd->parameters.set("*", Flag{});
       dd->inline_data = std::move(block.text);
       dd->line_number = line;
+      mark_member(dd->include_member);
+      dd->sets_in_force = job->set_assignments.size();
       step_dds.push_back(dd);
       last_dd = dd;
+      last_dd_record = record;
       warn(line, "in-stream data without a DD statement is read as SYSIN DD *");
       return;
     }
-    if (xmit && xmit->line_number == block.statement_line) {
+    if (xmit && xmit_record == block.statement_line) {
       xmit->data = std::move(block.text);
       return;
     }
-    if (jes3_dataset && jes3_dataset->line_number == block.statement_line) {
+    if (jes3_dataset && jes3_record == block.statement_line) {
       jes3_dataset->data = std::move(block.text);
       if (!block.terminated) {
         warn(jes3_dataset->line_number,
@@ -187,14 +296,14 @@ struct JobBuilder::State {
       }
       return;
     }
-    if (last_dd && last_dd->line_number == block.statement_line) {
+    if (last_dd && last_dd_record == block.statement_line) {
       last_dd->inline_data = std::move(block.text);
     } else {
       warn(line, "in-stream data follows no DD statement and is ignored");
     }
   }
 
-  void on_comment(std::string_view text, int line) {
+  void on_comment(std::string_view text, int record, int line) {
     job->comments.push_back(Comment{std::string(text), line});
     // Only "//*ROUTE XEQ" and "//*DATASET" are JES3 statements: a comment
     // whose first word can be neither is not looked at again.
@@ -206,6 +315,7 @@ struct JobBuilder::State {
     if (body[0] == 'D' || body[0] == 'd') {
       if (auto dataset = detail::parse_jes3_dataset(text, line, arena.get())) {
         jes3_dataset = dataset;
+        jes3_record = record;
         job->jes_typed_statements.push_back(std::move(dataset));
       }
       return;
@@ -216,8 +326,11 @@ struct JobBuilder::State {
     }
   }
 
-  void on_statement(Statement&& stmt, std::string_view text) {
-    for (auto& w : stmt.warnings) job->warnings.push_back(std::move(w));
+  void on_statement(Statement&& stmt, std::string_view text, int record) {
+    for (auto& w : stmt.warnings) {
+      if (!member.empty()) relabel(w, stmt.line_number, member);
+      job->warnings.push_back(std::move(w));
+    }
     stmt.warnings.clear();
     using K = detail::StatementKind;
     const K kind = detail::statement_kind(stmt.type);
@@ -238,10 +351,10 @@ struct JobBuilder::State {
     }
     switch (kind) {
       case K::Cntl: in_cntl = true; return;
-      case K::Jes: return on_jes(std::move(stmt));
+      case K::Jes: return on_jes(std::move(stmt), record);
       case K::Job: return on_job(std::move(stmt));
       case K::Exec: return on_exec(std::move(stmt));
-      case K::Dd: return on_dd(std::move(stmt));
+      case K::Dd: return on_dd(std::move(stmt), record);
       case K::Set: return on_set(stmt);
       case K::If: return on_if(stmt, text);
       case K::Else: return on_else(stmt.line_number);
@@ -252,7 +365,7 @@ struct JobBuilder::State {
       case K::Include: return on_include(stmt);
       case K::Export: return on_export(stmt);
       case K::Output: return on_output(std::move(stmt));
-      case K::Xmit: return on_xmit(stmt, text);
+      case K::Xmit: return on_xmit(stmt, text, record);
       case K::Null:
         if (stmt.name.empty() && stmt.parameters.empty()) ended = true;
         return;
@@ -269,12 +382,15 @@ struct JobBuilder::State {
     }
   }
 
-  void on_jes(Statement&& stmt) {
+  void on_jes(Statement&& stmt, int record) {
     const auto* raw = stmt.parameters.find("_raw");
     const std::string* raw_text = raw ? as_text(*raw) : nullptr;
     if (auto typed = detail::parse_jes_control(stmt.name, raw_text ? std::string_view(*raw_text) : std::string_view(),
                                                stmt.line_number, arena.get())) {
-      if (auto x = std::dynamic_pointer_cast<XmitStatement>(typed)) xmit = std::move(x);
+      if (auto x = std::dynamic_pointer_cast<XmitStatement>(typed)) {
+        xmit = std::move(x);
+        xmit_record = record;
+      }
       job->jes_typed_statements.push_back(std::move(typed));
     } else {
       job->jes_statements.push_back(std::move(stmt));
@@ -282,12 +398,7 @@ struct JobBuilder::State {
   }
 
   void on_job(Statement&& stmt) {
-    if (job_seen) {
-      warn(stmt.line_number,
-           fmt::format("another JOB statement ({}): its steps are read as part of job {}", in_message(stmt.name),
-                       in_message(job->name)));
-      return;
-    }
+    if (job_seen) start_next_job();
     job_seen = true;
     // The job gathered so far stays the same object, so nothing gathered
     // before the JOB statement (comments, JES statements, SET symbols, ...)
@@ -297,12 +408,15 @@ struct JobBuilder::State {
 
   void on_exec(Statement&& stmt) {
     auto step = detail::create_step_from_statement(stmt, arena.get());
+    mark_member(step->include_member);
+    step->sets_in_force = job->set_assignments.size();
+    step->stream_job = stream_job;
     // What _exec_has_program_spec asks of the statement, read from the step:
     // PGM, PROC and the first positional operand became its program or
     // procedure, and any other positional operand stayed among its parameters.
     if (!step->program && !step->procedure && !_exec_has_program_spec(step->parameters)) {
       const std::string message = "EXEC statement names no program or procedure";
-      if (options.strict_mode) throw JCLSyntaxError(message, step->line_number);
+      if (options.strict_mode) throw JCLSyntaxError(in_member(member, message), step->line_number);
       warn(step->line_number, message);
     }
     step_seen = true;
@@ -312,9 +426,12 @@ struct JobBuilder::State {
     last_dd.reset();
   }
 
-  void on_dd(Statement&& stmt) {
+  void on_dd(Statement&& stmt, int record) {
     auto dd = detail::create_dd_from_statement(stmt, arena.get());
+    mark_member(dd->include_member);
+    dd->sets_in_force = job->set_assignments.size();
     last_dd = dd;
+    last_dd_record = record;
     const bool after_joblib = std::exchange(last_was_joblib, false);
     if (!current_step) {
       const std::string upper = text::upper_ascii(dd->name);
@@ -373,19 +490,9 @@ struct JobBuilder::State {
         warn(stmt.line_number, "SET operand without a symbol name ignored");
         continue;
       }
-      std::string raw = to_jcl_text(value);
-      // Most values name no symbol: without an "&" the text resolves to itself.
-      if (raw.find('&') == std::string::npos) {
-        job->set_statements.set(key, std::move(raw));
-        continue;
-      }
-      // A value that would outgrow the bound keeps its references; the
-      // post-parse pass resolves what fits and reports the rest.
-      if (_resolved_set_value_length(raw, job->set_statements) > std::max(MAX_SET_VALUE_LENGTH, raw.size())) {
-        job->set_statements.set(key, std::move(raw));
-      } else {
-        job->set_statements.set(key, _resolve_set_value(raw, job->set_statements));
-      }
+      std::string raw = _set_value_where_met(to_jcl_text(value), job->set_statements);
+      job->set_assignments.push_back(SetAssignment{key, raw, stmt.line_number, std::string(member), stream_job});
+      job->set_statements.set(key, std::move(raw));
     }
   }
 
@@ -398,6 +505,7 @@ struct JobBuilder::State {
     auto block = detail::make_in<ConditionalBlock>(arena.get());
     block->condition = _extract_if_condition(text, &has_then);
     block->line_number = stmt.line_number;
+    mark_member(block->include_member);
     current_list().push_back(block);
     job->conditionals.push_back(block);
     frames().push_back(Frame{block});
@@ -416,8 +524,9 @@ struct JobBuilder::State {
     std::string reason;
     block.condition_ast = parse_condition(block.condition, &reason);
     if (block.condition_ast) return;
-    warn(block.line_number, reason.empty() ? std::string("IF statement without a condition")
-                                           : fmt::format("IF condition not understood: {}", in_message(reason)));
+    warn_in(block.line_number, block.include_member,
+            reason.empty() ? std::string("IF statement without a condition")
+                           : fmt::format("IF condition not understood: {}", in_message(reason)));
   }
 
   // A condition written over records that the merge does not join
@@ -454,7 +563,7 @@ struct JobBuilder::State {
     if (has_then) {
       parse_block_condition(*block);
     } else {
-      structural(block->line_number, "IF statement without THEN");
+      structural_in(block->line_number, block->include_member, "IF statement without THEN");
     }
   }
 
@@ -483,6 +592,7 @@ struct JobBuilder::State {
     proc = detail::make_in<Procedure>(arena.get());
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
+    mark_member(proc->include_member);
     proc->parameters.reserve(stmt.parameters.size());
     for (auto&& [key, value] : stmt.parameters) {
       if (is_positional_key(key)) continue;
@@ -495,7 +605,8 @@ struct JobBuilder::State {
 
   void close_proc() {
     if (proc_frames.size() > 1) {
-      warn(proc->line_number, fmt::format("PROC {} ends inside an IF block", in_message(proc->name)));
+      warn_in(proc->line_number, proc->include_member,
+              fmt::format("PROC {} ends inside an IF block", in_message(proc->name)));
     }
     job->add_procedure(std::move(proc));
     proc.reset();
@@ -522,16 +633,30 @@ struct JobBuilder::State {
     // A library named again adds nothing to the search, only its length: INCLUDE
     // members that repeat a JCLLIB statement would otherwise grow the order with
     // every splice, and every procedure lookup walks the whole order.
-    for (auto& name : items_of(*order)) {
-      if (!name.empty() && jcllib_names.insert(name).second) job->jcllib_order->push_back(std::move(name));
+    for (auto& written : items_of(*order)) {
+      // Most names hold no symbol: those are taken as they are.
+      std::string name = written.find('&') == std::string::npos ? std::move(written)
+                                                                 : _resolve_library_name(written, job->set_statements);
+      if (!name.empty() && !in_jcllib_order(name)) job->jcllib_order->push_back(std::move(name));
     }
+  }
+
+  // True when `name` is in the job's JCLLIB order already. A short order is
+  // searched as it stands; a long one (INCLUDE members can add many) through
+  // a table of its names, built once it is needed.
+  bool in_jcllib_order(const std::string& name) {
+    const std::vector<std::string>& order = *job->jcllib_order;
+    constexpr std::size_t kSearched = 16;
+    if (order.size() < kSearched) return std::find(order.begin(), order.end(), name) != order.end();
+    if (jcllib_names.empty()) jcllib_names.insert(order.begin(), order.end());
+    return !jcllib_names.insert(name).second;
   }
 
   void on_include(const Statement& stmt) {
     const auto* member = stmt.parameters.find("MEMBER");
     const std::string* name = member ? as_text(*member) : nullptr;
     if (!name || name->empty()) return warn(stmt.line_number, "INCLUDE statement without MEMBER");
-    job->includes.push_back(IncludeRef{*name, stmt.line_number});
+    job->includes.push_back(IncludeRef{*name, stmt.line_number, std::string(this->member)});
   }
 
   void on_export(const Statement& stmt) {
@@ -544,13 +669,14 @@ struct JobBuilder::State {
 
   // The JCL form of XMIT is typed like "/*XMIT", so that the records it
   // transmits have a place beside it.
-  void on_xmit(const Statement& stmt, std::string_view text) {
+  void on_xmit(const Statement& stmt, std::string_view text, int record) {
     auto value = [&stmt](const char* key) -> std::optional<std::string> {
       const ParamValue* v = stmt.parameters.find(key);
       return v ? std::optional<std::string>(to_jcl_text(*v)) : std::nullopt;
     };
     xmit = std::make_shared<XmitStatement>("XMIT", std::string(operand_field(text, !stmt.name.empty())),
                                            stmt.line_number, value("DEST"), value("DLM"));
+    xmit_record = record;
     job->jes_typed_statements.push_back(xmit);
   }
 
@@ -559,6 +685,7 @@ struct JobBuilder::State {
     out->name = stmt.name;
     out->parameters = std::move(stmt.parameters);
     out->line_number = stmt.line_number;
+    mark_member(out->include_member);
     job->output_statements.push_back(std::move(out));
   }
 };
@@ -570,28 +697,105 @@ JobBuilder::~JobBuilder() = default;
 
 void JobBuilder::consume(std::string_view text, int line_number) {
   State& s = *state_;
+  // `line_number` is a line of the text read, which names the in-stream data
+  // blocks; the model is given the line of the statement's own source.
+  const int record = line_number;
+  if (s.options.source_lines) line_number = s.locate(record);
   // Only the front of the record decides: stripping the end as well could
   // neither empty a text that keeps a character after lstrip nor reach its
   // first three bytes.
   const std::string_view lead = text::lstrip(text);
-  if (lead.empty()) return s.on_data(line_number);
-  if (lead.substr(0, 3) == "//*") return s.on_comment(text, line_number);
+  if (lead.empty()) return s.on_data(record, line_number);
+  if (lead.substr(0, 3) == "//*") return s.on_comment(text, record, line_number);
   if (s.pending_if && s.continue_if(text)) return;
-  std::optional<Statement> stmt = parse_statement(text, line_number);
+  // Initialised from the call itself: the statement is built in place, not moved.
+  std::optional<Statement> stmt = s.parse(text, line_number);
   if (!stmt) return;
-  s.on_statement(std::move(*stmt), text);
+  s.on_statement(std::move(*stmt), text, record);
 }
 
-std::shared_ptr<Job> JobBuilder::finish() {
+void JobBuilder::add_warnings(std::vector<std::string>& warnings) {
   State& s = *state_;
-  s.finish_if(false);
-  s.close_step();
-  if (s.proc) s.close_proc();
-  for (std::size_t i = s.job_frames.size(); i > 1; --i) {
-    s.warn(s.job_frames[i - 1].block->line_number, "IF statement without ENDIF");
+  for (std::string& warning : warnings) {
+    if (s.options.source_lines && warning.starts_with("Line ")) {
+      int line = 0;
+      const char* digits = warning.data() + 5;
+      const auto [end, ec] = std::from_chars(digits, warning.data() + warning.size(), line);
+      if (ec == std::errc() && end != digits) {
+        const int source_line = s.locate(line);
+        State::relabel(warning, source_line, s.member);
+      }
+    }
+    s.job->warnings.push_back(std::move(warning));
   }
+  warnings.clear();
+}
+
+std::vector<std::shared_ptr<Job>> JobBuilder::finish_jobs() {
+  State& s = *state_;
+  s.close_job();
   logger()->debug("built job {} with {} step(s)", s.job->name, s.job->steps.size());
-  return std::move(s.job);
+  s.done.push_back(std::move(s.job));
+  return std::move(s.done);
+}
+
+std::shared_ptr<Job> JobBuilder::finish() { return join_stream_jobs(finish_jobs()); }
+
+std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
+  if (jobs.empty()) return std::make_shared<Job>();
+  std::shared_ptr<Job> all = std::move(jobs.front());
+  // Each list grows once to its whole length, not once per job.
+  auto reserve = [&jobs](auto& list, auto member, std::size_t size = 0) {
+    size += list.size();
+    for (std::size_t i = 1; i < jobs.size(); ++i) size += ((*jobs[i]).*member).size();
+    list.reserve(size);
+  };
+  if (jobs.size() > 1) {
+    reserve(all->warnings, &Job::warnings, jobs.size());  // and a warning of each JOB statement
+    reserve(all->set_assignments, &Job::set_assignments);
+    reserve(all->steps, &Job::steps);
+    reserve(all->procedures, &Job::procedures);
+    reserve(all->conditionals, &Job::conditionals);
+    reserve(all->comments, &Job::comments);
+    reserve(all->output_statements, &Job::output_statements);
+    reserve(all->jes_statements, &Job::jes_statements);
+    reserve(all->jes_typed_statements, &Job::jes_typed_statements);
+  }
+  auto append = [](auto& to, auto& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  for (std::size_t i = 1; i < jobs.size(); ++i) {
+    Job& next = *jobs[i];
+    all->warnings.push_back(fmt::format("Line {}: another JOB statement ({}): its steps are read as part of job {}",
+                                        next.line_number, in_message(next.name), in_message(all->name)));
+    append(all->warnings, next.warnings);
+    // SET values stay those of the job that set them: a later job's
+    // statements count the assignments of the jobs before it as well.
+    const std::size_t sets_before = all->set_assignments.size();
+    JobCursor cursor(next);
+    for (JobCursor::Item item; sets_before != 0 && cursor.next(item);) {
+      if (item.dd) item.dd->sets_in_force += sets_before;
+      else if (item.step) item.step->sets_in_force += sets_before;
+    }
+    append(all->set_assignments, next.set_assignments);
+    for (auto&& [name, value] : next.set_statements) all->set_statements.set(name, std::move(value));
+    append(all->steps, next.steps);
+    // Inline procedures all stay, as in one job read whole; a library
+    // procedure each job loaded for itself is kept once.
+    for (auto& proc : next.procedures) {
+      if (proc && (!proc->is_external || !all->get_procedure(proc->name))) all->add_procedure(std::move(proc));
+    }
+    append(all->conditionals, next.conditionals);
+    append(all->includes, next.includes);
+    append(all->comments, next.comments);
+    all->exported_symbols.merge(next.exported_symbols);
+    append(all->output_statements, next.output_statements);
+    append(all->unresolved_output_refs, next.unresolved_output_refs);
+    append(all->jes_statements, next.jes_statements);
+    append(all->jes_typed_statements, next.jes_typed_statements);
+    append(all->sql_detections, next.sql_detections);
+  }
+  return all;
 }
 
 }  // namespace corvane

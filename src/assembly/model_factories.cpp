@@ -1,6 +1,7 @@
 // Statement factories and SET-value resolution; see model_factories.hpp for the contracts.
 #include "corvane/assembly/model_factories.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -9,6 +10,7 @@
 #include "assembly/arena_factories.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/symbols/substitution.hpp"
 #include "symbols/symbol_scan.hpp"
 
 namespace corvane {
@@ -168,6 +170,46 @@ std::shared_ptr<DDStatement> detail::create_dd_from_statement(Statement& stmt, O
   auto dd = make_in<DDStatement>(arena);
   fill_dd(*dd, stmt);
   return dd;
+}
+
+std::string _set_value_where_met(std::string value, const OrderedMap<std::string>& known_symbols) {
+  // Most values name no symbol: without an "&" the text resolves to itself.
+  if (value.find('&') == std::string::npos) return value;
+  // A value that would outgrow the bound keeps its references; the
+  // post-parse pass resolves what fits and reports the rest.
+  if (_resolved_set_value_length(value, known_symbols) > std::max(MAX_SET_VALUE_LENGTH, value.size())) return value;
+  return _resolve_set_value(value, known_symbols);
+}
+
+namespace {
+
+// The job's SET table, then the system symbols, asked in place: a job of many
+// SET symbols and many JCLLIB names copies no table per name.
+class SetThenSystemSymbols final : public SystemSymbolProvider {
+ public:
+  explicit SetThenSystemSymbols(const OrderedMap<std::string>& sets) : sets_(sets) {}
+  std::optional<std::string> get_symbol(std::string_view symbol_name) const override {
+    if (const std::string* value = sets_.find(symbol_name)) return *value;
+    return system_->get_symbol(symbol_name);
+  }
+
+ private:
+  const OrderedMap<std::string>& sets_;
+  std::shared_ptr<SystemSymbolProvider> system_ = get_default_provider();
+};
+
+}  // namespace
+
+std::string _resolve_library_name(std::string_view name, const OrderedMap<std::string>& set_symbols) {
+  if (name.find('&') == std::string_view::npos) return std::string(name);
+  SymbolScope scope;
+  scope.system_provider = std::make_shared<SetThenSystemSymbols>(set_symbols);
+  const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, name.size());
+  SubstitutionBudget budget(limit, 0);
+  std::string resolved =
+      substitute_symbols(name, scope, {.allow_undefined = true, .collapse_double_amp = false, .budget = &budget});
+  if (budget.exhausted() || resolved.size() > limit) return std::string(name);
+  return resolved;
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -170,6 +171,102 @@ class OutputTargets {
   std::unordered_map<std::string, std::shared_ptr<OutputStatement>, Hash, std::equal_to<>> by_name_;
 };
 
+// True when some name is set twice. A job sets a few names: compared pair by
+// pair they need no table, which a stream of many jobs would build per job.
+bool any_name_set_twice(const std::vector<SetAssignment>& sets) {
+  constexpr std::size_t kPairwise = 16;
+  if (sets.size() <= kPairwise) {
+    for (std::size_t i = 1; i < sets.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (sets[i].name == sets[j].name) return true;
+      }
+    }
+    return false;
+  }
+  std::unordered_set<std::string_view> names;
+  for (const SetAssignment& set : sets) {
+    if (!names.insert(set.name).second) return true;
+  }
+  return false;
+}
+
+// The SET scope in force at each statement of a job that sets a name more
+// than once (a job that sets each name once has one scope throughout). A name
+// set before the statement has the value of its last SET before it; any
+// other name the job's final value. Statements are met in source order, so
+// the scope moves forward one assignment at a time; a step met again for its
+// parameters starts the walk over.
+class SetScopes {
+ public:
+  // `scope` holds the final table's resolved values (those without references).
+  SetScopes(const Job& job, const OrderedMap<std::string>& table, SymbolScope& scope)
+      : assignments_(job.set_assignments), scope_(scope) {
+    if (!any_name_set_twice(assignments_)) return;
+    std::unordered_map<std::string_view, std::size_t> last;
+    for (std::size_t i = 0; i < assignments_.size(); ++i) last[assignments_[i].name] = i;
+    initial_ = scope.set_symbols;
+    is_last_.resize(assignments_.size());
+    values_.resize(assignments_.size());
+    auto others = std::make_shared<SetSymbolLookup>(table, nullptr);
+    SymbolScope lookup;
+    lookup.system_provider = others;
+    for (std::size_t i = 0; i < assignments_.size(); ++i) {
+      const SetAssignment& set = assignments_[i];
+      is_last_[i] = last[set.name] == i;
+      if (is_last_[i]) continue;
+      std::string value = set.value;
+      if (value.find('&') != std::string::npos) {
+        const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, value.size());
+        SubstitutionBudget budget(limit, 0);
+        others->exclude(set.name);
+        value = substitute_symbols(value, lookup,
+                                   {.allow_undefined = true, .collapse_double_amp = false, .budget = &budget});
+        if (budget.exhausted() || value.size() > limit || _has_unresolved_symbol_ref(value)) continue;
+      }
+      longest_ = std::max(longest_, value.size());
+      values_[i] = std::move(value);
+    }
+  }
+
+  bool varies() const noexcept { return !is_last_.empty(); }
+  // The longest value any statement may be given, past the final table's.
+  std::size_t longest() const noexcept { return longest_; }
+
+  // The scope of a statement that `count` assignments precede; true when it
+  // changed.
+  bool move_to(std::size_t count) {
+    if (!varies() || count == at_) return false;
+    if (count < at_) {
+      scope_.set_symbols = initial_;
+      at_ = 0;
+    }
+    count = std::min(count, assignments_.size());
+    for (; at_ < count; ++at_) {
+      const std::string& name = assignments_[at_].name;
+      const std::string* value = is_last_[at_] ? table_value(name) : (values_[at_] ? &*values_[at_] : nullptr);
+      if (value) {
+        scope_.set_symbols.set(name, *value);
+      } else {
+        scope_.set_symbols.erase(name);
+      }
+    }
+    return true;
+  }
+
+ private:
+  // The final value of `name` as the job's scope holds it, or null when it
+  // does not resolve.
+  const std::string* table_value(std::string_view name) const { return initial_.find(name); }
+
+  const std::vector<SetAssignment>& assignments_;
+  SymbolScope& scope_;
+  OrderedMap<std::string> initial_;
+  std::vector<bool> is_last_;
+  std::vector<std::optional<std::string>> values_;
+  std::size_t longest_ = 0;
+  std::size_t at_ = 0;
+};
+
 std::size_t budget_limit(std::size_t text_bytes) {
   return SUBSTITUTION_BUDGET_FLOOR + SUBSTITUTION_BUDGET_FACTOR * text_bytes;
 }
@@ -193,22 +290,38 @@ bool cannot_outgrow(std::size_t bytes, std::size_t longest, std::size_t room) no
 // only be larger, so it would fit them the same). Only a DD for which that
 // is not certain has the rest of the job counted before it is rewritten;
 // the step parameters come last, when every text has been counted.
-void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
-  const OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
+void substitute_set_symbols(Job& job, const OutputTargets* outputs, detail::SubstitutionMemo& memo) {
+  OrderedMap<std::string> table = resolve_set_values(job.set_statements, nullptr, &job.warnings);
   // The table is asked directly: its values are then used in place, not copied per reference.
   SymbolScope scope;
   std::size_t longest = 0;
+  bool all_resolved = true;
   for (const auto& [name, value] : table) {
-    if (_has_unresolved_symbol_ref(value)) continue;
-    scope.set_symbols.set(name, value);
+    if (_has_unresolved_symbol_ref(value)) {
+      all_resolved = false;
+      continue;
+    }
     longest = std::max(longest, value.size());
   }
+  // A table whose values all resolve, in a job that sets each name once, is
+  // the scope itself: nothing else reads it (each job of a stream has one).
+  if (all_resolved && !any_name_set_twice(job.set_assignments)) {
+    scope.set_symbols = std::move(table);
+    table = OrderedMap<std::string>();
+  } else {
+    for (const auto& [name, value] : table) {
+      if (!_has_unresolved_symbol_ref(value)) scope.set_symbols.set(name, value);
+    }
+  }
+
+  SetScopes scopes(job, table, scope);
+  longest = std::max(longest, scopes.longest());
 
   // Only what holds a reference is rewritten (a dataset name ending in ")"
   // may also lose an empty member part), so a job without symbols keeps its
   // dictionaries. With no symbol to give, every reference stays as written:
   // the texts are not even scanned, and only empty member parts are dropped.
-  const bool any_symbol = !scope.set_symbols.empty();
+  const bool any_symbol = !scope.set_symbols.empty() || scopes.longest() != 0;
   using Kind = JobCursor::Kind;
   // The DD last counted: which of its fields hold "&", so that they are not scanned again.
   detail::ReferenceHolders holders;
@@ -227,7 +340,7 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
   };
   const SubstitutionOptions keep_unknown{.allow_undefined = true, .collapse_double_amp = false, .budget = &budget};
   // The scope is the final SET table and asks no system provider: a text gives the same values wherever it is met.
-  detail::SubstitutionMemo memo;
+  memo.clear();
 
   std::vector<Step*> steps;
   JobCursor cursor(job);
@@ -247,11 +360,15 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs) {
       for (JobCursor rest = cursor; rest.next(later);) text_bytes += bytes_of(later);
       bound_budget();
     }
+    if (scopes.move_to(dd.sets_in_force)) memo.clear();
     // Without a symbol nothing is counted, and the fields are scanned as they are.
     detail::substitute_dd_statement(dd, scope, keep_unknown, &memo, any_symbol ? &known : nullptr);
   }
   if (!counted_all) bound_budget();
-  for (Step* step : steps) detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
+  for (Step* step : steps) {
+    if (scopes.move_to(step->sets_in_force)) memo.clear();
+    detail::substitute_parameters_in_place(step->parameters, scope, keep_unknown, &memo);
+  }
   if (budget.exhausted()) {
     job.warnings.push_back(fmt::format(
         "SET symbols substituted up to {} bytes of values; the references after that stay as written",
@@ -314,22 +431,51 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
   return table;
 }
 
-void resolve_set_symbols(Job& job) { substitute_set_symbols(job, nullptr); }
+void resolve_set_symbols(Job& job) {
+  detail::SubstitutionMemo memo;
+  substitute_set_symbols(job, nullptr, memo);
+}
+
+OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force,
+                                            std::optional<std::size_t> of_job) {
+  const std::vector<SetAssignment>& sets = job.set_assignments;
+  if (sets.empty()) return job.set_statements;
+  const std::size_t stream_job = of_job.value_or(sets.front().stream_job);
+  // The names the statement's job sets, each at its last value there: a use
+  // before any SET of the name reads that. Another job's SETs count for nothing.
+  OrderedMap<std::string> table;
+  for (const SetAssignment& set : sets) {
+    if (set.stream_job == stream_job) table.set(set.name, set.value);
+  }
+  // A name set again at or after the statement: its last SET before the
+  // statement holds there. Each name is decided by its last SET before.
+  const std::size_t before = std::min(sets_in_force, sets.size());
+  std::unordered_map<std::string_view, std::size_t> last_before;
+  for (std::size_t i = 0; i < before; ++i) {
+    if (sets[i].stream_job == stream_job) last_before[sets[i].name] = i;
+  }
+  for (const auto& [name, i] : last_before) table.set(name, sets[i].value);  // in place: the order stays
+  return table;
+}
 
 namespace {
 
 // Records, on each DD whose in-stream data asks for symbols (SYMBOLS=), where
-// they take their values from: the data itself stays as written, and the
-// profiles and scans read it through in_stream_text.
+// they take their values from: the SET values in force where the DD stands.
+// The data itself stays as written, and the profiles and scans read it
+// through in_stream_text.
 void attach_in_stream_symbols(Job& job) {
-  std::optional<OrderedMap<std::string>> values;  // the SET values, resolved once a DD needs them
-  std::map<std::string, std::shared_ptr<const SymbolScope>> by_value;
+  // The SET values resolved once per count of SETs before a DD that needs them.
+  std::map<std::size_t, OrderedMap<std::string>> values;
+  std::map<std::pair<std::size_t, std::string>, std::shared_ptr<const SymbolScope>> by_value;
   const auto attach = [&](DDStatement& dd) {
     const ParamValue* symbols = dd.inline_data ? dd.parameters.find("SYMBOLS") : nullptr;
     if (!symbols) return;
-    if (!values) values = resolve_set_values(job.set_statements);
-    auto [it, inserted] = by_value.try_emplace(to_jcl_text(*symbols));
-    if (inserted) it->second = in_stream_scope(*symbols, *values, job.exported_symbols, get_default_provider());
+    const std::size_t in_force = std::min(dd.sets_in_force, job.set_assignments.size());
+    auto [table, fresh] = values.try_emplace(in_force);
+    if (fresh) table->second = resolve_set_values(set_values_in_force(job, in_force));
+    auto [it, inserted] = by_value.try_emplace(std::pair(in_force, to_jcl_text(*symbols)));
+    if (inserted) it->second = in_stream_scope(*symbols, table->second, job.exported_symbols, get_default_provider());
     dd.in_stream_symbols = it->second;
   };
   detail::JobCursor cursor(job);
@@ -338,8 +484,9 @@ void attach_in_stream_symbols(Job& job) {
   }
   for (const auto& proc : job.procedures) {
     if (!proc) continue;
-    for (const auto& step : iter_execution_steps(proc->steps)) {
-      for (const auto& dd : step->dd_statements) {
+    detail::StepCursor steps(proc->steps);
+    while (const std::shared_ptr<Step>* step = steps.next()) {
+      for (const auto& dd : (*step)->dd_statements) {
         if (dd) attach(*dd);
       }
     }
@@ -348,9 +495,10 @@ void attach_in_stream_symbols(Job& job) {
 
 }  // namespace
 
-void detail::resolve_references(Job& job) {
+void detail::resolve_references(Job& job, SubstitutionMemo* memo) {
   const OutputTargets outputs(job);
-  substitute_set_symbols(job, &outputs);
+  std::optional<SubstitutionMemo> own;
+  substitute_set_symbols(job, &outputs, memo ? *memo : own.emplace());
   attach_in_stream_symbols(job);
 }
 

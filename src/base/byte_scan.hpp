@@ -13,7 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <string_view>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -407,6 +407,15 @@ inline void latin1_to_utf8_in_place(char* data, std::size_t size, std::size_t hi
   }
 #endif
   reference::latin1_to_utf8_in_place(data, static_cast<std::size_t>(in - data), static_cast<std::size_t>(out - in));
+}
+
+// `out` made a copy of `s`, which must not lie inside `out`. std::string's
+// assign takes a general path that also serves overlapping text, about twice
+// the instructions of an append to the emptied string; the statement parser
+// sets a few short texts per operand.
+inline void assign_text(std::string& out, std::string_view s) {
+  out.clear();
+  out.append(s.data(), s.size());
 }
 
 }  // namespace corvane::text

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <optional>
+#include <unordered_set>
 #include <unordered_map>
 #include <utility>
 
@@ -56,6 +59,7 @@ std::shared_ptr<ConditionalBlock> _clone_conditional(const ConditionalBlock& blo
   auto copy = std::make_shared<ConditionalBlock>();
   copy->condition = block.condition;
   copy->line_number = block.line_number;
+  copy->include_member = block.include_member;
   copy->condition_ast = block.condition_ast;
   copy->then_steps = process_steps(block.then_steps);
   copy->else_steps = process_steps(block.else_steps);
@@ -258,6 +262,7 @@ class InvocationExpander {
     copy->name = copy->name.empty() ? prefix_ : fmt::format("{}.{}", prefix_, copy->name);
     copy->is_exploded = true;
     copy->original_proc_call = caller_.name;
+    copy->stream_job = caller_.stream_job;
     if (copy->program && !copy->program->empty()) {
       copy->program = substitute_symbols(*copy->program, scope_, options_);
     }
@@ -325,13 +330,33 @@ class Exploder {
            SymbolScope base_scope)
       : options_(options),
         loader_(std::move(loader)),
+        job_(job),
         base_scope_(std::move(base_scope)),
         made_limit_(std::max(options.max_steps, EXPLOSION_SAFETY_STEP_LIMIT)) {
     if (job.jcllib_order && !job.jcllib_order->empty()) libraries_ = *job.jcllib_order;
+    // One scope serves every step unless a SET changes a value between two
+    // steps or the job is a stream of several jobs, each with its own SETs.
+    std::unordered_set<std::string_view> names;
+    for (const SetAssignment& set : job.set_assignments) {
+      if (!names.insert(set.name).second || set.stream_job != job.set_assignments.front().stream_job) {
+        scopes_vary_ = true;
+        break;
+      }
+    }
+    if (!job.set_assignments.empty() && !scopes_vary_) {
+      for (const auto& step : iter_execution_steps(job.steps)) {
+        if (step->stream_job != job.set_assignments.front().stream_job) {
+          scopes_vary_ = true;
+          break;
+        }
+      }
+    }
   }
 
   std::vector<StepItem> process_steps(const std::vector<StepItem>& items) {
     auto on_step = [this](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      // The procedures a step calls take the SET values in force at the step.
+      const ScopeChoice chosen(*this, *step);
       if (!step->is_procedure()) {
         out.emplace_back(copy_plain_step(*step));
         return;
@@ -529,7 +554,41 @@ class Exploder {
 
   const ExplodeOptions& options_;
   std::shared_ptr<ProcedureLoader> loader_;
+  // Makes `base_scope_` the scope of one step of the job for as long as it lives.
+  class ScopeChoice {
+   public:
+    ScopeChoice(Exploder& exploder, const Step& step) : exploder_(exploder) {
+      if (!exploder.scopes_vary_) return;
+      const auto key = std::pair(step.stream_job, step.sets_in_force);
+      auto [it, fresh] = exploder.scopes_.try_emplace(key);
+      if (fresh) {
+        // The first choice is made while the job's own scope is in place.
+        if (!exploder.job_scope_) exploder.job_scope_ = exploder.base_scope_;
+        it->second = *exploder.job_scope_;
+        it->second.set_symbols = resolve_set_values(
+            set_values_in_force(exploder.job_, step.sets_in_force, step.stream_job), it->second.system_provider);
+      }
+      std::swap(exploder.base_scope_, it->second);
+      chosen_ = &it->second;
+    }
+    ~ScopeChoice() {
+      if (chosen_) std::swap(exploder_.base_scope_, *chosen_);
+    }
+    ScopeChoice(const ScopeChoice&) = delete;
+    ScopeChoice& operator=(const ScopeChoice&) = delete;
+
+   private:
+    Exploder& exploder_;
+    SymbolScope* chosen_ = nullptr;
+  };
+
+  const Job& job_;
   SymbolScope base_scope_;
+  // The job's scope before any step chose its own, and the scopes made, by
+  // the step's job of the stream and the SETs before it.
+  bool scopes_vary_ = false;
+  std::optional<SymbolScope> job_scope_;
+  std::map<std::pair<std::size_t, std::size_t>, SymbolScope> scopes_;
   LibraryList libraries_;
   int made_limit_;
   int steps_produced_ = 0;
@@ -566,6 +625,7 @@ std::shared_ptr<Job> copy_job_shell(const Job& job) {
   out->procedures = job.procedures;
   out->conditionals = job.conditionals;
   out->set_statements = job.set_statements;
+  out->set_assignments = job.set_assignments;
   out->jcllib_order = job.jcllib_order;
   out->includes = job.includes;
   out->comments = job.comments;

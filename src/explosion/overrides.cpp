@@ -574,6 +574,8 @@ DDStatement merged_dd(const DDStatement& base, const DDStatement& over) {
       .output_refs = refs_from ? refs_from->output_refs : std::vector<std::shared_ptr<OutputStatement>>{},
       .written_dataset_name = name_from ? name_from->written_dataset_name : std::nullopt,
       .in_stream_symbols = data_from ? data_from->in_stream_symbols : nullptr,
+      .include_member = over.include_member,
+      .sets_in_force = over.sets_in_force,
   };
 }
 

@@ -83,7 +83,7 @@ LintFindings HardcodedHLQRule::check(const Job& job, const LintConfig& config) c
       }
       co_yield _err(fmt::format("DD '{}' in step '{}' uses literal HLQ in dataset '{}' \u2014 consider &HLQ", dd->name,
                                 step->name, dsn),
-                    dd->line_number, config, known(step->name), known(dd->name));
+                    dd->line_number, config, known(step->name), known(dd->name), dd->include_member);
     }
   }
 }
@@ -103,7 +103,7 @@ LintFindings LiteralSysdaUnitRule::check(const Job& job, const LintConfig& confi
       // The whole value must be the one word: blanks are not trimmed.
       if (text::upper_ascii(unit_text(*unit)) != "SYSDA") continue;
       co_yield _err(fmt::format("DD '{}' in step '{}' uses UNIT=SYSDA", dd->name, step->name), dd->line_number,
-                    config, known(step->name), known(dd->name));
+                    config, known(step->name), known(dd->name), dd->include_member);
     }
   }
 }
@@ -139,7 +139,7 @@ LintFindings CriticalDatasetDeleteRule::check(const Job& job, const LintConfig& 
       // DELETE for a new dataset, KEEP for an existing one.
       const std::string normal = !tokens[1].empty() ? tokens[1] : tokens[0] == "NEW" ? "DELETE" : "KEEP";
       co_yield _err(fmt::format("Critical dataset '{}' has DISP=(NEW,{},DELETE)", *dd->dataset_name, normal),
-                    dd->line_number, config, known(step->name), known(dd->name));
+                    dd->line_number, config, known(step->name), known(dd->name), dd->include_member);
     }
   }
 }
@@ -169,10 +169,17 @@ DuplicateStepNameRule::DuplicateStepNameRule()
 
 LintFindings DuplicateStepNameRule::check(const Job& job, const LintConfig& config) const {
   std::unordered_set<std::string> seen;
+  // Steps of the next job of a stream are named apart from the job before.
+  std::size_t stream_job = 0;
   for (const auto& step : iter_execution_steps(job.steps)) {
+    if (step->stream_job != stream_job) {
+      stream_job = step->stream_job;
+      seen.clear();
+    }
     if (step->name.empty()) continue;
     if (seen.insert(step->name).second) continue;
-    co_yield _err(fmt::format("Duplicate step name '{}'", step->name), step->line_number, config, step->name);
+    co_yield _err(fmt::format("Duplicate step name '{}'", step->name), step->line_number, config, step->name, {},
+                  step->include_member);
   }
 }
 

@@ -140,6 +140,15 @@ std::vector<std::shared_ptr<DDStatement>> Job::get_dd_statements() const {
   return out;
 }
 
+std::string source_line_label(int line_number, std::string_view include_member) {
+  std::string out = "Line " + std::to_string(line_number);
+  if (!include_member.empty()) {
+    out += " of member ";
+    out += include_member;
+  }
+  return out;
+}
+
 std::vector<std::shared_ptr<Step>> iter_execution_steps(const std::vector<StepItem>& items) {
   std::vector<std::shared_ptr<Step>> out;
   detail::StepCursor steps(items);

@@ -2,6 +2,7 @@
 // statements of a job, one at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -18,14 +19,14 @@ namespace corvane::detail {
 /// goes on from where the original stands. The list must outlive the cursor.
 class StepCursor {
  public:
-  explicit StepCursor(const std::vector<StepItem>& items) : stack_{{&items, 0}} {}
+  explicit StepCursor(const std::vector<StepItem>& items) : inline_{{{&items, 0}}}, depth_(1) {}
 
   /// The next step (never a null pointer), or nullptr at the end.
   const std::shared_ptr<Step>* next() {
-    while (!stack_.empty()) {
-      auto& [list, index] = stack_.back();
+    while (depth_ != 0) {
+      auto& [list, index] = top();
       if (index >= list->size()) {
-        stack_.pop_back();
+        pop();
         continue;
       }
       const StepItem& item = (*list)[index++];
@@ -33,15 +34,36 @@ class StepCursor {
         if (*step) return step;
       } else if (const ConditionalBlock* block = std::get<std::shared_ptr<ConditionalBlock>>(item).get()) {
         // Pushed first, so walked after THEN.
-        stack_.emplace_back(&block->else_steps, 0);
-        stack_.emplace_back(&block->then_steps, 0);
+        push(&block->else_steps);
+        push(&block->then_steps);
       }
     }
     return nullptr;
   }
 
  private:
-  std::vector<std::pair<const std::vector<StepItem>*, std::size_t>> stack_;
+  using Level = std::pair<const std::vector<StepItem>*, std::size_t>;
+  // A job's cursors are many and its IF blocks mostly shallow: the first
+  // levels stand in the cursor, the deeper ones in a vector of their own.
+  static constexpr std::size_t kInline = 6;
+
+  Level& top() { return depth_ <= kInline ? inline_[depth_ - 1] : deeper_.back(); }
+  void push(const std::vector<StepItem>* list) {
+    if (depth_ < kInline) {
+      inline_[depth_] = {list, 0};
+    } else {
+      deeper_.emplace_back(list, 0);
+    }
+    ++depth_;
+  }
+  void pop() {
+    if (depth_ > kInline) deeper_.pop_back();
+    --depth_;
+  }
+
+  std::array<Level, kInline> inline_;
+  std::vector<Level> deeper_;
+  std::size_t depth_;
 };
 
 /// The DD statements and executed steps of a job one at a time, in the order

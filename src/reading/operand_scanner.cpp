@@ -41,7 +41,7 @@ bool is_quoted(std::string_view s) noexcept { return !s.empty() && s.front() == 
 // dropped and the inner ones undoubled. A lone "'" unquotes to the empty text.
 void unquote_into(std::string& out, std::string_view s) {
   if (!is_quoted(s)) {
-    out.assign(s);
+    text::assign_text(out, s);
     return;
   }
   s = s.size() >= 2 ? view_of(s, 1, s.size() - 2) : std::string_view{};

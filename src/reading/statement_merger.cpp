@@ -242,7 +242,11 @@ void StatementMerger::rethrow_in_record() const {
     const auto piece = std::prev(std::upper_bound(pieces_.begin(), pieces_.end(), at,
                                                   [](std::size_t b, const Piece& p) { return b < p.begin; }));
     const std::string_view into = merged_.substr(piece->begin, at - std::min(at, piece->begin));
-    throw JCLSyntaxError(e.message(), piece->line, piece->column + static_cast<int>(text::char_length(into)));
+    // The sink may tell the statement's line in a source of its own (an
+    // INCLUDE member, a text read behind a prefix): the record is that many
+    // lines past the line it gave.
+    const int line = e.line_number() != 0 ? e.line_number() + (piece->line - first_line_) : piece->line;
+    throw JCLSyntaxError(e.message(), line, piece->column + static_cast<int>(text::char_length(into)));
   }
 }
 

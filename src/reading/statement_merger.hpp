@@ -60,7 +60,8 @@ class StatementMerger {
   /// Whether the statement so far leaves a quote or a parenthesis open.
   bool unclosed();
   /// Rethrows the JCLSyntaxError in flight, its column in the joined
-  /// statement made the line and column of the record that holds it.
+  /// statement made the line and column of the record that holds it (its
+  /// line counted from the line the sink gave the statement).
   [[noreturn]] void rethrow_in_record() const;
 
   const ContinuationLineHandler& handler_;

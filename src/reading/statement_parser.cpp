@@ -13,6 +13,7 @@
 #include "corvane/base/text.hpp"
 #include "corvane/reading/operand_scanner.hpp"
 #include "corvane/reading/plugins.hpp"
+#include "base/byte_scan.hpp"
 #include "reading/field_scan.hpp"
 #include "reading/statement_kind.hpp"
 
@@ -85,7 +86,7 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
     const auto [name, rest] = split_once_ws_fast(line.substr(2));
     Statement& st = result.emplace();
     st.type = "JES";
-    st.name.assign(name);
+    text::assign_text(st.name, name);
     st.parameters.set("_raw", std::string(rest));
     st.line_number = line_number;
     return result;
@@ -161,11 +162,11 @@ std::optional<Statement> parse_statement(std::string_view raw_line, int line_num
   const detail::StatementKind kind = known ? known_kind : detail::statement_kind_any_case(type_word);
   const bool operation = detail::is_operation_kind(kind);
   if (operation) {
-    st.type.assign(kOperationWords[static_cast<std::size_t>(kind)]);
+    text::assign_text(st.type, kOperationWords[static_cast<std::size_t>(kind)]);
   } else {
     st.type = text::upper_ascii(type_word);
   }
-  st.name.assign(name_part);
+  text::assign_text(st.name, name_part);
   st.line_number = line_number;
   if (!operation) {
     st.parameters.set("_raw", std::string(parameters_part));

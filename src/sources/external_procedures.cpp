@@ -10,6 +10,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "model/step_cursor.hpp"
 #include "sources/library_call.hpp"
 #include "sources/library_paths.hpp"
 
@@ -26,8 +27,10 @@ const std::shared_ptr<spdlog::logger>& logger() {
 // ones). Every step counts, those inside IF/THEN/ELSE branches included.
 template <typename Visit>
 void for_each_unresolved_call(Job& job, Visit&& visit) {
-  for (const auto& step : iter_execution_steps(job.steps)) {
-    if (step->is_procedure() && !job.get_procedure(*step->procedure)) visit(*step);
+  // Walked in place: a stream of many jobs asks this of each one.
+  detail::StepCursor cursor(job.steps);
+  while (const std::shared_ptr<Step>* step = cursor.next()) {
+    if ((*step)->is_procedure() && !job.get_procedure(*(*step)->procedure)) visit(**step);
   }
 }
 
@@ -35,9 +38,15 @@ void for_each_unresolved_call(Job& job, Visit&& visit) {
 
 void load_external_procedures(Job& job, bool strict_mode, const std::optional<std::filesystem::path>& proc_base_path,
                               bool enable_external_procs, const std::vector<std::string>& system_libraries) {
+  // A job that calls no procedure it lacks (most jobs of a long stream)
+  // needs no loader chain.
   const bool has_order = job.jcllib_order && !job.jcllib_order->empty();
-  if (!enable_external_procs || (!has_order && system_libraries.empty())) {
-    if (!strict_mode) return;
+  const bool can_load = enable_external_procs && (has_order || !system_libraries.empty());
+  if (!can_load && !strict_mode) return;
+  bool calls = false;
+  for_each_unresolved_call(job, [&calls](const Step&) { calls = true; });
+  if (!calls) return;
+  if (!can_load) {
     const char* reason = enable_external_procs ? "no JCLLIB ORDER specified" : "external PROC loading is disabled";
     for_each_unresolved_call(job, [&](const Step& step) {
       throw JCLSyntaxError(fmt::format("Procedure '{}' not found ({}). Searched in: inline={} procedures",

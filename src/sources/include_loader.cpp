@@ -109,54 +109,77 @@ struct Expansion {
     }
   }
 
-  std::string expand(std::string_view content, int depth) {
+  // The text being built, and the number of its lines begun so far (the
+  // record reader's count: lines end at line feeds).
+  std::string out{};
+  int out_line = 1;
+
+  void emit(std::string_view piece) {
+    out += piece;
+    out_line += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+  }
+
+  // From the line being begun on, lines come from line `source_line` of
+  // `member` ("" for the caller's text).
+  void mark(int source_line, const std::string& member) {
+    if (!options.source_lines) return;
+    std::vector<SourceLines>& runs = *options.source_lines;
+    if (!runs.empty() && runs.back().first_line == out_line) runs.pop_back();  // nothing of it was read
+    runs.push_back(SourceLines{out_line, source_line, member});
+  }
+
+  // Appends `content` (the text of `member`, "" for the caller's) expanded.
+  void expand(std::string_view content, int depth, const std::string& member) {
     if (depth >= max_depth) {
       if (depth > 0 && !depth_noted) note_depth_limit(content);
-      return std::string(content);
+      emit(content);
+      return;
     }
-    std::string out;
-    out.reserve(content.size());
+    int line_number = 1;  // of the line of `content` met next
     for (const std::string_view line : text::splitlines(content, /*keepends=*/true)) {
+      const int line_feeds = static_cast<int>(std::count(line.begin(), line.end(), '\n'));
+      line_number += line_feeds;
       std::string_view statement = line;
       while (!statement.empty() && (statement.back() == '\r' || statement.back() == '\n')) statement.remove_suffix(1);
-      const std::optional<std::string> member = budget.exhausted ? std::nullopt : _extract_include_member(statement);
-      if (!member) {
-        out += line;
+      const std::optional<std::string> name = budget.exhausted ? std::nullopt : _extract_include_member(statement);
+      if (!name) {
+        emit(line);
         continue;
       }
-      if (!is_plain_member_name(*member)) {
-        refuse(*member);
-        out += line;
+      if (!is_plain_member_name(*name)) {
+        refuse(*name);
+        emit(line);
         continue;
       }
       if (budget.splices_left == 0) {
-        stop(*member);
-        out += line;
+        stop(*name);
+        emit(line);
         continue;
       }
-      const IncludeMemberLoader::Found& found = look_up(*member);
+      const IncludeMemberLoader::Found& found = look_up(*name);
       const std::optional<std::string>& member_text = found.text;
       if (found.too_large || (member_text && member_text->size() > budget.bytes_left)) {
-        stop(*member);
-        out += line;
+        stop(*name);
+        emit(line);
         continue;
       }
       if (!member_text) {
-        logger()->debug("INCLUDE member {} not found; leaving statement intact", text::repr(*member));
-        out += line;
+        logger()->debug("INCLUDE member {} not found; leaving statement intact", text::repr(*name));
+        emit(line);
         continue;
       }
       --budget.splices_left;
       budget.bytes_left -= member_text->size();
-      if (options.collected) options.collected->push_back(*member);
-      logger()->debug("resolved INCLUDE member {} (depth {})", text::repr(*member), depth);
-      chain.push_back(*member);
-      std::string expanded = expand(*member_text, depth + 1);
+      if (options.collected) options.collected->push_back(*name);
+      logger()->debug("resolved INCLUDE member {} (depth {})", text::repr(*name), depth);
+      chain.push_back(*name);
+      const std::size_t start = out.size();
+      mark(1, *name);
+      expand(*member_text, depth + 1, *name);
       chain.pop_back();
-      if (!expanded.ends_with('\n')) expanded += '\n';
-      out += expanded;
+      if (out.size() == start || out.back() != '\n') emit("\n");
+      mark(line_number, member);
     }
-    return out;
   }
 };
 
@@ -281,7 +304,11 @@ std::string resolve_includes(std::string_view content, IncludeMemberLoader& load
   const detail::LibraryCallScope scope(own);
   Expansion expansion{loader, libraries, std::clamp(options.max_depth, 0, MAX_INCLUDE_DEPTH), options,
                       SpliceBudget{options.max_splices, options.max_spliced_bytes}};
-  std::string out = expansion.expand(content, 0);
+  if (options.source_lines) options.source_lines->clear();
+  expansion.out.reserve(content.size());
+  expansion.mark(1, std::string());
+  expansion.expand(content, 0, std::string());
+  std::string out = std::move(expansion.out);
   if (scope.outermost() && options.warnings) {
     for (std::string& warning : own.warnings) options.warnings->push_back(std::move(warning));
   }

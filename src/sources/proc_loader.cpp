@@ -128,12 +128,14 @@ std::shared_ptr<Procedure> build_procedure_from_content(std::string_view content
   std::string text;
   if (verdict == FileType::PROC) text = "//DUMMYJOB JOB\n";
   text += content;
+  // Behind the prefix, the member's statements keep the lines of its file.
   const std::shared_ptr<Job> job = detail::read_text_job(
       input_text(text),
       {.strict_mode = false,
        .proc_base_path = source.base,
        .system_libraries = source.system_libraries,
-       .include_order = source.include_order});
+       .include_order = source.include_order,
+       .first_line = verdict == FileType::PROC ? 0 : 1});
   for (const auto& proc : job->procedures) {
     if (proc && text::iequals(proc->name, proc_name)) {
       proc->is_external = true;

@@ -39,6 +39,9 @@ struct TextJobOptions {
   /// The JCLLIB order of the job a procedure text is read for: its INCLUDE
   /// statements are searched there first, as z/OS searches them.
   LibraryList include_order = std::nullopt;
+  /// The line number of the text's first record: 0 for a text read behind a
+  /// one-line prefix, so that its statements keep the lines of their file.
+  int first_line = 1;
 };
 
 /// The job of `text` (already stripped of a byte-order mark and end-of-file
@@ -47,6 +50,11 @@ struct TextJobOptions {
 /// its warnings about that allowance to it. Throws what the job builder and,
 /// in strict mode, the loaders throw.
 std::shared_ptr<Job> read_text_job(std::string_view text, const TextJobOptions& options);
+
+/// The same, one Job per JOB statement of the text, each with its own
+/// procedures, JCLLIB, JOBLIB, SET symbols and warnings; read_text_job joins
+/// them (join_stream_jobs).
+std::vector<std::shared_ptr<Job>> read_text_jobs(std::string_view text, const TextJobOptions& options);
 
 }  // namespace detail
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "corvane/base/text.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/reading/operand_scanner.hpp"
+#include "base/byte_scan.hpp"
 #include "symbols/substitution_pass.hpp"
 #include "symbols/symbol_scan.hpp"
 
@@ -154,8 +155,8 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
   // A result cut short by the budget is not what the text gives.
   if (!keep && result.size() <= detail::SubstitutionMemo::kMaxBytes &&
       !(options.budget && options.budget->exhausted())) {
-    entry->text.assign(text);
-    entry->result.assign(result);
+    text::assign_text(entry->text, text);
+    text::assign_text(entry->result, result);
     entry->taken = options.budget ? options.budget->used() - used : 0;
     entry->collapse_double_amp = options.collapse_double_amp;
     entry->filled = true;
@@ -494,7 +495,9 @@ void detail::substitute_dd_statement(DDStatement& dd, const SymbolScope& scope, 
   if (options.warnings) {
     const std::string_view name = dd.name.empty() ? std::string_view("(unnamed)") : std::string_view(dd.name);
     for (const auto& message : collected) {
-      options.warnings->push_back(fmt::format("Line {}: DD {}: {}", dd.line_number, name, message));
+      // A DD of an INCLUDE member is told by its line there ("Line 3 of member M").
+      options.warnings->push_back(
+          fmt::format("{}: DD {}: {}", source_line_label(dd.line_number, dd.include_member), name, message));
     }
   }
 }

@@ -49,6 +49,14 @@ class SubstitutionMemo {
   /// substitution's debug lines are logged (they would be missed).
   Entry* slot(std::string_view text) noexcept;
 
+  /// Forgets every text, for another scope; the entries keep their storage.
+  void clear() noexcept {
+    for (Entry& entry : entries_) {
+      entry.filled = false;
+      entry.uses = 0;
+    }
+  }
+
  private:
   static constexpr unsigned kSlotBits = 6;
   std::array<Entry, std::size_t{1} << kSlotBits> entries_;

@@ -378,6 +378,13 @@ TEST(ValidateDatasetLifecycle, ABackwardReferenceIsTheDatasetItRefersTo) {
        std::string(MAKE_AND_REMOVE) + "//LAST EXEC PGM=P\n//B DD DSN=*.S2.RM.IN,DISP=SHR\n",
        true,
        {after("LAST", "B", "S2.RM", "PROD.TWO")}},
+      // J2's A is not J1's: the reference names no DD of its own job.
+      {"a reference to a step of the job before names nothing",
+       "//J1 JOB\n//A EXEC PGM=P\n//OUT DD DSN=PROD.DATA,DISP=(NEW,CATLG)\n"
+       "//J2 JOB\n//B EXEC PGM=P\n//IN DD DSN=*.A.OUT,DISP=(OLD,DELETE)\n"
+       "//C EXEC PGM=P\n//X DD DSN=PROD.DATA,DISP=SHR\n",
+       false,
+       {}},
       {"a reference to a step the job does not show names nothing",
        std::string(MAKE_AND_REMOVE) + "//LAST EXEC PGM=P\n//B DD DSN=*.S2.RM.IN,DISP=SHR\n"
                                       "//C DD DSN=*.NOSUCH.DD,DISP=(OLD,DELETE)\n//D DD DSN=*.NODD,DISP=SHR\n",
@@ -455,6 +462,37 @@ TEST(ValidateDatasetLifecycle, LeavesTemporaryDatasetsOut) {
   }
   // An unresolved qualified reference names one dataset wherever it is written.
   EXPECT_EQ(validate_dataset_lifecycle(*job_of({"(NEW,CATLG)", "(NEW,CATLG)"}, "&HLQ..DATA")).size(), 1u);
+}
+
+TEST(ValidateDatasetLifecycle, NothingCarriesFromOneJobOfAStreamToTheNext) {
+  struct Case {
+    const char* label;
+    Strings disps;
+    std::vector<std::size_t> stream_jobs;  // of each step
+    std::vector<Expected> findings;
+  };
+  const Case cases[] = {
+      {"catalogued in each job", {"(NEW,CATLG)", "(NEW,CATLG)"}, {0, 1}, {}},
+      {"catalogued twice in the second job", {"(NEW,CATLG)", "(NEW,CATLG)", "(NEW,CATLG)"}, {0, 1, 1},
+       {{dup("C", "D2", "B"), 30}}},
+      {"opened before a later job allocates it", {"SHR", "(NEW,CATLG)"}, {0, 1}, {}},
+      {"opened before its own job allocates it", {"(NEW,CATLG)", "SHR", "(NEW,CATLG)"}, {0, 1, 1},
+       {{fwd("DISP=SHR", "B", "D1"), 20}}},
+      {"deleted in one job, opened in the next", {"(OLD,DELETE)", "OLD"}, {0, 1}, {}},
+      {"one job", {"(OLD,DELETE)", "OLD"}, {0, 0}, {{after("B", "D1", "A"), 20}}},
+  };
+  for (const auto& c : cases) {
+    const auto job = job_of(c.disps);
+    for (std::size_t i = 0; i < c.stream_jobs.size(); ++i) {
+      std::get<std::shared_ptr<Step>>(job->steps[i])->stream_job = c.stream_jobs[i];
+    }
+    const auto findings = validate_dataset_lifecycle(*job);
+    ASSERT_EQ(findings.size(), c.findings.size()) << c.label;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_EQ(findings[i].message, c.findings[i].message) << c.label;
+      EXPECT_EQ(findings[i].line_number, c.findings[i].line) << c.label;
+    }
+  }
 }
 
 TEST(ValidateDatasetLifecycle, ReadsALogTheCallerBuilt) {

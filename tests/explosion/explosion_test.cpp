@@ -12,6 +12,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/model/dump.hpp"
 #include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
 #include "support/log_capture.hpp"
 
 namespace corvane {
@@ -180,6 +181,19 @@ TEST(ExplodeJob, ExpandsNestedProceduresWithOverridesAndSymbols) {
   EXPECT_TRUE(steps[0]->is_exploded && !steps.back()->is_exploded);
 }
 
+TEST(ExplodeJob, StepsOfALibraryProcedureKeepTheLinesOfItsMember) {
+  testing::TempDir libs;
+  libs.write("LIB/PAYPOST.jcl", "//* posting\n//PAYPOST PROC\n//POST EXEC PGM=POSTER\n//IN DD DUMMY\n");
+  const auto job = parse_jcl(std::string("//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PAYPOST\n"),
+                             {.proc_base_path = libs.path(), .system_libraries = {}});
+  const auto exploded = explode_job(*job);
+  const auto steps = iter_execution_steps(exploded->steps);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0]->name, "S1.POST");
+  EXPECT_EQ(steps[0]->line_number, 3);
+  EXPECT_EQ(steps[0]->get_dd("IN")->line_number, 4);
+}
+
 TEST(ExplodeJob, LeavesTheInputJobAndItsProceduresUnchanged) {
   const auto input = parse_jcl(kPayroll);
   input->warnings.push_back("from the parse");
@@ -242,6 +256,33 @@ TEST(ExplodeJob, SetSymbolsAsTheJobResolvesThem) {
   const auto step = iter_execution_steps(job->steps).at(0);
   EXPECT_EQ(step->get_dd("D1")->dataset_name, "X.LIB");
   EXPECT_EQ(step->get_dd("D2")->dataset_name, "OPS01.Q");
+}
+
+// A procedure sees the SET values in force at the step that calls it, and
+// in a stream of jobs only those of the caller's own job.
+TEST(ExplodeJob, ACallTakesTheSetValuesInForceAtItsStep) {
+  const char* jcl =
+      "//J        JOB\n"
+      "//P        PROC\n"
+      "//PS       EXEC PGM=IEFBR14\n"
+      "//D        DD DSN=&HLQ..DATA,DISP=SHR\n"
+      "//         PEND\n"
+      "//         SET HLQ=ONE\n"
+      "//C1       EXEC P\n"
+      "//         SET HLQ=TWO\n"
+      "//C2       EXEC P\n"
+      "//J2       JOB\n"
+      "//P        PROC\n"
+      "//PS       EXEC PGM=IEFBR14\n"
+      "//D        DD DSN=&HLQ..DATA,DISP=SHR\n"
+      "//         PEND\n"
+      "//C3       EXEC P\n"
+      "//         SET HLQ=THREE\n";
+  const auto job = explode(jcl);
+  Strings names;
+  for (const auto& step : iter_execution_steps(job->steps)) names.push_back(*step->get_dd("D")->dataset_name);
+  // C3's job sets HLQ only after C3, so C3 reads that job's last value, as a step of a job read alone would.
+  EXPECT_EQ(names, (Strings{"ONE.DATA", "TWO.DATA", "THREE.DATA"}));
 }
 
 TEST(ExplodeJob, SymbolPrecedenceInsideAProcedure) {

@@ -172,7 +172,7 @@ TEST(HostileLibraries, MembersThatRepeatAJcllibStatementAndAMissingCall) {
                             "// INCLUDE MEMBER=FAN\n// INCLUDE MEMBER=FAN\n"}},
         .warnings = {"INCLUDE member 'FAN' not expanded: members nested deeper than 8 levels (FAN -> FAN -> FAN -> "
                      "FAN -> FAN -> FAN -> FAN -> FAN -> FAN); the INCLUDE statements at that depth stay as written"},
-        .exploded = "line 3: Procedure not found: MISSING",
+        .exploded = "line 2: Procedure not found: MISSING",  // line 2 of member FAN
         .kept = [](const Job& job, const Job*) {
           EXPECT_EQ(job.jcllib_order, (Strings{"A.LIB", "B.LIB"}));
           EXPECT_EQ(step_count(job), 255u);  // 1 + 2 + ... + 128 copies

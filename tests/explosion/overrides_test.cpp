@@ -665,8 +665,8 @@ TEST(ProcedureOverrides, AThreePartOverrideLeavesTheMembersOwnOrder) {
                                {.proc_loader = loader});
   EXPECT_EQ(step_dds(*job, "S.OS1.IS1"), "    DD A line=5 DSN=JOB.A DISP=SHR\n");
   EXPECT_EQ(step_dds(*job, "S.OS1.IS2"),
-            "    DD B line=4 DSN=MEMBER.B DISP=SHR\n"
-            "    DD EXTRA line=7 DSN=MEMBER.EXTRA DISP=SHR\n");
+            "    DD B line=3 DSN=MEMBER.B DISP=SHR\n"  // lines 3 and 6 of OUTER's text
+            "    DD EXTRA line=6 DSN=MEMBER.EXTRA DISP=SHR\n");
 }
 
 TEST(ProcedureOverrides, AThreePartOverrideAndTheNestedCallsOwnBothApply) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "corvane/assembly/post_parse.hpp"
 #include "corvane/model/condition_parser.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/base/errors.hpp"
@@ -980,6 +982,264 @@ TEST(ParseJcl, TheSequenceFieldIsNeverTheStatement) {
     EXPECT_EQ(e.message(), "Invalid JCL statement (must start with //): NOT JCL");
     EXPECT_EQ(e.line_number(), 2);
   }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The DD of that name anywhere in the job's steps, or null.
+std::shared_ptr<DDStatement> find_dd(const Job& job, std::string_view name) {
+  for (const auto& step : iter_execution_steps(job.steps)) {
+    if (auto dd = step->get_dd(name)) return dd;
+  }
+  return nullptr;
+}
+
+bool has_warning(const Job& job, std::string_view text) {
+  return std::any_of(job.warnings.begin(), job.warnings.end(),
+                     [&](const std::string& w) { return w.find(text) != std::string::npos; });
+}
+
+TEST(ParseJcl, StatementsKeepTheLinesOfTheFileTheyAreIn) {
+  testing::TempDir libs;
+  libs.write("PROD.PROCLIB/PAYDEFS.jcl",
+             "//IN1 DD DSN=A.B,DISP=SHR\n"
+             "//* a comment of the member\n"
+             "//  INCLUDE MEMBER=INNER\n"
+             "//IN2 DD DSN=C.D,DISP=SHR,DSN=E.F\n");
+  libs.write("PROD.PROCLIB/INNER.jcl", "//* inner\n//IN3 DD DSN=G.H,DISP=SHR\n");
+  const char* jcl =
+      "//J JOB\n"
+      "//LIBS JCLLIB ORDER=PROD.PROCLIB\n"
+      "//S1 EXEC PGM=A\n"
+      "// INCLUDE MEMBER=PAYDEFS\n"
+      "//S2 EXEC PGM=B\n"
+      "//OUT DD DSN=X.Y,DISP=SHR\n"
+      "//  INCLUDE MEMBER=NOSUCH\n"
+      "//S3 EXEC PGM=C\n";
+  const auto job = parse_jcl(std::string(jcl), {.proc_base_path = libs.path()});
+  struct Case {
+    const char* dd;
+    int line;
+    const char* member;
+  } cases[] = {
+      {"IN1", 1, "PAYDEFS"}, {"IN3", 2, "INNER"}, {"IN2", 4, "PAYDEFS"}, {"OUT", 6, ""},
+  };
+  for (const auto& c : cases) {
+    const auto dd = find_dd(*job, c.dd);
+    ASSERT_NE(dd, nullptr) << c.dd;
+    EXPECT_EQ(dd->line_number, c.line) << c.dd;
+    EXPECT_EQ(dd->include_member, c.member) << c.dd;
+  }
+  const auto steps = iter_execution_steps(job->steps);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[1]->line_number, 5);
+  EXPECT_EQ(steps[1]->include_member, "");
+  EXPECT_EQ(steps[2]->line_number, 8);
+  ASSERT_EQ(job->includes.size(), 1u);
+  EXPECT_EQ(job->includes[0], (IncludeRef{"NOSUCH", 7, ""}));
+  // A warning about a member's statement names the member and its line there.
+  EXPECT_TRUE(has_warning(*job, "Line 4 of member PAYDEFS: duplicate parameter 'DSN'")) << job->warnings.at(0);
+  EXPECT_EQ(source_line_label(4, "PAYDEFS"), "Line 4 of member PAYDEFS");
+  EXPECT_EQ(source_line_label(12, ""), "Line 12");
+}
+
+TEST(ParseJcl, MemberLinesInStreamDataAndErrors) {
+  testing::TempDir libs;
+  libs.write("LIB/DATA.jcl", "//SYSIN DD *\n  CONTROL CARD\n/*\n//   IF RC < 4 THEN\n");
+  libs.write("LIB/BAD.jcl", "//OK DD DUMMY\n//S EXEC PGM=X,PARM='OPEN\n");
+  libs.write("LIB/JOINED.jcl", "//OK DD DUMMY\n//S EXEC PGM=X,\n//  PARM=(A))\n");
+  struct Case {
+    const char* name;
+    std::string jcl;
+    int line;
+    const char* expected;  // a warning, or the error's text
+  } cases[] = {
+      {"data of a member stays with its DD", "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PGM=A\n// INCLUDE MEMBER=DATA\n",
+       4, "Line 4 of member DATA: IF statement without ENDIF"},
+      {"an error in a member names it", "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PGM=A\n// INCLUDE MEMBER=BAD\n", 2,
+       "member BAD: "},
+      {"an error in a member's continuation names its record there",
+       "//J JOB\n//L JCLLIB ORDER=LIB\n//S1 EXEC PGM=A\n// INCLUDE MEMBER=JOINED\n", 3, "member JOINED: "},
+  };
+  for (const auto& c : cases) {
+    try {
+      const auto job = parse_jcl(c.jcl, {.proc_base_path = libs.path()});
+      EXPECT_TRUE(has_warning(*job, c.expected)) << c.name;
+      const auto sysin = find_dd(*job, "SYSIN");
+      ASSERT_NE(sysin, nullptr) << c.name;
+      EXPECT_EQ(sysin->inline_data, "  CONTROL CARD") << c.name;
+      EXPECT_EQ(sysin->line_number, 1) << c.name;
+      ASSERT_EQ(job->conditionals.size(), 1u) << c.name;
+      EXPECT_EQ(job->conditionals[0]->line_number, c.line) << c.name;
+      EXPECT_EQ(job->conditionals[0]->include_member, "DATA") << c.name;
+    } catch (const JCLSyntaxError& e) {
+      EXPECT_EQ(e.line_number(), c.line) << c.name;
+      EXPECT_NE(e.message().find(c.expected), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+}
+
+TEST(ParseJcl, JcllibOrderTakesTheSymbolsInForceWhereItStands) {
+  testing::TempDir libs;
+  libs.write("PROD.PROCLIB/PAYPOST.jcl", "//PAYPOST PROC\n//P1 EXEC PGM=POSTER\n");
+  libs.write("PROD.PROCLIB/PAYDEFS.jcl", "//DEFS DD DSN=PAY.DEFS,DISP=SHR\n");
+  libs.write("TESTUSER.PROCLIB/MINE.jcl", "//MINE PROC\n//M1 EXEC PGM=MINE\n");
+  struct Case {
+    const char* name;
+    const char* jcl;
+    std::vector<std::string> order;
+    const char* procedure;  // found in the library, or "" for none found
+    bool member_spliced;
+  } cases[] = {
+      {"SET before JCLLIB",
+       "//J JOB\n// SET HLQ=PROD\n//LIBS JCLLIB ORDER=&HLQ..PROCLIB\n//S1 EXEC PAYPOST\n// INCLUDE MEMBER=PAYDEFS\n",
+       {"PROD.PROCLIB"}, "PAYPOST", true},
+      {"a list and a value that refers to another SET",
+       "//J JOB\n// SET Q=PROD\n// SET HLQ=&Q\n//LIBS JCLLIB ORDER=(NONE,&HLQ..PROCLIB)\n//S1 EXEC PAYPOST\n"
+       "// INCLUDE MEMBER=PAYDEFS\n",
+       {"NONE", "PROD.PROCLIB"}, "PAYPOST", true},
+      {"a system symbol", "//J JOB\n//LIBS JCLLIB ORDER=&SYSUID..PROCLIB\n//S1 EXEC MINE\n",
+       {"TESTUSER.PROCLIB"}, "MINE", false},
+      {"a SET after the JCLLIB does not reach it",
+       "//J JOB\n//LIBS JCLLIB ORDER=&HLQ..PROCLIB\n// SET HLQ=PROD\n//S1 EXEC PAYPOST\n// INCLUDE MEMBER=PAYDEFS\n",
+       {"&HLQ..PROCLIB"}, "", false},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(std::string(c.jcl), {.proc_base_path = libs.path(), .system_libraries = {}});
+    EXPECT_EQ(job->jcllib_order, c.order) << c.name;
+    if (*c.procedure) {
+      ASSERT_NE(job->get_procedure(c.procedure), nullptr) << c.name;
+    } else {
+      EXPECT_EQ(job->get_procedure("PAYPOST"), nullptr) << c.name;
+    }
+    EXPECT_EQ(find_dd(*job, "DEFS") != nullptr, c.member_spliced) << c.name;
+  }
+}
+
+TEST(ParseJcl, ASetSymbolTakesTheValueOfTheLastSetBeforeItsUse) {
+  struct Case {
+    const char* name;
+    const char* jcl;
+    std::vector<std::pair<const char*, const char*>> dsns;  // DD name, dataset name
+  } cases[] = {
+      {"a later SET does not reach back",
+       "//J JOB\n// SET A=P\n//S1 EXEC PGM=X\n//D1 DD DSN=X.&A,DISP=SHR\n// SET A=Q\n//D2 DD DSN=X.&A,DISP=SHR\n",
+       {{"D1", "X.P"}, {"D2", "X.Q"}}},
+      {"a use before any SET of the name reads the last",
+       "//J JOB\n//S1 EXEC PGM=X\n//D1 DD DSN=X.&A,DISP=SHR\n// SET A=P\n// SET A=Q\n//D2 DD DSN=X.&A,DISP=SHR\n",
+       {{"D1", "X.Q"}, {"D2", "X.Q"}}},
+      {"a SET that refers to another takes its value then",
+       "//J JOB\n// SET A=P\n// SET B=&A..B\n// SET A=Q\n//S1 EXEC PGM=X\n//D1 DD DSN=X.&B,DISP=SHR\n"
+       "//D2 DD DSN=&A..&B,DISP=SHR\n",
+       {{"D1", "X.P.B"}, {"D2", "Q.P.B"}}},
+      {"between the DDs of one step",
+       "//J JOB\n// SET A=P\n//S1 EXEC PGM=X\n//D1 DD DSN=X.&A,DISP=SHR\n// SET A=Q\n//D2 DD DSN=X.&A,DISP=SHR\n"
+       "// SET A=R\n//S2 EXEC PGM=Y\n//D3 DD DSN=X.&A,DISP=SHR\n",
+       {{"D1", "X.P"}, {"D2", "X.Q"}, {"D3", "X.R"}}},
+      {"a forward reference in an earlier value",
+       "//J JOB\n// SET B=&A..Z\n// SET A=P\n//S1 EXEC PGM=X\n//D1 DD DSN=X.&B,DISP=SHR\n// SET B=W\n"
+       "//D2 DD DSN=X.&B,DISP=SHR\n",
+       {{"D1", "X.P.Z"}, {"D2", "X.W"}}},
+  };
+  for (const auto& c : cases) {
+    const auto job = parse_jcl(std::string(c.jcl));
+    for (const auto& [dd_name, dsn] : c.dsns) {
+      const auto dd = find_dd(*job, dd_name);
+      ASSERT_NE(dd, nullptr) << c.name << " " << dd_name;
+      EXPECT_EQ(dd->dataset_name, dsn) << c.name << " " << dd_name;
+    }
+  }
+  // EXEC parameters, and what a procedure call sees, are read where they stand.
+  const auto job = parse_jcl(std::string(
+      "//J JOB\n// SET A=P\n//S1 EXEC PGM=X,PARM=&A\n//S2 EXEC MYPROC\n// SET A=Q\n//S3 EXEC PGM=Y,PARM=&A\n"));
+  const auto steps = iter_execution_steps(job->steps);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(to_jcl_text(*steps[0]->parameters.find("PARM")), "P");
+  EXPECT_EQ(to_jcl_text(*steps[2]->parameters.find("PARM")), "Q");
+  EXPECT_EQ(steps[1]->sets_in_force, 1u);
+  ASSERT_EQ(job->set_assignments.size(), 2u);
+  EXPECT_EQ(job->set_assignments[1], (SetAssignment{"A", "Q", 5, ""}));
+  EXPECT_EQ(*set_values_in_force(*job, steps[1]->sets_in_force).find("A"), "P");
+  EXPECT_EQ(*set_values_in_force(*job, 0).find("A"), "Q");
+  EXPECT_EQ(*job->set_statements.find("A"), "Q");
+}
+
+TEST(ParseJcl, EachJobOfAStreamIsAJobOfItsOwn) {
+  testing::TempDir libs;
+  libs.write("LIB.ONE/PROCA.jcl", "//PROCA PROC\n//A1 EXEC PGM=FROMONE\n");
+  libs.write("LIB.TWO/PROCA.jcl", "//PROCA PROC\n//A1 EXEC PGM=FROMTWO\n");
+  const std::string jcl =
+      "//JOB1 JOB\n"
+      "//LIBS JCLLIB ORDER=LIB.ONE\n"
+      "//JOBLIB DD DSN=ONE.LOAD,DISP=SHR\n"
+      "// SET A=ONE\n"
+      "//OUT1 OUTPUT CLASS=X\n"
+      "//S1 EXEC PROCA\n"
+      "//S2 EXEC PGM=X\n"
+      "//D1 DD DSN=&A..DATA,DISP=(NEW,CATLG),SYSOUT=*,OUTPUT=*.OUT1\n"
+      "//  IF RC = 0 THEN\n"
+      "//JOB2 JOB\n"
+      "//JOBLIB DD DSN=TWO.LOAD,DISP=SHR\n"
+      "//LIBS JCLLIB ORDER=LIB.TWO\n"
+      "//S1 EXEC PROCA\n"
+      "//S2 EXEC PGM=Y\n"
+      "//D1 DD DSN=&A..DATA,DISP=(NEW,CATLG),OUTPUT=*.OUT1\n"
+      "//JOB3 JOB\n"
+      "//S1 EXEC PROCA\n";
+  const ParseOptions options{.proc_base_path = libs.path(), .system_libraries = {}};
+  const auto jobs = parse_jobs(jcl, options);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0]->name, "JOB1");
+  EXPECT_EQ(jobs[1]->name, "JOB2");
+  EXPECT_EQ(jobs[1]->line_number, 10);
+  // Each job has its own JCLLIB (and the procedure it finds there), JOBLIB and SET symbols.
+  ASSERT_EQ(jobs[0]->joblib_dds.size(), 1u);
+  EXPECT_EQ(jobs[0]->joblib_dds[0]->dataset_name, "ONE.LOAD");
+  ASSERT_EQ(jobs[1]->joblib_dds.size(), 1u);
+  EXPECT_EQ(jobs[1]->joblib_dds[0]->dataset_name, "TWO.LOAD");
+  EXPECT_EQ(jobs[1]->jcllib_order, (std::vector<std::string>{"LIB.TWO"}));
+  EXPECT_EQ(jobs[0]->get_procedure("PROCA")->steps.size(), 1u);
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(jobs[0]->get_procedure("PROCA")->steps[0])->program, "FROMONE");
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(jobs[1]->get_procedure("PROCA")->steps[0])->program, "FROMTWO");
+  EXPECT_EQ(jobs[2]->get_procedure("PROCA"), nullptr);
+  EXPECT_EQ(find_dd(*jobs[0], "D1")->dataset_name, "ONE.DATA");
+  EXPECT_EQ(find_dd(*jobs[1], "D1")->dataset_name, "&A..DATA");  // job 2 sets no A
+  EXPECT_TRUE(jobs[1]->set_statements.empty());
+  // An OUTPUT reference resolves within its own job; an IF left open ends with it.
+  EXPECT_TRUE(jobs[0]->unresolved_output_refs.empty());
+  EXPECT_EQ(jobs[1]->unresolved_output_refs, (std::vector<UnresolvedOutputRef>{{"S2", "OUT1", 15}}));
+  EXPECT_TRUE(has_warning(*jobs[0], "Line 9: IF statement without ENDIF"));
+  EXPECT_FALSE(has_warning(*jobs[1], "IF statement without ENDIF"));
+  for (const auto& job : jobs) EXPECT_FALSE(has_warning(*job, "another JOB statement")) << job->name;
+
+  // The one job parse_jcl gives holds every step, and mixes nothing.
+  const auto all = parse_jcl(jcl, options);
+  EXPECT_EQ(all->name, "JOB1");
+  const auto steps = iter_execution_steps(all->steps);
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[1]->name, "S2");
+  EXPECT_EQ(steps[1]->dd_statements.size(), 1u);  // job 2's JOBLIB is no DD of it
+  EXPECT_EQ(steps[1]->stream_job, 0u);
+  EXPECT_EQ(steps[3]->stream_job, 1u);
+  EXPECT_EQ(steps[4]->stream_job, 2u);
+  ASSERT_EQ(all->joblib_dds.size(), 1u);
+  EXPECT_EQ(all->jcllib_order, (std::vector<std::string>{"LIB.ONE"}));
+  EXPECT_EQ(all->unresolved_output_refs, (std::vector<UnresolvedOutputRef>{{"S2", "OUT1", 15}}));
+  EXPECT_TRUE(has_warning(*all, "Line 10: another JOB statement (JOB2): its steps are read as part of job JOB1"));
+  EXPECT_EQ(find_dd(*all, "D1")->dataset_name, "ONE.DATA");
+  // A library procedure that two jobs loaded is kept once; inline procedures
+  // all stay, as in one job read whole.
+  EXPECT_EQ(all->procedures.size(), 1u);
+  const auto inline_twice = parse_jcl(std::string("//J1 JOB\n//P PROC\n//A EXEC PGM=ONE\n// PEND\n//S EXEC P\n"
+                                                  "//J2 JOB\n//P PROC\n//A EXEC PGM=TWO\n// PEND\n//S EXEC P\n"));
+  ASSERT_EQ(inline_twice->procedures.size(), 2u);
+  EXPECT_EQ(inline_twice->procedures[1]->line_number, 7);
+  // A text without a JOB statement is one job.
+  EXPECT_EQ(parse_jobs(std::string("//S1 EXEC PGM=X\n")).size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane/frontend/parser.hpp"
+#include "corvane/sources/include_loader.hpp"
 
 namespace corvane {
 namespace {
@@ -236,6 +237,31 @@ TEST(DuplicateStepNameRule, EveryLaterUseOfANameExactly) {
     }
     EXPECT_EQ(collect(rule, job), c.expected) << c.names.size();
   }
+}
+
+TEST(DuplicateStepNameRule, NamesAreUniqueWithinEachJobOfAStream) {
+  const DuplicateStepNameRule rule;
+  const auto dup = [&](const std::string& name, int line, std::string member = "") {
+    ValidationError f = finding(rule, "Duplicate step name '" + name + "'", line, name);
+    f.include_member = std::move(member);
+    return f;
+  };
+  struct Case {
+    const char* name;
+    const char* jcl;
+    Findings expected;
+  } cases[] = {
+      {"the same name in two jobs", "//J1 JOB\n//A EXEC PGM=X\n//J2 JOB\n//A EXEC PGM=X\n", {}},
+      {"twice in the second job", "//J1 JOB\n//A EXEC PGM=X\n//J2 JOB\n//A EXEC PGM=X\n//A EXEC PGM=Y\n",
+       {dup("A", 5)}},
+      {"after a null statement", "//J1 JOB\n//A EXEC PGM=X\n//\n//J2 JOB\n//A EXEC PGM=X\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collect(rule, *parse_jcl(std::string(c.jcl))), c.expected) << c.name;
+  // A finding about a statement of an INCLUDE member names the member.
+  const auto job = parse_jcl(std::string("//J1 JOB\n//A EXEC PGM=X\n// INCLUDE MEMBER=STEPS\n"),
+                             {.include_loader = std::make_shared<DictMemberLoader>(
+                                  DictMemberLoader{{"STEPS", "//* steps\n//A EXEC PGM=Y\n"}})});
+  EXPECT_EQ(collect(rule, *job), (Findings{dup("A", 2, "STEPS")}));
 }
 
 TEST(DuplicateStepNameRule, StepsOfBothBranchesTakePart) {

@@ -126,12 +126,12 @@ TEST_F(ExternalProceduresTest, ParseJclSplicesMembersAndAttachesProcedures) {
             "JOB J line=1\n"
             "  JCLLIB A,B\n"
             "  SET HLQ=PROD\n"
-            "  INCLUDE MISSING line=7\n"
-            "  OUTPUT OUT1 line=4 CLASS=X\n"
-            "  STEP S1 line=5 PROC=PAYPROC\n"
-            "    DD IN line=6 DSN=PROD.IN DISP=SHR\n"
-            "  PROC PAYPROC line=2\n"
-            "    STEP P1 line=3 PGM=PAY\n");
+            "  INCLUDE MISSING line=6\n"
+            "  OUTPUT OUT1 line=1 CLASS=X\n"  // line 1 of member NESTED
+            "  STEP S1 line=4 PROC=PAYPROC\n"
+            "    DD IN line=5 DSN=PROD.IN DISP=SHR\n"
+            "  PROC PAYPROC line=1\n"  // the lines of its member file
+            "    STEP P1 line=2 PGM=PAY\n");
   EXPECT_TRUE(job->warnings.empty());
 
   // Members from memory, and INCLUDE expansion turned off by a depth of 0.

@@ -225,6 +225,30 @@ TEST(ResolveIncludes, ExpandsNestedMembersAndCollectsTheirNames) {
             "a1\n// INCLUDE MEMBER=B\na2\n");
 }
 
+TEST(ResolveIncludes, TellsWhereEachLineOfTheResultComesFrom) {
+  DictMemberLoader members{{"A", "a1\n// INCLUDE MEMBER=B\na3"}, {"B", "b1\nb2\n"}, {"E", ""}};
+  struct Case {
+    const char* name;
+    const char* text;
+    int max_depth;
+    std::vector<SourceLines> runs;
+  } cases[] = {
+      {"no INCLUDE", "x\ny\n", 8, {{1, 1, ""}}},
+      {"nested members", "j1\n// INCLUDE MEMBER=A\nj3\n// INCLUDE MEMBER=A\n", 8,
+       {{1, 1, ""}, {2, 1, "A"}, {3, 1, "B"}, {5, 3, "A"}, {6, 3, ""}, {7, 1, "A"}, {8, 1, "B"}, {10, 3, "A"}, {11, 5, ""}}},
+      {"a member not found and an empty member", "// INCLUDE MEMBER=NONE\n// INCLUDE MEMBER=E\nj3\n", 8,
+       {{1, 1, ""}, {2, 1, "E"}, {3, 3, ""}}},
+      {"a member at the depth limit keeps its INCLUDE", "// INCLUDE MEMBER=A\nj2\n", 1,
+       {{1, 1, "A"}, {4, 2, ""}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<SourceLines> runs;
+    const std::string out = resolve_includes(c.text, members, std::nullopt,
+                                             {.max_depth = c.max_depth, .source_lines = &runs});
+    EXPECT_EQ(runs, c.runs) << c.name << ": " << out;
+  }
+}
+
 TEST(ResolveIncludes, AMemberThatIncludesItselfStopsAtTheDepthLimit) {
   CountingMembers members({{"SELF", "x\n// INCLUDE MEMBER=SELF\n"}});
   std::vector<std::string> collected;

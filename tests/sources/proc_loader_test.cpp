@@ -150,9 +150,9 @@ TEST(DictProcedureLoader, ParsesOnFirstLookupAndKeepsTheProcedure) {
   EXPECT_TRUE(proc->is_external);
   EXPECT_EQ(dump_proc(proc),
             "JOB (none) line=0\n"
-            "  PROC PAYROLL line=2 ENV=TEST\n"
-            "    STEP S1 line=3 PGM=PAYPGM\n"
-            "      DD IN line=4 DSN=&ENV..IN DISP=SHR\n");
+            "  PROC PAYROLL line=1 ENV=TEST\n"  // the lines of the procedure text
+            "    STEP S1 line=2 PGM=PAYPGM\n"
+            "      DD IN line=3 DSN=&ENV..IN DISP=SHR\n");
   EXPECT_EQ(loader.load_procedure("PAYROLL", Libs{"SOME.LIB"}), proc);
   EXPECT_EQ(loader.load_procedure("Payroll"), proc);
 }
@@ -181,16 +181,16 @@ TEST(DictProcedureLoader, WhatATextYields) {
   EXPECT_EQ(dump_proc(bare),
             "JOB (none) line=0\n"
             "  PROC BARE line=0\n"
-            "    STEP S1 line=2 PGM=ONE\n"
-            "    STEP S2 line=3 PGM=TWO\n");
+            "    STEP S1 line=1 PGM=ONE\n"
+            "    STEP S2 line=2 PGM=TWO\n");
 
   const auto second = loader.load_procedure("second");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->name, "SECOND");
   EXPECT_EQ(dump_proc(loader.load_procedure("dup")),
             "JOB (none) line=0\n"
-            "  PROC DUP line=2\n"
-            "    STEP NEW line=3 PGM=NEW\n");
+            "  PROC DUP line=1\n"
+            "    STEP NEW line=2 PGM=NEW\n");
 }
 
 TEST(DictProcedureLoader, WarnsOfTextThatDoesNotParseAtEachLookup) {
@@ -199,7 +199,7 @@ TEST(DictProcedureLoader, WarnsOfTextThatDoesNotParseAtEachLookup) {
   EXPECT_EQ(loader.load_procedure("broken"), nullptr);
   EXPECT_EQ(loader.load_procedure("BROKEN"), nullptr);
   const std::string text = log.text();
-  EXPECT_EQ(text.find("warning Failed to parse in-memory procedure 'BROKEN': JCLSyntaxError: line 3"), 0u) << text;
+  EXPECT_EQ(text.find("warning Failed to parse in-memory procedure 'BROKEN': JCLSyntaxError: line 2"), 0u) << text;
   EXPECT_NE(text.find("\nwarning Failed to parse in-memory procedure 'BROKEN'"), std::string::npos) << text;
 }
 
@@ -241,6 +241,29 @@ TEST_F(JCLLIBLoaderTest, TriesTheMemberFileNamesInOrder) {
     for (std::size_t i = 0; i < c.files.size(); ++i) base.write("LIB/" + c.files[i], proc_text(c.name, fmt::format("P{}", i)));
     const auto proc = JCLLIBProcedureLoader(base.path()).load_procedure(c.name, Libs{"LIB"});
     EXPECT_EQ(program_of(proc), fmt::format("P{}", c.expected)) << c.name << " among " << text::repr(c.files);
+  }
+}
+
+TEST_F(JCLLIBLoaderTest, AProcedureKeepsTheLinesOfItsMemberFile) {
+  struct Case {
+    const char* name;
+    const char* member;
+    std::vector<int> lines;  // the procedure's, then each step's
+  } cases[] = {
+      {"a PROC statement", "//* first\n//LINES PROC\n//S1 EXEC PGM=A\n//D1 DD DUMMY\n//S2 EXEC PGM=B\n", {2, 3, 5}},
+      {"bare steps", "//S1 EXEC PGM=A\n//* two\n//S2 EXEC PGM=B\n", {0, 1, 3}},
+      {"an INCLUDE member within", "//LINES PROC\n//  JCLLIB ORDER=LIB\n// INCLUDE MEMBER=TWO\n//S3 EXEC PGM=C\n",
+       {1, 1, 2, 4}},
+  };
+  for (const auto& c : cases) {
+    TempDir base;
+    base.write("LIB/LINES.jcl", c.member);
+    base.write("LIB/TWO.jcl", "//S1 EXEC PGM=A\n//S2 EXEC PGM=B\n");
+    const auto proc = JCLLIBProcedureLoader(base.path()).load_procedure("LINES", Libs{"LIB"});
+    ASSERT_NE(proc, nullptr) << c.name;
+    std::vector<int> lines{proc->line_number};
+    for (const auto& step : iter_execution_steps(proc->steps)) lines.push_back(step->line_number);
+    EXPECT_EQ(lines, c.lines) << c.name;
   }
 }
 
@@ -302,7 +325,7 @@ TEST_F(JCLLIBLoaderTest, AMemberThatCannotServeEndsItsLibrary) {
   EXPECT_EQ(loader.load_procedure("bad", Libs{"C"}), nullptr);
   EXPECT_EQ(loader.load_procedure("bad", Libs{"C"}), nullptr);
   const std::string text = log.text();
-  EXPECT_EQ(text.find(fmt::format("warning Failed to load procedure 'bad' from {}: JCLSyntaxError: line 3",
+  EXPECT_EQ(text.find(fmt::format("warning Failed to load procedure 'bad' from {}: JCLSyntaxError: line 2",
                                   (dir.path() / "C" / "BAD.jcl").string())),
             0u)
       << text;
@@ -354,9 +377,9 @@ TEST_F(JCLLIBLoaderTest, AMembersOwnLibrariesStayUnderItsBase) {
   ASSERT_NE(proc, nullptr);
   EXPECT_EQ(dump_proc(proc),
             "JOB (none) line=0\n"
-            "  PROC OUTER line=2\n"  // line 1 is the job card put before procedure text
-            "    STEP O0 line=5 PGM=SITE\n"
-            "    STEP O1 line=6 PROC=OTHER\n");
+            "  PROC OUTER line=1\n"  // the lines of the member file, not of the text read
+            "    STEP O0 line=1 PGM=SITE\n"    // line 1 of member SITE
+            "    STEP O1 line=5 PROC=OTHER\n");
 }
 
 TEST_F(JCLLIBLoaderTest, WarnsOfAMemberItCannotRead) {

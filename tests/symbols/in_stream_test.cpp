@@ -51,6 +51,10 @@ TEST(InStreamText, SymbolsSubstitutedWhereSymbolsAsksForThem) {
        "//J JOB\n// EXPORT SYMLIST=(HLQ)\n// SET HLQ=PAY\n//S EXEC PGM=IDCAMS\n"
        "//SYSIN DD *,SYMBOLS=YES\n  DELETE &HLQ..X\n/*\n",
        "  DELETE &HLQ..X"},
+      {"the SET in force at the DD, not a later one",
+       "//J JOB\n// EXPORT SYMLIST=(HLQ)\n// SET HLQ=PAY\n//S EXEC PGM=IDCAMS\n"
+       "//SYSIN DD *,SYMBOLS=JCLONLY\n  DELETE &HLQ..X\n/*\n// SET HLQ=TEST\n//S2 EXEC PGM=IEFBR14\n",
+       "  DELETE PAY.X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -36,6 +36,9 @@ struct DatasetEvent {
   std::string disp_normal{};  ///< second DISP position, upper-cased; "" when omitted
   std::string disp_abnormal{};  ///< third DISP position, upper-cased; "" when omitted
   int line_number = 0;        ///< line of the statement the event comes from
+  /// Which JOB of a stream the step belongs to (Step::stream_job): nothing of
+  /// one job's datasets carries to the next.
+  std::size_t stream_job = 0;
 
   friend bool operator==(const DatasetEvent&, const DatasetEvent&) = default;
 };

@@ -37,6 +37,18 @@ std::string _resolve_set_value(std::string_view value, const OrderedMap<std::str
 /// returns, found without building it.
 std::size_t _resolved_set_value_length(std::string_view value, const OrderedMap<std::string>& known_symbols);
 
+/// The value a SET statement gives its symbol where it stands: `value` with
+/// _resolve_set_value's substitutions, or as written when they would make it
+/// longer than MAX_SET_VALUE_LENGTH (or its own length, when that is more).
+std::string _set_value_where_met(std::string value, const OrderedMap<std::string>& known_symbols);
+
+/// A library name of JCLLIB ORDER with the symbols in force where the JCLLIB
+/// statement stands: the SET symbols of `set_symbols` (values as the job
+/// holds them), then the default system symbols (get_default_provider);
+/// references to neither stay as written, and so does the name when its
+/// values would make it longer than MAX_SET_VALUE_LENGTH.
+std::string _resolve_library_name(std::string_view name, const OrderedMap<std::string>& set_symbols);
+
 /// True when `value` holds a symbol reference other than an "&&" pair.
 bool _has_unresolved_symbol_ref(std::string_view value) noexcept;
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,19 @@ OrderedMap<std::string> resolve_set_values(const OrderedMap<std::string>& set_st
 /// substituted up to N bytes of values; the references after that stay as
 /// written" is added.
 void resolve_set_symbols(Job& job);
+
+/// The SET symbols in force at a statement of `job` that `sets_in_force` of
+/// its `set_assignments` precede (Step::sets_in_force, DDStatement::sets_in_force),
+/// in the job of the stream `stream_job` (Step::stream_job; when not given,
+/// the job of the first assignment, which is right for a Job that holds one
+/// job, as parse_jobs gives them): each name that job sets before the
+/// statement has the value of its last SET before it; a name it sets only
+/// later has its last value there (a use before any SET of the name reads
+/// the job's last value); the SETs of other jobs count for nothing. Values as
+/// `set_assignments` holds them; a job without assignments gives its
+/// `set_statements`.
+OrderedMap<std::string> set_values_in_force(const Job& job, std::size_t sets_in_force,
+                                            std::optional<std::size_t> stream_job = std::nullopt);
 
 /// Strict-mode check for a job without steps: throws JCLStructureError when
 /// `content` holds a DD statement.

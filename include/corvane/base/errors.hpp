@@ -152,6 +152,7 @@ struct ValidationError {
   std::string code{};                         ///< the lint rule's code ("JCL-LINT-001"); "" for other findings
   std::optional<std::string> step_name{};     ///< the step concerned, where known
   std::optional<std::string> dd_name{};       ///< the DD statement concerned, where known
+  std::string include_member{};               ///< the INCLUDE member holding that statement, or empty
 
   friend bool operator==(const ValidationError&, const ValidationError&) = default;
 };

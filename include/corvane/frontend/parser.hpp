@@ -94,10 +94,22 @@ struct ParseOptions {
 [[nodiscard]]
 std::shared_ptr<Job> parse_jcl(const Source& source, const ParseOptions& options = {});
 
+/// The jobs of a job stream, one per JOB statement, as z/OS runs them: each
+/// with its own steps, JCLLIB (its procedures come from it alone), JOBLIB,
+/// SET symbols and warnings; what stands before the first JOB statement
+/// belongs to the first job, and a text without a JOB statement gives one.
+/// parse_jcl gives the same jobs joined into one (join_stream_jobs). Throws
+/// as parse_jcl throws.
+[[nodiscard]]
+std::vector<std::shared_ptr<Job>> parse_jobs(const Source& source, const ParseOptions& options = {});
+
 namespace detail {
 /// The parse of a text that stays alive for the call; the job keeps nothing of it.
 [[nodiscard]]
 std::shared_ptr<Job> parse_jcl_text(std::string_view text, const ParseOptions& options);
+/// parse_jobs of a text that stays alive for the call.
+[[nodiscard]]
+std::vector<std::shared_ptr<Job>> parse_jobs_text(std::string_view text, const ParseOptions& options);
 }  // namespace detail
 
 /// The same for a std::string or std::string_view, read where it is: a Source
@@ -108,6 +120,14 @@ template <typename Text>
 [[nodiscard]]
 std::shared_ptr<Job> parse_jcl(const Text& text, const ParseOptions& options = {}) {
   return detail::parse_jcl_text(text, options);
+}
+
+/// parse_jobs of a std::string or std::string_view, read where it is.
+template <typename Text>
+  requires std::same_as<Text, std::string> || std::same_as<Text, std::string_view>
+[[nodiscard]]
+std::vector<std::shared_ptr<Job>> parse_jobs(const Text& text, const ParseOptions& options = {}) {
+  return detail::parse_jobs_text(text, options);
 }
 
 }  // namespace corvane

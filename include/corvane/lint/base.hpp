@@ -55,16 +55,19 @@ class LintRule {
       : code_(std::move(code)), description_(std::move(description)), default_severity_(default_severity) {}
 
   /// One finding of this rule: its code, `message`, `line_number`, the
-  /// severity `config` gives the rule, and the step and DD where known.
+  /// severity `config` gives the rule, and the step, DD and INCLUDE member
+  /// of the statement where known.
   ValidationError _err(std::string message, int line_number, const LintConfig& config,
-                       std::optional<std::string> step_name = {}, std::optional<std::string> dd_name = {}) const {
+                       std::optional<std::string> step_name = {}, std::optional<std::string> dd_name = {},
+                       std::string include_member = {}) const {
     return {.message = std::move(message),
             .error_type = ErrorType::VALIDATION_ERROR,
             .severity = config.severity_for(code_, default_severity_),
             .line_number = line_number,
             .code = code_,
             .step_name = std::move(step_name),
-            .dd_name = std::move(dd_name)};
+            .dd_name = std::move(dd_name),
+            .include_member = std::move(include_member)};
   }
 
  private:

@@ -102,6 +102,12 @@ struct DDStatement {
   /// SYMBOLS= parameter asks for them to be substituted (set by the parse; see
   /// in_stream_text); null otherwise. `inline_data` itself stays as written.
   std::shared_ptr<const SymbolScope> in_stream_symbols;
+  /// The INCLUDE member the statement was read from (`line_number` is then its
+  /// line in that member); empty for a statement of the text itself.
+  std::string include_member;
+  /// How many of the job's `set_assignments` stand before this statement:
+  /// the SET values in force here (set_values_in_force).
+  std::size_t sets_in_force = 0;
 
   /// DISP sub-parameters upper-cased in position order (status, normal,
   /// abnormal); an omitted position is "", and an absent DISP gives no tokens.
@@ -117,6 +123,7 @@ struct OutputStatement {
   std::string name;
   ParamDict parameters;
   int line_number = 0;
+  std::string include_member;  ///< the INCLUDE member it was read from, or empty
 };
 
 struct Step;
@@ -136,6 +143,16 @@ struct Step {
   int line_number = 0;
   bool is_exploded = false;                ///< set on the steps an expansion produced
   std::optional<std::string> original_proc_call;  ///< on expanded steps: the calling step's name
+  /// The INCLUDE member the EXEC statement was read from (`line_number` is
+  /// then its line in that member); empty for a statement of the text itself.
+  std::string include_member;
+  /// How many of the job's `set_assignments` stand before this EXEC statement:
+  /// the SET values in force here, and so at a procedure call
+  /// (set_values_in_force).
+  std::size_t sets_in_force = 0;
+  /// Which JOB of the stream the step belongs to: 0 for the first job (and
+  /// for steps before any JOB statement), 1 for the next, and so on.
+  std::size_t stream_job = 0;
   /// For a procedure call: qualified override DDs ("PSTEP.DD", "OUTER.INNER.DD"),
   /// each followed by the unnamed DDs that continue its concatenation, under
   /// override_concatenation_key ("PSTEP.DD+2", "PSTEP.DD+3" ...).
@@ -161,6 +178,7 @@ struct ConditionalBlock {
   std::shared_ptr<const ConditionNode> condition_ast;  ///< parsed tree, or null
   std::vector<StepItem> then_steps;
   std::vector<StepItem> else_steps;               ///< empty when there is no ELSE
+  std::string include_member;                     ///< the INCLUDE member of the IF statement, or empty
 };
 
 /// One PROC definition, inline or loaded from a library.
@@ -170,6 +188,7 @@ struct Procedure {
   std::vector<StepItem> steps;
   int line_number = 0;
   bool is_external = false;        ///< built by a loader from procedure text
+  std::string include_member;      ///< the INCLUDE member of the PROC statement, or empty
 };
 
 /// A DD whose OUTPUT=*.name names no OUTPUT statement.
@@ -184,6 +203,7 @@ struct UnresolvedOutputRef {
 struct IncludeRef {
   std::string member;
   int line_number = 0;
+  std::string include_member{};  ///< the INCLUDE member that holds the statement, or empty
   friend bool operator==(const IncludeRef&, const IncludeRef&) = default;
 };
 
@@ -192,6 +212,16 @@ struct Comment {
   std::string text;
   int line_number = 0;
   friend bool operator==(const Comment&, const Comment&) = default;
+};
+
+/// One SET assignment, in statement order.
+struct SetAssignment {
+  std::string name;               ///< upper-case, without "&"
+  std::string value;              ///< as resolved where the SET stands (as in Job::set_statements)
+  int line_number = 0;
+  std::string include_member{};   ///< the INCLUDE member of the SET statement, or empty
+  std::size_t stream_job = 0;     ///< which JOB of the stream sets it (Step::stream_job)
+  friend bool operator==(const SetAssignment&, const SetAssignment&) = default;
 };
 
 /// One parsed job (or procedure text, which gives a job without a JOB statement).
@@ -203,7 +233,10 @@ struct Job {
   std::vector<StepItem> steps;              ///< steps and conditional blocks in source order
   std::vector<std::shared_ptr<Procedure>> procedures;       ///< inline procedures
   std::vector<std::shared_ptr<ConditionalBlock>> conditionals;  ///< every block, outermost first
-  OrderedMap<std::string> set_statements;   ///< SET name (upper-case, no "&") -> value
+  OrderedMap<std::string> set_statements;   ///< SET name (upper-case, no "&") -> its last value
+  /// Every SET assignment in statement order: a statement sees the values of
+  /// those before it (its `sets_in_force`), see set_values_in_force.
+  std::vector<SetAssignment> set_assignments;
   std::optional<std::vector<std::string>> jcllib_order;
   std::vector<IncludeRef> includes;
   std::vector<Comment> comments;
@@ -235,6 +268,10 @@ struct Job {
   /// step in execution order its DD statements and its qualified overrides.
   std::vector<std::shared_ptr<DDStatement>> get_dd_statements() const;
 };
+
+/// Where a statement stands, as warnings begin: "Line 12", or "Line 3 of
+/// member PAYDEFS" for a statement read from an INCLUDE member.
+std::string source_line_label(int line_number, std::string_view include_member);
 
 /// The steps of `items` in execution order, descending into both branches of
 /// every conditional block; the objects themselves. Nesting depth is not limited

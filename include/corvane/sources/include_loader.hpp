@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/assembly/job_builder.hpp"
 #include "corvane/base/limits.hpp"
 #include "corvane/model/procedure_loader.hpp"
 
@@ -149,6 +150,10 @@ struct IncludeOptions {
   /// member text they brought, at every depth (what the call took of the budget).
   std::size_t* spliced_members = nullptr;
   std::size_t* spliced_bytes = nullptr;
+  /// When given, receives where each line of the result comes from: runs of
+  /// lines of `content` (member "") and of each member spliced in, with their
+  /// lines in their own text (lines end at line feeds), in order.
+  std::vector<SourceLines>* source_lines = nullptr;
 };
 
 /// `content` with each INCLUDE record whose member `loader` finds replaced by
