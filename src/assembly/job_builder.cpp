@@ -766,8 +766,13 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
   };
   for (std::size_t i = 1; i < jobs.size(); ++i) {
     Job& next = *jobs[i];
-    all->warnings.push_back(fmt::format("Line {}: another JOB statement ({}): its steps are read as part of job {}",
-                                        next.line_number, in_message(next.name), in_message(all->name)));
+    // Put together without a format string to parse: one per job of a long stream.
+    std::string& note = all->warnings.emplace_back("Line ");
+    note += std::to_string(next.line_number);
+    note += ": another JOB statement (";
+    note += in_message(next.name);
+    note += "): its steps are read as part of job ";
+    note += in_message(all->name);
     append(all->warnings, next.warnings);
     // SET values stay those of the job that set them: a later job's
     // statements count the assignments of the jobs before it as well.

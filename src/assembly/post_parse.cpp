@@ -139,7 +139,7 @@ class OutputTargets {
  public:
   explicit OutputTargets(const Job& job) {
     for (const auto& out : job.output_statements) {
-      if (out && !out->name.empty()) by_name_[text::upper_ascii(out->name)] = out;
+      if (out && !out->name.empty()) by_name_.set(text::upper_ascii(out->name), out);
     }
   }
 
@@ -155,8 +155,8 @@ class OutputTargets {
       // Names are mostly written in upper case already, and are then looked up as they stand.
       const bool lower = std::any_of(ref.begin(), ref.end(), [](char c) { return c >= 'a' && c <= 'z'; });
       const std::string_view name = lower ? std::string_view(upper = text::upper_ascii(ref)) : ref;
-      if (auto it = by_name_.find(name); it != by_name_.end()) {
-        dd.output_refs.push_back(it->second);
+      if (const auto* target = by_name_.find(name)) {
+        dd.output_refs.push_back(*target);
       } else {
         job.unresolved_output_refs.push_back(UnresolvedOutputRef{step.name, std::string(name), dd.line_number});
       }
@@ -164,11 +164,8 @@ class OutputTargets {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::shared_ptr<OutputStatement>, Hash, std::equal_to<>> by_name_;
+  // A job has a few OUTPUT statements: searched in a row, past a few by a hash index.
+  OrderedMap<std::shared_ptr<OutputStatement>> by_name_;
 };
 
 // True when some name is set twice. A job sets a few names: compared pair by
@@ -343,6 +340,7 @@ void substitute_set_symbols(Job& job, const OutputTargets* outputs, detail::Subs
   memo.clear();
 
   std::vector<Step*> steps;
+  steps.reserve(job.steps.size());
   JobCursor cursor(job);
   for (JobCursor::Item item; cursor.next(item);) {
     if (outputs && is_step_dd(item.kind)) outputs->link(job, *item.step, *item.dd);
