@@ -249,7 +249,8 @@ void check_event(DatasetTrack& track, CatalogStates& states, std::size_t later_i
                               .severity = ErrorSeverity::WARNING,
                               .line_number = ev.line_number,
                               .step_name = ev.step_name,
-                              .dd_name = ev.dd_name});
+                              .dd_name = ev.dd_name,
+                              .include_member = ev.include_member});
   };
   const bool is_catlg = is_member(CATLG_VALUES, ev.disp_normal) || is_member(CATLG_VALUES, ev.disp_abnormal);
   if (ev.action == "ALLOCATE") {
@@ -458,7 +459,8 @@ DatasetEventLog analyze_dataset_lifecycle(const Job& job) {
                          .disp_normal = std::move(disp->normal),
                          .disp_abnormal = std::move(disp->abnormal),
                          .line_number = dd.line_number,
-                         .stream_job = step->stream_job};
+                         .stream_job = step->stream_job,
+                         .include_member = dd.include_member};
       if (auto* events = log.find(*keys[i])) {
         events->push_back(std::move(event));
       } else {

@@ -8,6 +8,7 @@
 
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/frontend/parser.hpp"
+#include "support/temp_dir.hpp"
 
 namespace corvane {
 namespace {
@@ -493,6 +494,28 @@ TEST(ValidateDatasetLifecycle, NothingCarriesFromOneJobOfAStreamToTheNext) {
       EXPECT_EQ(findings[i].line_number, c.findings[i].line) << c.label;
     }
   }
+}
+
+// A finding about a DD read from an INCLUDE member gives its line in the
+// member and names the member; an event of the job's own text names none.
+TEST(ValidateDatasetLifecycle, AFindingInAnIncludeMemberNamesIt) {
+  testing::TempDir libs;
+  libs.write("LIB/READ.jcl", "//* READS THE MASTER\n//IN DD DSN=PROD.DATA,DISP=SHR\n");
+  const auto job = parse_jcl(
+      "//J JOB\n//L JCLLIB ORDER=LIB\n//A EXEC PGM=P\n//GONE DD DSN=PROD.DATA,DISP=(OLD,DELETE)\n"
+      "//B EXEC PGM=P\n// INCLUDE MEMBER=READ\n",
+      {.proc_base_path = libs.path()});
+  const auto log = analyze_dataset_lifecycle(*job);
+  const auto* events = log.find("PROD.DATA");
+  ASSERT_NE(events, nullptr);
+  ASSERT_EQ(events->size(), 2u);
+  EXPECT_EQ((*events)[0].line_number, 4);
+  EXPECT_EQ((*events)[0].include_member, "");
+  const auto findings = validate_dataset_lifecycle(*job, log);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].message, after("B", "IN", "A"));
+  EXPECT_EQ(findings[0].line_number, 2);
+  EXPECT_EQ(findings[0].include_member, "READ");
 }
 
 TEST(ValidateDatasetLifecycle, ReadsALogTheCallerBuilt) {

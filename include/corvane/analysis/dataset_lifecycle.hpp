@@ -39,6 +39,9 @@ struct DatasetEvent {
   /// Which JOB of a stream the step belongs to (Step::stream_job): nothing of
   /// one job's datasets carries to the next.
   std::size_t stream_job = 0;
+  /// The INCLUDE member holding the statement (`line_number` is then its line
+  /// there); empty for a statement of the job's own text.
+  std::string include_member{};
 
   friend bool operator==(const DatasetEvent&, const DatasetEvent&) = default;
 };
