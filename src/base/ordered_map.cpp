@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,75 @@ const std::string* common_map_key(std::string_view key) {
 const std::string* common_positional_key(std::size_t index) {
   if (index < kPositionalKeys) return table().positional[index];
   return common_map_key(positional_key(index));
+}
+
+}  // namespace corvane::detail
+
+namespace corvane::detail {
+
+KeyIndex::Slot* KeyIndex::allocate(std::uint32_t slots) {
+  Slot* block = new Slot[std::size_t{slots} + 1]();
+  block[0] = Slot{0, slots - 1};
+  return block;
+}
+
+KeyIndex::Slot* KeyIndex::clone(const Slot* block) {
+  const std::size_t size = std::size_t{block[0].hash} + 2;
+  Slot* copy = new Slot[size];
+  std::memcpy(copy, block, size * sizeof(Slot));
+  return copy;
+}
+
+void KeyIndex::place(std::uint32_t position_plus_one, std::uint32_t hash) noexcept {
+  const std::uint32_t mask = block_[0].hash;
+  std::uint32_t i = hash & mask;
+  while (block_[i + 1].position != 0) i = (i + 1) & mask;
+  block_[i + 1] = Slot{position_plus_one, hash};
+  ++block_[0].position;
+}
+
+void KeyIndex::grow_to(std::uint32_t slots) {
+  Slot* const old = std::exchange(block_, allocate(slots));
+  if (old == nullptr) return;
+  for (std::uint32_t i = 1; i <= old[0].hash + 1; ++i) {
+    if (old[i].position != 0) place(old[i].position, old[i].hash);
+  }
+  delete[] old;
+}
+
+void KeyIndex::reserve(std::size_t n) {
+  // At most half full, so that a probe soon meets an empty slot.
+  constexpr std::size_t kMaxSlots = std::size_t{1} << 31;
+  if (n > kMaxSlots / 2) throw std::length_error("OrderedMap: too many keys");
+  const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
+  if (block_ == nullptr || slots > std::size_t{block_[0].hash} + 1) grow_to(static_cast<std::uint32_t>(slots));
+}
+
+void KeyIndex::insert(std::size_t position, std::uint32_t hash) {
+  const std::size_t count = block_ != nullptr ? block_[0].position : 0;
+  if (block_ == nullptr || 2 * (count + 1) > std::size_t{block_[0].hash} + 1) reserve(2 * (count + 1));
+  place(static_cast<std::uint32_t>(position + 1), hash);
+}
+
+void KeyIndex::erase(std::size_t position, std::uint32_t hash) {
+  const std::uint32_t mask = block_[0].hash;
+  const auto target = static_cast<std::uint32_t>(position + 1);
+  std::uint32_t hole = hash & mask;
+  while (block_[hole + 1].position != target) hole = (hole + 1) & mask;
+  // Moves back each later slot of the run whose home is not between the hole
+  // and itself, so that every probe still reaches its slot.
+  for (std::uint32_t i = (hole + 1) & mask; block_[i + 1].position != 0; i = (i + 1) & mask) {
+    const std::uint32_t home = block_[i + 1].hash & mask;
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      block_[hole + 1] = block_[i + 1];
+      hole = i;
+    }
+  }
+  block_[hole + 1] = Slot{0, 0};
+  --block_[0].position;
+  for (std::uint32_t i = 1; i <= mask + 1; ++i) {
+    if (block_[i].position > target) --block_[i].position;
+  }
 }
 
 }  // namespace corvane::detail

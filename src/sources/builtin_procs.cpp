@@ -2,6 +2,7 @@
 #include "corvane/sources/builtin_procs.hpp"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -254,17 +255,22 @@ std::size_t template_index(std::string_view name) {
   return kTemplates;
 }
 
-// The template `name` (upper-cased) as parsed once for the process, on its
-// first lookup from any loader; null for a name that is none of them. The
-// procedure is read, never changed, and never handed out: callers get copies.
-// One loader parses them all, under a lock (a loader is for one caller at a
-// time), which a template that called another template would take again on
-// its own thread.
-std::shared_ptr<const Procedure> shared_template(std::string_view name) {
+// The template at `index` (named `name`) as parsed once for the process, on
+// its first lookup from any loader; null for a template that does not parse.
+// The procedure is read, never changed, and never handed out: callers get
+// copies. One loader parses them all, under a lock (a loader is for one caller
+// at a time), which a template that called another template would take again
+// on its own thread; that loader lives as long as the program and keeps what it
+// parsed, so a template once parsed is read after without a lock.
+const Procedure* shared_template(std::size_t index, std::string_view name) {
+  static std::array<std::atomic<const Procedure*>, kTemplates> parsed{};
+  if (const Procedure* proc = parsed[index].load(std::memory_order_acquire)) return proc;
   static std::recursive_mutex mutex;
   static DictProcedureLoader* const loader = new DictProcedureLoader(builtin_utility_procs());
   const std::lock_guard lock(mutex);
-  return loader->load_procedure(name);
+  const Procedure* proc = loader->load_procedure(name).get();
+  if (proc != nullptr) parsed[index].store(proc, std::memory_order_release);
+  return proc;
 }
 
 // Serves the templates: each lookup of a template this loader has not given
@@ -279,7 +285,7 @@ class BuiltinProcedureLoader : public ProcedureLoader {
     if (index == kTemplates) return nullptr;
     std::shared_ptr<Procedure>& own = copies_[index];
     if (!own) {
-      if (const auto shared = shared_template(key)) own = clone_procedure(*shared);
+      if (const Procedure* shared = shared_template(index, key)) own = clone_procedure(*shared);
     }
     return own;
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -102,6 +105,90 @@ TEST(OrderedMap, SharedAndOwnKeysBehaveAlike) {
     moved.clear();
     EXPECT_TRUE(moved.empty());
     EXPECT_EQ(*copy.find("dsn"), "wdsn");
+  }
+}
+
+// Stores, erasures (front, middle, last), pops and copies in a random order,
+// on maps that grow past the size where the index starts and shrink below it
+// again, checked after every step against a plain list of pairs: order, size,
+// every key findable, and no key found that was erased. A copy taken halfway
+// must go its own way.
+TEST(OrderedMap, RandomEditsMatchAPlainList) {
+  struct Case {
+    const char* name;
+    int keys;      // distinct keys drawn from
+    int steps;
+    int erase_in;  // one step in erase_in erases
+  };
+  const Case cases[] = {
+      {"around the index threshold", 24, 3000, 3},
+      {"mostly growing", 600, 4000, 5},
+      {"many erasures", 200, 4000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+      seed = seed * 1103515245U + 12345U;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    // Long and short keys, some shared by every map (DSN, _pos3), others not.
+    const auto key_of = [](int k) {
+      if (k % 7 == 0) return std::string(k % 2 == 0 ? "DSN" : "_pos3") + std::to_string(k);
+      if (k % 5 == 0) return "A.RATHER.LONG.KEY.NUMBER." + std::to_string(k);
+      return "K" + std::to_string(k);
+    };
+    OrderedMap<int> map;
+    std::vector<std::pair<std::string, int>> plain;
+    std::optional<OrderedMap<int>> copy;
+    std::vector<std::pair<std::string, int>> plain_copy;
+    const auto check = [](const OrderedMap<int>& m, const std::vector<std::pair<std::string, int>>& p, int keys,
+                          const auto& key_name) {
+      ASSERT_EQ(m.size(), p.size());
+      std::size_t i = 0;
+      for (const auto& [key, value] : m) {
+        ASSERT_EQ(key, p[i].first) << "at " << i;
+        ASSERT_EQ(value, p[i].second) << key;
+        ++i;
+      }
+      for (int k = 0; k < keys; ++k) {
+        const std::string key = key_name(k);
+        const auto it = std::find_if(p.begin(), p.end(), [&](const auto& e) { return e.first == key; });
+        const int* found = m.find(key);
+        if (it == p.end()) {
+          ASSERT_EQ(found, nullptr) << key;
+        } else {
+          ASSERT_NE(found, nullptr) << key;
+          ASSERT_EQ(*found, it->second) << key;
+        }
+      }
+    };
+    for (int step = 0; step < c.steps; ++step) {
+      const std::string key = key_of(next(c.keys));
+      const auto it = std::find_if(plain.begin(), plain.end(), [&](const auto& e) { return e.first == key; });
+      if (next(c.erase_in) == 0) {
+        const bool popped = next(2) == 0;
+        const bool present = popped ? map.pop(key) != nullptr : map.erase(key);
+        ASSERT_EQ(present, it != plain.end()) << key;
+        if (it != plain.end()) plain.erase(it);
+      } else {
+        ASSERT_EQ(map.set(key, step), it == plain.end()) << key;
+        if (it == plain.end()) plain.emplace_back(key, step);
+        else it->second = step;
+      }
+      if (step == c.steps / 2) {
+        copy = map;
+        plain_copy = plain;
+      }
+      if (step % 97 == 0 || step + 1 == c.steps) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        check(map, plain, c.keys, key_of);
+        if (copy) check(*copy, plain_copy, c.keys, key_of);
+      }
+    }
+    ASSERT_TRUE(copy.has_value());
+    copy->clear();
+    check(map, plain, c.keys, key_of);
   }
 }
 

@@ -3,7 +3,9 @@
 // Keys keep the place of their first insertion; storing a key again replaces
 // its value in place. Small maps (the usual parameter dictionary holds a few
 // entries) are searched linearly; past a threshold a hash index is kept so that
-// a statement with thousands of operands stays linear overall.
+// a statement with thousands of operands stays linear overall. The index is a
+// flat table of entry positions, so copying a map copies two arrays and hashes
+// no key again.
 //
 //   corvane::OrderedMap<std::string> m;
 //   m.set("DSN", "A.B");
@@ -20,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -27,7 +30,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,89 @@ class MapKey {
 // The statement parser's door into a map (see OrderedMap::find_or_add).
 struct MapSlots;
 
+/// The hash of a map key: its bytes, eight at a time, mixed with its length.
+inline std::uint32_t map_key_hash(std::string_view key) noexcept {
+  constexpr std::uint64_t kMul = 0xBF58476D1CE4E5B9ULL;
+  const char* p = key.data();
+  std::size_t n = key.size();
+  std::uint64_t h = static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15ULL;
+  for (; n >= 8; n -= 8, p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 31;
+  }
+  if (n > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (h ^ word) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0x94D049BB133111EBULL;
+  return static_cast<std::uint32_t>(h ^ (h >> 29));
+}
+
+// The hash index of a large OrderedMap: an open-addressing table (linear
+// probing, at most half full) of entry positions, each beside its key's hash.
+// It lives in one block, so that a copy is one allocation and one memcpy, and
+// a table that grows or loses an entry never hashes a key again.
+class KeyIndex {
+ public:
+  KeyIndex() = default;
+  KeyIndex(const KeyIndex& other) : block_(other.block_ != nullptr ? clone(other.block_) : nullptr) {}
+  KeyIndex(KeyIndex&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  KeyIndex& operator=(const KeyIndex& other) {
+    if (this != &other) *this = KeyIndex(other);
+    return *this;
+  }
+  KeyIndex& operator=(KeyIndex&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~KeyIndex() { delete[] block_; }
+
+  explicit operator bool() const noexcept { return block_ != nullptr; }
+  void reset() noexcept { delete[] std::exchange(block_, nullptr); }
+
+  /// The position of `key` (whose hash is `hash`), compared with the keys
+  /// that `key_at(position)` gives, or `npos`.
+  template <typename KeyAt>
+  std::size_t find(std::string_view key, std::uint32_t hash, const KeyAt& key_at) const {
+    const std::uint32_t mask = block_[0].hash;
+    for (std::uint32_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = block_[i + 1];
+      if (slot.position == 0) return npos;
+      if (slot.hash == hash && key_at(slot.position - 1) == key) return slot.position - 1;
+    }
+  }
+
+  /// Adds `position` under `hash`: its key is not in the table yet. Makes the
+  /// table when there is none.
+  void insert(std::size_t position, std::uint32_t hash);
+  /// Makes room for `n` positions in all.
+  void reserve(std::size_t n);
+  /// Removes `position` (whose key's hash is `hash`); later positions move
+  /// down by one, as the entries do.
+  void erase(std::size_t position, std::uint32_t hash);
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  // A position plus one (0: an empty slot) and its key's hash. block_[0] is
+  // the header: the mask of the slots in `hash`, their count in use in
+  // `position`; the slots follow it.
+  struct Slot {
+    std::uint32_t position;
+    std::uint32_t hash;
+  };
+  static Slot* clone(const Slot* block);
+  static Slot* allocate(std::uint32_t slots);
+  void grow_to(std::uint32_t slots);
+  void place(std::uint32_t position_plus_one, std::uint32_t hash) noexcept;
+
+  Slot* block_ = nullptr;
+};
+
 }  // namespace detail
 
 template <typename V>
@@ -103,14 +188,8 @@ class OrderedMap {
   OrderedMap(std::initializer_list<value_type> init) {
     for (const auto& kv : init) set(kv.first, kv.second);
   }
-  OrderedMap(const OrderedMap& other) : entries_(other.entries_) { build_index(); }
-  OrderedMap& operator=(const OrderedMap& other) {
-    if (this != &other) {
-      entries_ = other.entries_;
-      build_index();
-    }
-    return *this;
-  }
+  OrderedMap(const OrderedMap&) = default;
+  OrderedMap& operator=(const OrderedMap&) = default;
   OrderedMap(OrderedMap&&) noexcept = default;
   OrderedMap& operator=(OrderedMap&&) noexcept = default;
 
@@ -160,7 +239,7 @@ class OrderedMap {
   /// allocates no more than once.
   void reserve(std::size_t n) {
     entries_.reserve(n);
-    if (index_) index_->reserve(n);
+    if (index_) index_.reserve(n);
   }
 
   void clear() {
@@ -244,16 +323,10 @@ class OrderedMap {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   static constexpr std::size_t kIndexThreshold = 16;
 
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-  using Index = std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>;
-
   std::size_t position(std::string_view key) const {
     if (index_) {
-      auto it = index_->find(key);
-      return it == index_->end() ? npos : it->second;
+      return index_.find(key, detail::map_key_hash(key),
+                         [this](std::size_t i) -> const std::string& { return entries_[i].key.get(); });
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].key.get() == key) return i;
@@ -281,7 +354,7 @@ class OrderedMap {
     // Built in place: a value that is a text or a list is moved once, not twice.
     entries_.emplace_back(detail::MapKey(key, common), std::forward<T>(value)...);
     if (index_) {
-      (*index_)[entries_.back().key.get()] = entries_.size() - 1;
+      index_.insert(entries_.size() - 1, detail::map_key_hash(key));
     } else if (entries_.size() > kIndexThreshold) {
       build_index();
     }
@@ -297,23 +370,25 @@ class OrderedMap {
   }
   // Removes the entry at `pos` (< size()); later entries move up.
   void erase_at(std::size_t pos) {
+    if (index_) {
+      if (entries_.size() - 1 <= kIndexThreshold) {
+        index_.reset();
+      } else {
+        index_.erase(pos, detail::map_key_hash(entries_[pos].key.get()));
+      }
+    }
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (index_) build_index();
   }
   friend struct detail::MapSlots;
 
+  // Indexes every entry: the map has just outgrown linear search.
   void build_index() {
-    if (entries_.size() <= kIndexThreshold) {
-      index_.reset();
-      return;
-    }
-    index_ = std::make_unique<Index>();
-    index_->reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) (*index_)[entries_[i].key.get()] = i;
+    index_.reserve(entries_.capacity());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.insert(i, detail::map_key_hash(entries_[i].key.get()));
   }
 
   std::vector<Entry> entries_;
-  std::unique_ptr<Index> index_;
+  detail::KeyIndex index_;  // empty up to kIndexThreshold entries
 };
 
 namespace detail {
