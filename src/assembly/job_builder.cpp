@@ -708,6 +708,9 @@ void JobBuilder::consume(std::string_view text, int line_number) {
   if (lead.empty()) return s.on_data(record, line_number);
   if (lead.substr(0, 3) == "//*") return s.on_comment(text, record, line_number);
   if (s.pending_if && s.continue_if(text)) return;
+  // The statement's dictionary goes into the job with it: its entries come
+  // from the job's arena, as the objects that hold it do.
+  const detail::MapArenaScope maps(s.arena.get());
   // Initialised from the call itself: the statement is built in place, not moved.
   std::optional<Statement> stmt = s.parse(text, line_number);
   if (!stmt) return;

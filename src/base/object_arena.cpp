@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include "corvane/base/ordered_map.hpp"
 
 #if defined(__linux__) && !defined(CORVANE_ARENA_ASAN)
 #include <sys/mman.h>
@@ -163,8 +166,11 @@ ObjectArena* ObjectArena::create(std::size_t expected_bytes) {
 ObjectArena::Block* ObjectArena::new_block(std::size_t bytes) {
   Block* block = nullptr;
   if (bytes > kOwnBlock || std::max(expected_, taken_ + kFirstBlock) < kRampBytes) {
-    const std::size_t capacity =
-        bytes > kOwnBlock ? bytes : std::max(taken_ + kFirstBlock - sizeof(Block) - kMallocOverhead, bytes);
+    // The first block holds what the creator expects, up to a block of its
+    // own: a small arena that knows its size takes one block.
+    const std::size_t ramp = taken_ == 0 ? std::clamp(expected_ + sizeof(Block) + kMallocOverhead, kFirstBlock, kOwnBlock)
+                                         : taken_ + kFirstBlock;
+    const std::size_t capacity = bytes > kOwnBlock ? bytes : std::max(ramp - sizeof(Block) - kMallocOverhead, bytes);
     void* raw = std::malloc(sizeof(Block) + capacity);
     if (raw == nullptr) throw std::bad_alloc();
     block = new (raw) Block{blocks_, capacity, 0};
@@ -209,6 +215,37 @@ void* ObjectArena::allocate_slow(std::size_t bytes, std::size_t alignment) {
 std::size_t ObjectArena::kept_bytes() noexcept { return KeptRegions::instance().bytes(); }
 
 void ObjectArena::release_kept() noexcept { KeptRegions::instance().clear(); }
+
+namespace {
+// The arena that MapArenaScope names on this thread, or null.
+thread_local ObjectArena* map_arena = nullptr;
+
+// An arena's map storage begins with its arena, for free_map_storage, in a
+// header that keeps the entries aligned.
+struct alignas(std::max_align_t) MapStorageHeader {
+  ObjectArena* arena;
+};
+}  // namespace
+
+MapArenaScope::MapArenaScope(ObjectArena& arena) noexcept : previous_(std::exchange(map_arena, &arena)) {}
+MapArenaScope::~MapArenaScope() { map_arena = previous_; }
+
+void* allocate_map_storage(std::size_t bytes, bool& in_arena) {
+  ObjectArena* const arena = map_arena;
+  in_arena = arena != nullptr;
+  if (arena == nullptr) return ::operator new(bytes);
+  void* raw = arena->allocate(sizeof(MapStorageHeader) + bytes, alignof(MapStorageHeader));
+  return ::new (raw) MapStorageHeader{arena} + 1;
+}
+
+void free_map_storage(void* data, std::size_t bytes, bool in_arena) noexcept {
+  if (!in_arena) {
+    ::operator delete(data, bytes);
+    return;
+  }
+  MapStorageHeader* const header = static_cast<MapStorageHeader*>(data) - 1;
+  header->arena->deallocate(header, sizeof(MapStorageHeader) + bytes);
+}
 
 void ObjectArena::destroy() noexcept {
   for (Block* block = blocks_; block != nullptr;) {

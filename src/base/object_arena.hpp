@@ -144,6 +144,21 @@ class ArenaOwner {
   ObjectArena* arena_;
 };
 
+/// While it lives, the maps that code on this thread fills or copies take
+/// their entries' storage from `arena` (see allocate_map_storage in
+/// corvane/base/ordered_map.hpp), as the model objects do: a parse names its
+/// arena so. Scopes nest; each is for the thread that made it.
+class MapArenaScope {
+ public:
+  explicit MapArenaScope(ObjectArena& arena) noexcept;
+  ~MapArenaScope();
+  MapArenaScope(const MapArenaScope&) = delete;
+  MapArenaScope& operator=(const MapArenaScope&) = delete;
+
+ private:
+  ObjectArena* previous_;
+};
+
 /// A standard allocator over an ObjectArena, for std::allocate_shared: the
 /// control block keeps a copy, so the arena outlives the object it holds.
 template <typename T>

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
+#include "base/object_arena.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
 
@@ -200,49 +202,98 @@ std::string message_region(std::string_view name) {
 
 constexpr std::size_t kTemplates = 10;
 
-std::vector<StepItem> clone_items(const std::vector<StepItem>& items);
+// Copies a template so that the copy shares nothing a caller could change
+// with it (a condition's parsed tree is read-only and stays shared). The
+// copy's model objects and the entries of its dictionaries come from one arena
+// of its own, as a parse's do, which the last of them to go releases: a copy
+// takes a few blocks, not an allocation per statement and per dictionary.
+class TemplateCopier {
+ public:
+  /// `bytes`: what the copy will take from its arena, about (bytes_of).
+  explicit TemplateCopier(std::size_t bytes) : arena_(bytes) {}
 
-// A copy of `step` that shares no step or DD statement with it.
-std::shared_ptr<Step> clone_step(const Step& step) {
-  auto copy = std::make_shared<Step>(step);
-  for (auto& dd : copy->dd_statements) {
-    if (dd) dd = dd->deep_copy();
+  std::shared_ptr<Procedure> procedure(const Procedure& proc) {
+    auto copy = make<Procedure>();
+    copy->name = proc.name;
+    copy->parameters = proc.parameters;
+    copy->steps = items(proc.steps);
+    copy->line_number = proc.line_number;
+    copy->is_external = proc.is_external;
+    return copy;
   }
-  for (auto [key, dd] : copy->dd_overrides) {
-    if (dd) dd = dd->deep_copy();
-  }
-  return copy;
-}
 
-std::vector<StepItem> clone_items(const std::vector<StepItem>& items) {
-  std::vector<StepItem> out;
-  out.reserve(items.size());
-  for (const StepItem& item : items) {
-    if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
-      out.emplace_back(*step ? clone_step(**step) : nullptr);
-    } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
-      auto copy = std::make_shared<ConditionalBlock>(*block);
-      copy->then_steps = clone_items(block->then_steps);
-      copy->else_steps = clone_items(block->else_steps);
-      out.emplace_back(std::move(copy));
-    } else {
-      out.emplace_back(item);
+  /// What a copy of `proc` takes from its arena, about.
+  static std::size_t bytes_of(const Procedure& proc) { return object_bytes(proc) + items_bytes(proc.steps); }
+
+ private:
+  // What the copy of an object takes: the object with its shared_ptr's
+  // control block, and the entries of its dictionary with their header.
+  template <typename T>
+  static std::size_t object_bytes(const T& object) {
+    constexpr std::size_t kHeaders = 64;
+    constexpr std::size_t kEntry = sizeof(std::pair<detail::MapKey, ParamValue>);
+    return sizeof(T) + kHeaders + object.parameters.size() * kEntry;
+  }
+  static std::size_t items_bytes(const std::vector<StepItem>& items) {
+    std::size_t bytes = 0;
+    for (const StepItem& item : items) {
+      if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
+        if (!*step) continue;
+        bytes += object_bytes(**step);
+        for (const auto& each : (*step)->dd_statements) bytes += each ? object_bytes(*each) : 0;
+        for (const auto [key, each] : (*step)->dd_overrides) bytes += each ? object_bytes(*each) : 0;
+      } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
+        bytes += sizeof(ConditionalBlock) + items_bytes(block->then_steps) + items_bytes(block->else_steps);
+      }
     }
+    return bytes;
   }
-  return out;
-}
 
-// A copy of `proc` that shares nothing a caller could change with it (a
-// condition's parsed tree is read-only and stays shared).
-std::shared_ptr<Procedure> clone_procedure(const Procedure& proc) {
-  auto copy = std::make_shared<Procedure>();
-  copy->name = proc.name;
-  copy->parameters = proc.parameters;
-  copy->steps = clone_items(proc.steps);
-  copy->line_number = proc.line_number;
-  copy->is_external = proc.is_external;
-  return copy;
-}
+  template <typename T, typename... From>
+  std::shared_ptr<T> make(const From&... from) {
+    return std::allocate_shared<T>(detail::ArenaAllocator<T>(arena_.get()), from...);
+  }
+
+  std::shared_ptr<DDStatement> dd(const DDStatement& from) {
+    auto copy = make<DDStatement>(from);
+    for (auto& ref : copy->output_refs) {
+      if (ref) ref = make<OutputStatement>(*ref);
+    }
+    return copy;
+  }
+
+  std::shared_ptr<Step> step(const Step& from) {
+    auto copy = make<Step>(from);
+    for (auto& each : copy->dd_statements) {
+      if (each) each = dd(*each);
+    }
+    for (auto [key, each] : copy->dd_overrides) {
+      if (each) each = dd(*each);
+    }
+    return copy;
+  }
+
+  std::vector<StepItem> items(const std::vector<StepItem>& from) {
+    std::vector<StepItem> out;
+    out.reserve(from.size());
+    for (const StepItem& item : from) {
+      if (const auto* each = std::get_if<std::shared_ptr<Step>>(&item)) {
+        out.emplace_back(*each ? step(**each) : nullptr);
+      } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
+        auto copy = make<ConditionalBlock>(*block);
+        copy->then_steps = items(block->then_steps);
+        copy->else_steps = items(block->else_steps);
+        out.emplace_back(std::move(copy));
+      } else {
+        out.emplace_back(item);
+      }
+    }
+    return out;
+  }
+
+  detail::ArenaOwner arena_;
+  detail::MapArenaScope maps_{arena_.get()};
+};
 
 // The place of the template `name` (upper-cased) in builtin_utility_procs(),
 // or kTemplates.
@@ -255,22 +306,34 @@ std::size_t template_index(std::string_view name) {
   return kTemplates;
 }
 
+// A template as parsed once for the process, and what a copy of it takes
+// from its arena.
+struct SharedTemplate {
+  const Procedure* procedure = nullptr;
+  std::size_t copy_bytes = 0;
+};
+
 // The template at `index` (named `name`) as parsed once for the process, on
-// its first lookup from any loader; null for a template that does not parse.
-// The procedure is read, never changed, and never handed out: callers get
-// copies. One loader parses them all, under a lock (a loader is for one caller
-// at a time), which a template that called another template would take again
-// on its own thread; that loader lives as long as the program and keeps what it
-// parsed, so a template once parsed is read after without a lock.
-const Procedure* shared_template(std::size_t index, std::string_view name) {
+// its first lookup from any loader; a null procedure for a template that does
+// not parse. The procedure is read, never changed, and never handed out:
+// callers get copies. One loader parses them all, under a lock (a loader is
+// for one caller at a time), which a template that called another template
+// would take again on its own thread; that loader lives as long as the
+// program and keeps what it parsed, so a template once parsed is read after
+// without a lock.
+SharedTemplate shared_template(std::size_t index, std::string_view name) {
   static std::array<std::atomic<const Procedure*>, kTemplates> parsed{};
-  if (const Procedure* proc = parsed[index].load(std::memory_order_acquire)) return proc;
+  static std::array<std::size_t, kTemplates> copy_bytes{};  // written before `parsed`
+  if (const Procedure* proc = parsed[index].load(std::memory_order_acquire)) return {proc, copy_bytes[index]};
   static std::recursive_mutex mutex;
   static DictProcedureLoader* const loader = new DictProcedureLoader(builtin_utility_procs());
   const std::lock_guard lock(mutex);
+  if (const Procedure* proc = parsed[index].load(std::memory_order_relaxed)) return {proc, copy_bytes[index]};
   const Procedure* proc = loader->load_procedure(name).get();
-  if (proc != nullptr) parsed[index].store(proc, std::memory_order_release);
-  return proc;
+  if (proc == nullptr) return {};
+  copy_bytes[index] = TemplateCopier::bytes_of(*proc);
+  parsed[index].store(proc, std::memory_order_release);
+  return {proc, copy_bytes[index]};
 }
 
 // Serves the templates: each lookup of a template this loader has not given
@@ -285,7 +348,9 @@ class BuiltinProcedureLoader : public ProcedureLoader {
     if (index == kTemplates) return nullptr;
     std::shared_ptr<Procedure>& own = copies_[index];
     if (!own) {
-      if (const Procedure* shared = shared_template(index, key)) own = clone_procedure(*shared);
+      if (const SharedTemplate shared = shared_template(index, key); shared.procedure != nullptr) {
+        own = TemplateCopier(shared.copy_bytes).procedure(*shared.procedure);
+      }
     }
     return own;
   }

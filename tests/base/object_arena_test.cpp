@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/base/ordered_map.hpp"
+
 namespace corvane::detail {
 namespace {
 
@@ -125,6 +127,74 @@ TEST(ObjectArena, LargeArenasLeaveTheirStorageForTheNextWithinABound) {
   }
   ObjectArena::release_kept();
   EXPECT_EQ(ObjectArena::kept_bytes(), 0u);
+}
+
+// Dictionaries filled while a scope names an arena take their entries from
+// it (a parse's do), and must then behave as any other: outlive the arena's
+// owner and the scope, and be read, grown past their storage, cut, copied and
+// destroyed on other threads. Scopes nest, and a copy made in a scope of
+// another arena is that arena's. The sanitizer builds report storage given
+// back too early or twice.
+TEST(ObjectArena, DictionariesFilledInAScopeOutliveIt) {
+  const auto fill = [](OrderedMap<std::string>& map, const std::string& tag, int count) {
+    for (int i = 0; i < count; ++i) {
+      // Shared keys (DSN, _pos0), learned ones and long ones of the map's own.
+      const std::string key = i == 0 ? "DSN" : i == 1 ? "_pos0" : "A.KEY.LONGER.THAN.ANY.SHARED.ONE." + std::to_string(i);
+      map.set(key, tag + " value " + std::to_string(i) + " long enough not to fit in a short string");
+    }
+  };
+  const auto check = [](const OrderedMap<std::string>& map, const std::string& tag, int count) {
+    int wrong = static_cast<int>(map.size()) != count;
+    int i = 0;
+    for (const auto& [key, value] : map) {
+      wrong += value != tag + " value " + std::to_string(i) + " long enough not to fit in a short string";
+      wrong += map.find(key) != &value;
+      ++i;
+    }
+    return wrong;
+  };
+  struct Filled {
+    int count;
+    OrderedMap<std::string> map;
+  };
+  std::vector<Filled> maps;
+  {
+    auto* outer = new ArenaOwner;
+    const MapArenaScope outer_scope(outer->get());
+    for (const int count : {1, 3, 16, 17, 40}) {
+      maps.push_back({count, {}});
+      fill(maps.back().map, "outer", count);
+    }
+    {
+      const ArenaOwner inner;
+      const MapArenaScope inner_scope(inner.get());
+      maps.push_back({40, maps.back().map});  // a copy: the inner arena's
+      maps.push_back({5, {}});
+      fill(maps.back().map, "outer", 5);
+    }
+    maps.push_back({2, {}});  // the outer arena's again
+    fill(maps.back().map, "outer", 2);
+    delete outer;  // the scope still names it: storage taken stays until given back
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(maps.size(), 0);
+  for (std::size_t t = 0; t < maps.size(); ++t) {
+    threads.emplace_back([&, t] {
+      Filled& mine = maps[t];
+      wrong[t] += check(mine.map, "outer", mine.count);
+      OrderedMap<std::string> copy = mine.map;  // on the heap: no scope on this thread
+      OrderedMap<std::string> moved = std::move(mine.map);
+      mine.map = OrderedMap<std::string>();
+      wrong[t] += check(moved, "outer", mine.count);
+      moved.erase("DSN");
+      fill(moved, "outer", mine.count + 30);  // grown past its storage, re-stored in place
+      moved.erase("_pos0");
+      wrong[t] += moved.find("DSN")->empty() || moved.contains("_pos0") || moved.size() != std::size_t(mine.count + 29);
+      wrong[t] += check(copy, "outer", mine.count);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(maps.size(), 0));
 }
 
 }  // namespace

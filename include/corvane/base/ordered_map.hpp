@@ -20,12 +20,14 @@
 // with `auto`, `auto&&` or `const auto&`; `auto&` does not bind to it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -84,6 +86,139 @@ class MapKey {
 
 // The statement parser's door into a map (see OrderedMap::find_or_add).
 struct MapSlots;
+
+/// `bytes` of storage for the entries of a map: from the arena that the code
+/// running on this thread has named for its maps (a parse names its own, see
+/// base/object_arena.hpp), else from the heap. `in_arena` tells which, for
+/// free_map_storage.
+void* allocate_map_storage(std::size_t bytes, bool& in_arena);
+/// Gives back what allocate_map_storage returned, on any thread.
+void free_map_storage(void* data, std::size_t bytes, bool in_arena) noexcept;
+
+// The entries of a map in insertion order: a vector of its own, whose storage
+// may come from a parse's arena (see allocate_map_storage), with its size and
+// capacity in 32 bits each, so that a map takes three words.
+template <typename E>
+class EntryStore {
+  static_assert(std::is_nothrow_move_constructible_v<E> && std::is_nothrow_move_assignable_v<E>);
+
+ public:
+  EntryStore() = default;
+  EntryStore(const EntryStore& other) {
+    if (other.size_ == 0) return;
+    const Block block = allocate(other.size_);
+    std::uint32_t done = 0;
+    try {
+      for (; done < other.size_; ++done) ::new (static_cast<void*>(block.data + done)) E(other.data_[done]);
+    } catch (...) {
+      std::destroy(block.data, block.data + done);
+      release(block);
+      throw;
+    }
+    adopt(block);
+    size_ = other.size_;
+  }
+  EntryStore(EntryStore&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  EntryStore& operator=(const EntryStore& other) {
+    if (this != &other) *this = EntryStore(other);
+    return *this;
+  }
+  EntryStore& operator=(EntryStore&& other) noexcept {
+    if (this != &other) {
+      EntryStore gone(std::move(*this));
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  ~EntryStore() {
+    std::destroy(data_, data_ + size_);
+    if (data_ != nullptr) release(current());
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::size_t capacity() const noexcept { return capacity_ & ~kArenaBit; }
+  E& operator[](std::size_t i) noexcept { return data_[i]; }
+  const E& operator[](std::size_t i) const noexcept { return data_[i]; }
+  E& back() noexcept { return data_[size_ - 1]; }
+  E* begin() noexcept { return data_; }
+  E* end() noexcept { return data_ + size_; }
+  const E* begin() const noexcept { return data_; }
+  const E* end() const noexcept { return data_ + size_; }
+
+  void reserve(std::size_t n) {
+    if (n > capacity()) move_to(allocate(n));
+  }
+  void clear() noexcept {
+    std::destroy(data_, data_ + size_);
+    size_ = 0;
+  }
+  template <typename... A>
+  void emplace_back(A&&... args) {
+    if (size_ < capacity()) {
+      ::new (static_cast<void*>(data_ + size_)) E(std::forward<A>(args)...);
+    } else {
+      // Built in the new storage before the old moves: `args` may refer to an entry.
+      const Block block = allocate(size_ == 0 ? 1 : 2 * std::size_t{size_});
+      try {
+        ::new (static_cast<void*>(block.data + size_)) E(std::forward<A>(args)...);
+      } catch (...) {
+        release(block);
+        throw;
+      }
+      move_to(block);
+    }
+    ++size_;
+  }
+  /// Removes the entry at `pos`; later entries move up.
+  void erase(std::size_t pos) noexcept {
+    std::move(data_ + pos + 1, data_ + size_, data_ + pos);
+    std::destroy_at(data_ + --size_);
+  }
+
+ private:
+  static constexpr std::uint32_t kArenaBit = std::uint32_t{1} << 31;
+
+  struct Block {
+    E* data;
+    std::uint32_t capacity;  // with kArenaBit for an arena's storage
+  };
+
+  static Block allocate(std::size_t n) {
+    if (n >= kArenaBit) throw std::length_error("OrderedMap: too many keys");
+    bool in_arena = false;
+    E* data = static_cast<E*>(allocate_map_storage(n * sizeof(E), in_arena));
+    return {data, static_cast<std::uint32_t>(n) | (in_arena ? kArenaBit : 0)};
+  }
+  static void release(Block block) noexcept {
+    free_map_storage(block.data, (block.capacity & ~kArenaBit) * sizeof(E), (block.capacity & kArenaBit) != 0);
+  }
+  Block current() const noexcept { return {data_, capacity_}; }
+  void adopt(Block block) noexcept {
+    data_ = block.data;
+    capacity_ = block.capacity;
+  }
+  // Moves the entries into `block` and frees the old storage.
+  void move_to(Block block) noexcept {
+    if (data_ != nullptr) {
+      for (std::uint32_t i = 0; i < size_; ++i) {
+        ::new (static_cast<void*>(block.data + i)) E(std::move(data_[i]));
+        std::destroy_at(data_ + i);
+      }
+      release(current());
+    }
+    adopt(block);
+  }
+
+  E* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;  // kArenaBit: the storage is an arena's
+};
 
 /// The hash of a map key: its bytes, eight at a time, mixed with its length.
 inline std::uint32_t map_key_hash(std::string_view key) noexcept {
@@ -283,8 +418,7 @@ class OrderedMap {
 
   template <bool Const>
   class Iterator {
-    using Entries = std::vector<Entry>;
-    using Base = std::conditional_t<Const, typename Entries::const_iterator, typename Entries::iterator>;
+    using Base = std::conditional_t<Const, const Entry*, Entry*>;
     using Value = std::conditional_t<Const, const V, V>;
 
    public:
@@ -377,7 +511,7 @@ class OrderedMap {
         index_.erase(pos, detail::map_key_hash(entries_[pos].key.get()));
       }
     }
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    entries_.erase(pos);
   }
   friend struct detail::MapSlots;
 
@@ -387,7 +521,7 @@ class OrderedMap {
     for (std::size_t i = 0; i < entries_.size(); ++i) index_.insert(i, detail::map_key_hash(entries_[i].key.get()));
   }
 
-  std::vector<Entry> entries_;
+  detail::EntryStore<Entry> entries_;
   detail::KeyIndex index_;  // empty up to kIndexThreshold entries
 };
 
