@@ -710,7 +710,7 @@ void JobBuilder::consume(std::string_view text, int line_number) {
   if (s.pending_if && s.continue_if(text)) return;
   // The statement's dictionary goes into the job with it: its entries come
   // from the job's arena, as the objects that hold it do.
-  const detail::MapArenaScope maps(s.arena.get());
+  const detail::MapArenaScope maps(&s.arena.get());
   // Initialised from the call itself: the statement is built in place, not moved.
   std::optional<Statement> stmt = s.parse(text, line_number);
   if (!stmt) return;

@@ -227,7 +227,7 @@ struct alignas(std::max_align_t) MapStorageHeader {
 };
 }  // namespace
 
-MapArenaScope::MapArenaScope(ObjectArena& arena) noexcept : previous_(std::exchange(map_arena, &arena)) {}
+MapArenaScope::MapArenaScope(ObjectArena* arena) noexcept : previous_(std::exchange(map_arena, arena)) {}
 MapArenaScope::~MapArenaScope() { map_arena = previous_; }
 
 void* allocate_map_storage(std::size_t bytes, bool& in_arena) {
@@ -240,7 +240,7 @@ void* allocate_map_storage(std::size_t bytes, bool& in_arena) {
 
 void free_map_storage(void* data, std::size_t bytes, bool in_arena) noexcept {
   if (!in_arena) {
-    ::operator delete(data, bytes);
+    ::operator delete(data);
     return;
   }
   MapStorageHeader* const header = static_cast<MapStorageHeader*>(data) - 1;

@@ -147,10 +147,11 @@ class ArenaOwner {
 /// While it lives, the maps that code on this thread fills or copies take
 /// their entries' storage from `arena` (see allocate_map_storage in
 /// corvane/base/ordered_map.hpp), as the model objects do: a parse names its
-/// arena so. Scopes nest; each is for the thread that made it.
+/// arena so. A null `arena` names the heap, for maps that must not keep an
+/// enclosing scope's arena. Scopes nest; each is for the thread that made it.
 class MapArenaScope {
  public:
-  explicit MapArenaScope(ObjectArena& arena) noexcept;
+  explicit MapArenaScope(ObjectArena* arena) noexcept;
   ~MapArenaScope();
   MapArenaScope(const MapArenaScope&) = delete;
   MapArenaScope& operator=(const MapArenaScope&) = delete;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "base/object_arena.hpp"
 #include "corvane/base/text.hpp"
@@ -202,6 +203,16 @@ std::string message_region(std::string_view name) {
 
 constexpr std::size_t kTemplates = 10;
 
+// A built-in template as parsed once for the process, made ready for copying.
+struct SharedTemplate {
+  const Procedure* procedure = nullptr;
+  std::size_t copy_bytes = 0;  // what a copy takes from its arena, about
+  // The procedure's steps in the order a copy meets them, each without its DD
+  // statements: a copy starts from these, so that it never copies the
+  // template's references to its DDs only to replace them.
+  std::vector<Step> shells;
+};
+
 // Copies a template so that the copy shares nothing a caller could change
 // with it (a condition's parsed tree is read-only and stays shared). The
 // copy's model objects and the entries of its dictionaries come from one arena
@@ -209,8 +220,7 @@ constexpr std::size_t kTemplates = 10;
 // takes a few blocks, not an allocation per statement and per dictionary.
 class TemplateCopier {
  public:
-  /// `bytes`: what the copy will take from its arena, about (bytes_of).
-  explicit TemplateCopier(std::size_t bytes) : arena_(bytes) {}
+  explicit TemplateCopier(const SharedTemplate& shared) : arena_(shared.copy_bytes), shells_(shared.shells) {}
 
   std::shared_ptr<Procedure> procedure(const Procedure& proc) {
     auto copy = make<Procedure>();
@@ -224,6 +234,22 @@ class TemplateCopier {
 
   /// What a copy of `proc` takes from its arena, about.
   static std::size_t bytes_of(const Procedure& proc) { return object_bytes(proc) + items_bytes(proc.steps); }
+
+  /// Appends to `out` the steps of `items` as a copy meets them, without
+  /// their DD statements.
+  static void add_shells(const std::vector<StepItem>& items, std::vector<Step>& out) {
+    for (const StepItem& item : items) {
+      if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
+        if (!*step) continue;
+        out.push_back(**step);
+        out.back().dd_statements.clear();
+        out.back().dd_overrides.clear();
+      } else if (const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item)) {
+        add_shells(block->then_steps, out);
+        add_shells(block->else_steps, out);
+      }
+    }
+  }
 
  private:
   // What the copy of an object takes: the object with its shared_ptr's
@@ -263,13 +289,10 @@ class TemplateCopier {
   }
 
   std::shared_ptr<Step> step(const Step& from) {
-    auto copy = make<Step>(from);
-    for (auto& each : copy->dd_statements) {
-      if (each) each = dd(*each);
-    }
-    for (auto [key, each] : copy->dd_overrides) {
-      if (each) each = dd(*each);
-    }
+    auto copy = make<Step>(shells_[next_shell_++]);
+    copy->dd_statements.reserve(from.dd_statements.size());
+    for (const auto& each : from.dd_statements) copy->dd_statements.push_back(each ? dd(*each) : nullptr);
+    for (const auto [key, each] : from.dd_overrides) copy->dd_overrides.set(key, each ? dd(*each) : nullptr);
     return copy;
   }
 
@@ -292,7 +315,9 @@ class TemplateCopier {
   }
 
   detail::ArenaOwner arena_;
-  detail::MapArenaScope maps_{arena_.get()};
+  detail::MapArenaScope maps_{&arena_.get()};
+  const std::vector<Step>& shells_;
+  std::size_t next_shell_ = 0;
 };
 
 // The place of the template `name` (upper-cased) in builtin_utility_procs(),
@@ -306,13 +331,6 @@ std::size_t template_index(std::string_view name) {
   return kTemplates;
 }
 
-// A template as parsed once for the process, and what a copy of it takes
-// from its arena.
-struct SharedTemplate {
-  const Procedure* procedure = nullptr;
-  std::size_t copy_bytes = 0;
-};
-
 // The template at `index` (named `name`) as parsed once for the process, on
 // its first lookup from any loader; a null procedure for a template that does
 // not parse. The procedure is read, never changed, and never handed out:
@@ -321,19 +339,28 @@ struct SharedTemplate {
 // would take again on its own thread; that loader lives as long as the
 // program and keeps what it parsed, so a template once parsed is read after
 // without a lock.
-SharedTemplate shared_template(std::size_t index, std::string_view name) {
-  static std::array<std::atomic<const Procedure*>, kTemplates> parsed{};
-  static std::array<std::size_t, kTemplates> copy_bytes{};  // written before `parsed`
-  if (const Procedure* proc = parsed[index].load(std::memory_order_acquire)) return {proc, copy_bytes[index]};
+const SharedTemplate* shared_template(std::size_t index, std::string_view name) {
+  // Never destroyed: a copy may be under way on another thread at exit.
+  static auto* const prepared = new std::array<SharedTemplate, kTemplates>;
+  static std::array<std::atomic<bool>, kTemplates> ready{};
+  if (ready[index].load(std::memory_order_acquire)) return &(*prepared)[index];
   static std::recursive_mutex mutex;
   static DictProcedureLoader* const loader = new DictProcedureLoader(builtin_utility_procs());
   const std::lock_guard lock(mutex);
-  if (const Procedure* proc = parsed[index].load(std::memory_order_relaxed)) return {proc, copy_bytes[index]};
+  if (ready[index].load(std::memory_order_relaxed)) return &(*prepared)[index];
   const Procedure* proc = loader->load_procedure(name).get();
-  if (proc == nullptr) return {};
-  copy_bytes[index] = TemplateCopier::bytes_of(*proc);
-  parsed[index].store(proc, std::memory_order_release);
-  return {proc, copy_bytes[index]};
+  if (proc == nullptr) return nullptr;
+  SharedTemplate& shared = (*prepared)[index];
+  shared.procedure = proc;
+  shared.copy_bytes = TemplateCopier::bytes_of(*proc);
+  {
+    // The shells live as long as the program: their dictionaries take the
+    // heap, not the arena of a parse that happens to run on this thread.
+    const detail::MapArenaScope heap(nullptr);
+    TemplateCopier::add_shells(proc->steps, shared.shells);
+  }
+  ready[index].store(true, std::memory_order_release);
+  return &shared;
 }
 
 // Serves the templates: each lookup of a template this loader has not given
@@ -348,8 +375,8 @@ class BuiltinProcedureLoader : public ProcedureLoader {
     if (index == kTemplates) return nullptr;
     std::shared_ptr<Procedure>& own = copies_[index];
     if (!own) {
-      if (const SharedTemplate shared = shared_template(index, key); shared.procedure != nullptr) {
-        own = TemplateCopier(shared.copy_bytes).procedure(*shared.procedure);
+      if (const SharedTemplate* shared = shared_template(index, key)) {
+        own = TemplateCopier(*shared).procedure(*shared->procedure);
       }
     }
     return own;

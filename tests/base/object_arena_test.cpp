@@ -133,8 +133,8 @@ TEST(ObjectArena, LargeArenasLeaveTheirStorageForTheNextWithinABound) {
 // it (a parse's do), and must then behave as any other: outlive the arena's
 // owner and the scope, and be read, grown past their storage, cut, copied and
 // destroyed on other threads. Scopes nest, and a copy made in a scope of
-// another arena is that arena's. The sanitizer builds report storage given
-// back too early or twice.
+// another arena is that arena's; a scope naming no arena gives the heap's.
+// The sanitizer builds report storage given back too early or twice.
 TEST(ObjectArena, DictionariesFilledInAScopeOutliveIt) {
   const auto fill = [](OrderedMap<std::string>& map, const std::string& tag, int count) {
     for (int i = 0; i < count; ++i) {
@@ -160,17 +160,22 @@ TEST(ObjectArena, DictionariesFilledInAScopeOutliveIt) {
   std::vector<Filled> maps;
   {
     auto* outer = new ArenaOwner;
-    const MapArenaScope outer_scope(outer->get());
+    const MapArenaScope outer_scope(&outer->get());
     for (const int count : {1, 3, 16, 17, 40}) {
       maps.push_back({count, {}});
       fill(maps.back().map, "outer", count);
     }
     {
       const ArenaOwner inner;
-      const MapArenaScope inner_scope(inner.get());
+      const MapArenaScope inner_scope(&inner.get());
       maps.push_back({40, maps.back().map});  // a copy: the inner arena's
       maps.push_back({5, {}});
       fill(maps.back().map, "outer", 5);
+    }
+    {
+      const MapArenaScope heap(nullptr);  // the heap's, within the outer scope
+      maps.push_back({4, {}});
+      fill(maps.back().map, "outer", 4);
     }
     maps.push_back({2, {}});  // the outer arena's again
     fill(maps.back().map, "outer", 2);
