@@ -214,10 +214,6 @@ const std::string* common_positional_key(std::size_t index) {
   return common_map_key(positional_key(index));
 }
 
-}  // namespace corvane::detail
-
-namespace corvane::detail {
-
 KeyIndex::Slot* KeyIndex::allocate(std::uint32_t slots) {
   Slot* block = new Slot[std::size_t{slots} + 1]();
   block[0] = Slot{0, slots - 1};

@@ -332,8 +332,7 @@ std::size_t template_index(std::string_view name) {
 }
 
 // The template at `index` (named `name`) as parsed once for the process, on
-// its first lookup from any loader; a null procedure for a template that does
-// not parse. The procedure is read, never changed, and never handed out:
+// its first lookup from any loader; null for a template that does not parse. The procedure is read, never changed, and never handed out:
 // callers get copies. One loader parses them all, under a lock (a loader is
 // for one caller at a time), which a template that called another template
 // would take again on its own thread; that loader lives as long as the

@@ -92,7 +92,15 @@ TEST(OrderedMap, SharedAndOwnKeysBehaveAlike) {
     for (auto [key, value] : m) same.set(std::string(key), std::string(value));
     EXPECT_TRUE(same == m);
 
-    OrderedMap<std::string> moved = std::move(copy);
+    OrderedMap<std::string> moved;
+    for (int i = 0; i < 20; ++i) moved.set("GONE" + std::to_string(i), "x");
+    moved = std::move(copy);  // assigned over a large map of its own
+    copy.set("REUSED", "after the move");  // a moved-from map is empty and usable
+    EXPECT_EQ(copy.size(), 1U);
+    EXPECT_EQ(copy.find("MYSYMBOL"), nullptr);
+    EXPECT_EQ(copy.find("GONE1"), nullptr);
+    EXPECT_EQ(*copy.find("REUSED"), "after the move");
+    EXPECT_EQ(moved.find("GONE1"), nullptr);
     EXPECT_EQ(*moved.find("MYSYMBOL"), "changed");
     EXPECT_TRUE(moved.erase("DSN"));
     EXPECT_TRUE(moved.erase("MYSYMBOL"));

@@ -256,7 +256,10 @@ class KeyIndex {
     return *this;
   }
   KeyIndex& operator=(KeyIndex&& other) noexcept {
-    std::swap(block_, other.block_);
+    if (this != &other) {
+      reset();
+      block_ = std::exchange(other.block_, nullptr);  // a moved-from map searches its (empty) entries
+    }
     return *this;
   }
   ~KeyIndex() { delete[] block_; }
