@@ -147,6 +147,61 @@ class KeptRegions {
   std::size_t kept_ = 0;
 };
 
+// The small blocks (from malloc) of arenas released on this thread, for the
+// next small arena on it: a template's copy or a short procedure text, made
+// and let go again and again, takes its block without malloc, which would
+// otherwise tidy its free lists on each request of that size. A few blocks
+// of up to kKeptBlockBytes each are kept; the rest go back to malloc.
+constexpr std::size_t kKeptBlocks = 4;
+constexpr std::size_t kKeptBlockBytes = 32 << 10;
+
+struct KeptBlock {
+  void* raw = nullptr;
+  std::size_t capacity = 0;  // of the storage after the block's header
+};
+
+struct KeptBlocks {
+  std::array<KeptBlock, kKeptBlocks> blocks{};
+  std::size_t count = 0;
+  ~KeptBlocks() {
+    for (std::size_t i = 0; i < count; ++i) std::free(blocks[i].raw);
+    count = 0;
+    gone = true;
+  }
+  // Set once the thread's blocks are freed at its exit: an arena released
+  // after that frees its blocks at once.
+  static thread_local bool gone;
+};
+thread_local bool KeptBlocks::gone = false;
+thread_local KeptBlocks kept_blocks;
+
+// A kept block of `capacity`, taken out. Only the size asked for serves: an
+// arena grows by the same steps whether its blocks are new or kept.
+KeptBlock take_kept_block(std::size_t capacity) noexcept {
+  if (KeptBlocks::gone) return {};
+  KeptBlocks& kept = kept_blocks;
+  for (std::size_t i = 0; i < kept.count; ++i) {
+    if (kept.blocks[i].capacity == capacity) {
+      const KeptBlock out = kept.blocks[i];
+      kept.blocks[i] = kept.blocks[--kept.count];
+      return out;
+    }
+  }
+  return {};
+}
+
+// Keeps `block` for the thread's next small arena, or frees it.
+void keep_or_free_block(KeptBlock block) noexcept {
+  if (!KeptBlocks::gone && block.capacity <= kKeptBlockBytes) {
+    KeptBlocks& kept = kept_blocks;
+    if (kept.count < kKeptBlocks) {
+      kept.blocks[kept.count++] = block;
+      return;
+    }
+  }
+  std::free(block.raw);
+}
+
 }  // namespace
 
 struct alignas(std::max_align_t) ObjectArena::Block {
@@ -171,7 +226,8 @@ ObjectArena::Block* ObjectArena::new_block(std::size_t bytes) {
     const std::size_t ramp = taken_ == 0 ? std::clamp(expected_ + sizeof(Block) + kMallocOverhead, kFirstBlock, kOwnBlock)
                                          : taken_ + kFirstBlock;
     const std::size_t capacity = bytes > kOwnBlock ? bytes : std::max(ramp - sizeof(Block) - kMallocOverhead, bytes);
-    void* raw = std::malloc(sizeof(Block) + capacity);
+    void* raw = take_kept_block(capacity).raw;
+    if (raw == nullptr) raw = std::malloc(sizeof(Block) + capacity);
     if (raw == nullptr) throw std::bad_alloc();
     block = new (raw) Block{blocks_, capacity, 0};
     taken_ += sizeof(Block) + capacity + kMallocOverhead;
@@ -254,7 +310,7 @@ void ObjectArena::destroy() noexcept {
     if (block->region != 0) {
       KeptRegions::instance().give({reinterpret_cast<char*>(block), block->region});
     } else {
-      std::free(block);
+      keep_or_free_block({block, block->size});
     }
     block = next;
   }

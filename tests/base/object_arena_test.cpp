@@ -73,6 +73,55 @@ TEST(ObjectArena, SharedObjectsOutliveTheOwnerOnOtherThreads) {
   EXPECT_TRUE(watcher.expired());
 }
 
+// Small arenas made and let go again and again on a thread reuse the blocks
+// of those released before them: three arenas alive at once, of differing
+// hints and sizes, released in a changing order, must never be handed the
+// same storage, on each of several threads.
+TEST(ObjectArena, SmallArenasReuseBlocksWithoutSharingThem) {
+  constexpr int kRounds = 300;
+  const auto run = [](int seed) {
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      struct Live {
+        ArenaOwner* owner;
+        std::vector<unsigned char*> pieces;
+        std::size_t piece;
+      };
+      std::vector<Live> live;
+      const std::size_t hints[] = {0, 3000, 20000};
+      for (int a = 0; a < 3; ++a) {
+        const std::size_t piece = 40 + static_cast<std::size_t>((round * 7 + a * 13 + seed) % 200);
+        Live l{new ArenaOwner(hints[a]), {}, piece};
+        const int count = 10 + (round + a) % 90;
+        for (int i = 0; i < count; ++i) {
+          l.pieces.push_back(static_cast<unsigned char*>(l.owner->get().allocate(piece, 8)));
+          std::memset(l.pieces.back(), a + 1, piece);
+        }
+        live.push_back(std::move(l));
+      }
+      for (std::size_t a = 0; a < live.size(); ++a) {
+        for (unsigned char* p : live[a].pieces) {
+          wrong += p[0] != a + 1 || p[live[a].piece - 1] != a + 1;
+        }
+      }
+      // Released in an order that changes from round to round.
+      for (int k = 0; k < 3; ++k) {
+        Live& l = live[static_cast<std::size_t>((round + k * (1 + round % 2)) % 3)];
+        for (unsigned char* p : l.pieces) l.owner->get().deallocate(p, l.piece);
+        delete l.owner;
+        l.pieces.clear();
+        l.owner = nullptr;
+      }
+    }
+    return wrong;
+  };
+  std::vector<int> wrong(3, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) threads.emplace_back([&, t] { wrong[static_cast<std::size_t>(t)] = run(t); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(3, 0));
+}
+
 TEST(ObjectArena, LargeArenasLeaveTheirStorageForTheNextWithinABound) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   // Under AddressSanitizer a region comes from malloc and is kept whole or not at all.
