@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/object_arena.hpp"
@@ -320,15 +321,15 @@ class TemplateCopier {
   std::size_t next_shell_ = 0;
 };
 
-// The place of the template `name` (upper-cased) in builtin_utility_procs(),
-// or kTemplates.
-std::size_t template_index(std::string_view name) {
+// The place of the template `name` (in any case) in builtin_utility_procs()
+// and its name there, or kTemplates.
+std::pair<std::size_t, std::string_view> template_index(std::string_view name) {
   std::size_t index = 0;
   for (const auto& [template_name, text] : builtin_utility_procs()) {
-    if (template_name == name) return index;
+    if (text::iequals(template_name, name)) return {index, template_name};
     ++index;
   }
-  return kTemplates;
+  return {kTemplates, {}};
 }
 
 // The template at `index` (named `name`) as parsed once for the process, on
@@ -369,8 +370,7 @@ class BuiltinProcedureLoader : public ProcedureLoader {
  public:
   using ProcedureLoader::load_procedure;
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList /*libraries*/) override {
-    const std::string key = text::upper_ascii(name);
-    const std::size_t index = template_index(key);
+    const auto [index, key] = template_index(name);
     if (index == kTemplates) return nullptr;
     std::shared_ptr<Procedure>& own = copies_[index];
     if (!own) {
