@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <unordered_map>
 #include <utility>
@@ -18,8 +19,10 @@
 #include "corvane/assembly/jes_statements.hpp"
 #include "corvane/assembly/post_parse.hpp"
 #include "corvane/base/errors.hpp"
+#include "corvane/base/limits.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/sources/proc_loader.hpp"
+#include "corvane/symbols/substitution.hpp"
 #include "explosion/exec_parameters.hpp"
 #include "explosion/overrides.hpp"
 #include "sources/library_call.hpp"
@@ -559,36 +562,85 @@ class Exploder {
    public:
     ScopeChoice(Exploder& exploder, const Step& step) : exploder_(exploder) {
       if (!exploder.scopes_vary_) return;
-      const auto key = std::pair(step.stream_job, step.sets_in_force);
-      auto [it, fresh] = exploder.scopes_.try_emplace(key);
-      if (fresh) {
-        // The first choice is made while the job's own scope is in place.
-        if (!exploder.job_scope_) exploder.job_scope_ = exploder.base_scope_;
-        it->second = *exploder.job_scope_;
-        it->second.set_symbols = resolve_set_values(
-            set_values_in_force(exploder.job_, step.sets_in_force, step.stream_job), it->second.system_provider);
-      }
-      std::swap(exploder.base_scope_, it->second);
-      chosen_ = &it->second;
+      exploder.choose_scope(step.stream_job, step.sets_in_force);
+      std::swap(exploder.base_scope_, exploder.chosen_);
+      active_ = true;
     }
     ~ScopeChoice() {
-      if (chosen_) std::swap(exploder_.base_scope_, *chosen_);
+      if (active_) std::swap(exploder_.base_scope_, exploder_.chosen_);
     }
     ScopeChoice(const ScopeChoice&) = delete;
     ScopeChoice& operator=(const ScopeChoice&) = delete;
 
    private:
     Exploder& exploder_;
-    SymbolScope* chosen_ = nullptr;
+    bool active_ = false;
   };
+
+
+
+  // Makes `chosen_` the scope of a step of job `stream_job` that `sets_in_force`
+  // assignments precede. Steps come in source order, so the scope moves on
+  // one assignment at a time and is made anew only for another job (or a
+  // step met again): the whole walk costs what the job's SETs and names do,
+  // whatever the number of steps. Only the scope in use is kept. A name takes
+  // its job's last value, resolved once per job, until a SET of it that is
+  // not its last one stands before the step; that value is resolved against
+  // the job's resolved values, as the parse resolves a value set again.
+  void choose_scope(std::size_t stream_job, std::size_t sets_in_force) {
+    const std::vector<SetAssignment>& sets = job_.set_assignments;
+    sets_in_force = std::min(sets_in_force, sets.size());
+    // The first choice is made while the job's own scope is in place.
+    if (!job_scope_) {
+      job_scope_ = base_scope_;
+      is_last_.assign(sets.size(), false);
+      std::set<std::pair<std::size_t, std::string_view>> seen;
+      for (std::size_t i = sets.size(); i-- > 0;) {
+        is_last_[i] = seen.emplace(sets[i].stream_job, sets[i].name).second;
+      }
+    }
+    auto [found, fresh] = job_sets_.try_emplace(stream_job);
+    SymbolScope& resolved = found->second;
+    if (fresh) {
+      resolved = *job_scope_;
+      resolved.set_symbols = resolve_set_values(set_values_in_force(job_, 0, stream_job), job_scope_->system_provider);
+    }
+    std::size_t from = 0;
+    if (chosen_key_ && chosen_key_->first == stream_job && chosen_key_->second <= sets_in_force) {
+      from = chosen_key_->second;
+    } else {
+      chosen_ = resolved;
+    }
+    chosen_key_ = std::pair(stream_job, sets_in_force);
+    for (std::size_t i = from; i < sets_in_force; ++i) {
+      const SetAssignment& set = sets[i];
+      if (set.stream_job != stream_job) continue;
+      if (is_last_[i]) {
+        if (const std::string* value = resolved.set_symbols.find(set.name)) chosen_.set_symbols.set(set.name, *value);
+        continue;
+      }
+      std::string value = set.value;
+      if (value.find('&') != std::string::npos) {
+        const std::size_t limit = std::max(MAX_SET_VALUE_LENGTH, value.size());
+        SubstitutionBudget budget(limit, 0);
+        std::string substituted = substitute_symbols(
+            value, resolved, {.allow_undefined = true, .collapse_double_amp = false, .budget = &budget});
+        if (!budget.exhausted() && substituted.size() <= limit) value = std::move(substituted);
+      }
+      chosen_.set_symbols.set(set.name, std::move(value));
+    }
+  }
 
   const Job& job_;
   SymbolScope base_scope_;
-  // The job's scope before any step chose its own, and the scopes made, by
-  // the step's job of the stream and the SETs before it.
+  // Whether steps take scopes of their own; the job's scope before any step
+  // chose its own; the scope chosen last and for which step; each job's SETs.
   bool scopes_vary_ = false;
   std::optional<SymbolScope> job_scope_;
-  std::map<std::pair<std::size_t, std::size_t>, SymbolScope> scopes_;
+  SymbolScope chosen_;
+  std::optional<std::pair<std::size_t, std::size_t>> chosen_key_;
+  std::map<std::size_t, SymbolScope> job_sets_;  // each job's last SET values, resolved
+  std::vector<bool> is_last_;                     // per assignment: the last SET of its name in its job
   LibraryList libraries_;
   int made_limit_;
   int steps_produced_ = 0;
