@@ -577,8 +577,6 @@ class Exploder {
     bool active_ = false;
   };
 
-
-
   // Makes `chosen_` the scope of a step of job `stream_job` that `sets_in_force`
   // assignments precede. Steps come in source order, so the scope moves on
   // one assignment at a time and is made anew only for another job (or a
