@@ -403,7 +403,7 @@ struct JobBuilder::State {
     // The job gathered so far stays the same object, so nothing gathered
     // before the JOB statement (comments, JES statements, SET symbols, ...)
     // can be left behind; the statement adds its name, operands and line.
-    _apply_job_statement(*job, stmt);
+    _apply_job_statement(*job, std::move(stmt));
   }
 
   void on_exec(Statement&& stmt) {
@@ -633,7 +633,9 @@ struct JobBuilder::State {
     // A library named again adds nothing to the search, only its length: INCLUDE
     // members that repeat a JCLLIB statement would otherwise grow the order with
     // every splice, and every procedure lookup walks the whole order.
-    for (auto& written : items_of(*order)) {
+    std::vector<std::string> names = items_of(*order);
+    job->jcllib_order->reserve(job->jcllib_order->size() + names.size());
+    for (auto& written : names) {
       // Most names hold no symbol: those are taken as they are.
       std::string name = written.find('&') == std::string::npos ? std::move(written)
                                                                  : _resolve_library_name(written, job->set_statements);
@@ -770,7 +772,9 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
   for (std::size_t i = 1; i < jobs.size(); ++i) {
     Job& next = *jobs[i];
     // Put together without a format string to parse: one per job of a long stream.
-    std::string& note = all->warnings.emplace_back("Line ");
+    std::string& note = all->warnings.emplace_back();
+    note.reserve(80 + next.name.size() + all->name.size());
+    note += "Line ";
     note += std::to_string(next.line_number);
     note += ": another JOB statement (";
     note += in_message(next.name);

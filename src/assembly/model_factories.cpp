@@ -88,9 +88,11 @@ std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt) {
   return job;
 }
 
-void _apply_job_statement(Job& job, const Statement& stmt) {
-  job.name = stmt.name;
-  job.parameters = stmt.parameters;
+void _apply_job_statement(Job& job, const Statement& stmt) { _apply_job_statement(job, Statement(stmt)); }
+
+void _apply_job_statement(Job& job, Statement&& stmt) {
+  job.name = std::move(stmt.name);
+  job.parameters = std::move(stmt.parameters);
   job.line_number = stmt.line_number;
   job.accounting_info.reset();
   if (auto first = take_text(job.parameters, first_positional_key())) {

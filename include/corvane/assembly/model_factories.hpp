@@ -66,6 +66,8 @@ std::shared_ptr<Job> _create_job_from_statement(const Statement& stmt);
 /// parameters, accounting information) and leaves every other field of `job`
 /// as it is, so that what was gathered before the JOB statement stays.
 void _apply_job_statement(Job& job, const Statement& stmt);
+/// The same, taking the statement's name and parameters rather than copying them.
+void _apply_job_statement(Job& job, Statement&& stmt);
 
 /// The Step of an EXEC statement. Takes out the one entry that names what runs
 /// ("PGM", else "PROC", else the operand of position 0: a program when its text
