@@ -61,7 +61,8 @@ void print_jes_statements(std::ostream& os, const corvane::Job& job) {
 // Each step of an exploded job with the datasets its DD statements name.
 void print_exploded_steps(std::ostream& os, const corvane::Job& exploded) {
   for (const auto& step : corvane::iter_execution_steps(exploded.steps)) {
-    os << "  " << step->name << " PGM=" << step->program.value_or("") << " (line " << step->line_number;
+    os << "  " << step->name << " PGM=" << step->program.value_or("") << " ("
+       << corvane::source_line_label(step->line_number, step->include_member);
     if (step->is_exploded) os << ", called by " << step->original_proc_call.value_or("");
     os << ")\n";
     for (const auto& dd : step->dd_statements) {

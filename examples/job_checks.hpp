@@ -13,7 +13,8 @@
 #include "corvane/lint/runner.hpp"
 
 inline void print_finding(std::ostream& os, const corvane::ValidationError& f) {
-  os << "  line " << f.line_number << " " << corvane::to_string(f.severity);
+  // "Line 3", or "Line 3 of member DEFS" for a statement read from an INCLUDE member.
+  os << "  " << corvane::source_line_label(f.line_number, f.include_member) << " " << corvane::to_string(f.severity);
   if (!f.code.empty()) os << " " << f.code;
   os << ": " << f.message << "\n";
 }
@@ -24,7 +25,7 @@ inline void print_job_checks(std::ostream& os, const corvane::Job& job) {
   for (const auto& [dataset, events] : log) {
     os << "  " << dataset << "\n";
     for (const auto& e : events) {
-      os << "    line " << e.line_number << " " << e.step_name << "." << e.dd_name << " " << e.action << " DISP=("
+      os << "    " << corvane::source_line_label(e.line_number, e.include_member) << " " << e.step_name << "." << e.dd_name << " " << e.action << " DISP=("
          << e.disp_status << "," << e.disp_normal << "," << e.disp_abnormal << ")\n";
     }
   }

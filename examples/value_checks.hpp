@@ -47,7 +47,7 @@ inline void print_dd_checks(std::ostream& os, const std::string& where, const co
   const auto* dcb = dd.parameters.find("DCB");
   const auto* space = dd.parameters.find("SPACE");
   if (!dd.dataset_name && !dd.disposition && !dcb && !space) return;  // SYSOUT, DUMMY, in-stream data
-  os << "  " << where << " (line " << dd.line_number << ")\n";
+  os << "  " << where << " (" << corvane::source_line_label(dd.line_number, dd.include_member) << ")\n";
   if (dd.dataset_name) {
     print_result(os, "DSN=" + *dd.dataset_name, corvane::DatasetNameValidator::validate(*dd.dataset_name));
   }

@@ -17,6 +17,16 @@ void line(std::string& out, int depth, std::string_view body) {
   out += '\n';
 }
 
+// "line=N", and the INCLUDE member a statement was read from: "line=3 member=DEFS".
+std::string line_of(int line_number, std::string_view include_member) {
+  std::string out = fmt::format("line={}", line_number);
+  if (!include_member.empty()) {
+    out += " member=";
+    out += include_member;
+  }
+  return out;
+}
+
 std::string with_params(std::string head, const ParamDict& params) {
   std::string p = dump_parameters(params);
   if (!p.empty()) {
@@ -27,7 +37,7 @@ std::string with_params(std::string head, const ParamDict& params) {
 }
 
 void dump_dd(std::string& out, int depth, const char* kind, const DDStatement& dd) {
-  std::string head = fmt::format("{} {} line={}", kind, dd.name.empty() ? "(unnamed)" : dd.name, dd.line_number);
+  std::string head = fmt::format("{} {} {}", kind, dd.name.empty() ? "(unnamed)" : dd.name, line_of(dd.line_number, dd.include_member));
   head = with_params(std::move(head), dd.parameters);
   if (dd.inline_data) {
     // Records are joined by line feeds: "" is one blank record (no records
@@ -44,7 +54,8 @@ void dump_dd(std::string& out, int depth, const char* kind, const DDStatement& d
 void dump_items(std::string& out, int depth, const std::vector<StepItem>& items);
 
 void dump_step(std::string& out, int depth, const Step& step) {
-  std::string head = fmt::format("STEP {} line={}", step.name.empty() ? "(unnamed)" : step.name, step.line_number);
+  std::string head = fmt::format("STEP {} {}", step.name.empty() ? "(unnamed)" : step.name,
+                                 line_of(step.line_number, step.include_member));
   if (step.program) head += " PGM=" + *step.program;
   if (step.procedure) head += " PROC=" + *step.procedure;
   head = with_params(std::move(head), step.parameters);
@@ -68,7 +79,7 @@ void dump_items(std::string& out, int depth, const std::vector<StepItem>& items)
     const auto& block = std::get<std::shared_ptr<ConditionalBlock>>(item);
     if (!block) continue;
     line(out, depth,
-         fmt::format("IF {} line={} tree={}", block->condition, block->line_number,
+         fmt::format("IF {} {} tree={}", block->condition, line_of(block->line_number, block->include_member),
                      block->condition_ast ? to_string(*block->condition_ast) : std::string("(none)")));
     line(out, depth + 1, "THEN");
     dump_items(out, depth + 2, block->then_steps);
@@ -117,19 +128,19 @@ std::string dump_job(const Job& job) {
     line(out, 1, "JCLLIB " + libs);
   }
   for (const auto& [name, value] : job.set_statements) line(out, 1, fmt::format("SET {}={}", name, value));
-  for (const auto& inc : job.includes) line(out, 1, fmt::format("INCLUDE {} line={}", inc.member, inc.line_number));
+  for (const auto& inc : job.includes) line(out, 1, fmt::format("INCLUDE {} {}", inc.member, line_of(inc.line_number, inc.include_member)));
   // Empty pointers, which only a job built by hand holds, are passed over as
   // the model's own walks pass over them.
   for (const auto& dd : job.joblib_dds) {
     if (dd) dump_dd(out, 1, "DD", *dd);
   }
   for (const auto& o : job.output_statements) {
-    if (o) line(out, 1, with_params(fmt::format("OUTPUT {} line={}", o->name, o->line_number), o->parameters));
+    if (o) line(out, 1, with_params(fmt::format("OUTPUT {} {}", o->name, line_of(o->line_number, o->include_member)), o->parameters));
   }
   dump_items(out, 1, job.steps);
   for (const auto& proc : job.procedures) {
     if (!proc) continue;
-    line(out, 1, with_params(fmt::format("PROC {} line={}", proc->name, proc->line_number), proc->parameters));
+    line(out, 1, with_params(fmt::format("PROC {} {}", proc->name, line_of(proc->line_number, proc->include_member)), proc->parameters));
     dump_items(out, 2, proc->steps);
   }
   return out;

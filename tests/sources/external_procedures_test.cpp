@@ -127,7 +127,7 @@ TEST_F(ExternalProceduresTest, ParseJclSplicesMembersAndAttachesProcedures) {
             "  JCLLIB A,B\n"
             "  SET HLQ=PROD\n"
             "  INCLUDE MISSING line=6\n"
-            "  OUTPUT OUT1 line=1 CLASS=X\n"  // line 1 of member NESTED
+            "  OUTPUT OUT1 line=1 member=NESTED CLASS=X\n"  // line 1 of member NESTED
             "  STEP S1 line=4 PROC=PAYPROC\n"
             "    DD IN line=5 DSN=PROD.IN DISP=SHR\n"
             "  PROC PAYPROC line=1\n"  // the lines of its member file

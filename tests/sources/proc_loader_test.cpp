@@ -378,7 +378,7 @@ TEST_F(JCLLIBLoaderTest, AMembersOwnLibrariesStayUnderItsBase) {
   EXPECT_EQ(dump_proc(proc),
             "JOB (none) line=0\n"
             "  PROC OUTER line=1\n"  // the lines of the member file, not of the text read
-            "    STEP O0 line=1 PGM=SITE\n"    // line 1 of member SITE
+            "    STEP O0 line=1 member=SITE PGM=SITE\n"    // line 1 of member SITE
             "    STEP O1 line=5 PROC=OTHER\n");
 }
 

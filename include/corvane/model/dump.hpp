@@ -6,7 +6,9 @@
 //   //     DD STEPLIB line=14 DSN=PROD.PAY.LOADLIB DISP=SHR
 //
 // One line per statement, indented by nesting, parameters in dictionary
-// order. Tests compare whole dumps; the example program prints one.
+// order; a statement read from an INCLUDE member shows it after its line
+// ("DD OUT line=3 member=DEFS"). Tests compare whole dumps; the example
+// program prints one.
 #pragma once
 
 #include <string>
