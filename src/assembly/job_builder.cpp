@@ -183,12 +183,7 @@ struct JobBuilder::State {
   // N of member M: message" for a statement of an INCLUDE member.
   void warn(int line, std::string_view message) { warn_in(line, member, message); }
   void warn_in(int line, std::string_view where, std::string_view message) {
-    std::string& out = job->warnings.emplace_back("Line ");
-    out += std::to_string(line);
-    if (!where.empty()) {
-      out += " of member ";
-      out += where;
-    }
+    std::string& out = job->warnings.emplace_back(source_line_label(line, where));
     out += ": ";
     out += message;
   }
