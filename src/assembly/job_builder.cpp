@@ -703,7 +703,7 @@ void JobBuilder::consume(std::string_view text, int line_number) {
   // first three bytes.
   const std::string_view lead = text::lstrip(text);
   if (lead.empty()) return s.on_data(record, line_number);
-  if (lead.substr(0, 3) == "//*") return s.on_comment(text, record, line_number);
+  if (text::starts_with_bytes(lead, "//*")) return s.on_comment(text, record, line_number);
   if (s.pending_if && s.continue_if(text)) return;
   // The statement's dictionary goes into the job with it: its entries come
   // from the job's arena, as the objects that hold it do.

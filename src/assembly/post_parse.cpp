@@ -114,7 +114,7 @@ void for_each_output_ref_name(const ParamValue& value, Visit&& visit) {
     // text::strip_chars(token, "()"), without its search of a set per byte.
     while (!token.empty() && (token.front() == '(' || token.front() == ')')) token.remove_prefix(1);
     while (!token.empty() && (token.back() == '(' || token.back() == ')')) token.remove_suffix(1);
-    if (token.substr(0, 2) != "*.") return;
+    if (!text::starts_with_bytes(token, "*.")) return;
     std::string_view ref = text::strip(token.substr(2));
     if (ref.empty()) return;
     if (const auto dot = ref.rfind('.'); dot != std::string_view::npos) ref = ref.substr(dot + 1);

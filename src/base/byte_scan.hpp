@@ -20,6 +20,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CORVANE_BYTE_SCAN_AVX2 1
+#endif
 
 namespace corvane::text {
 
@@ -112,7 +116,35 @@ inline std::pair<std::size_t, std::size_t> find_line_break(std::string_view s, s
 /// the size of `s` when there is none. Runs of ASCII, which a JCL text is
 /// nearly whole, are passed over 128 bytes to a test: a parse checks
 /// every text it is given for UTF-8 this way.
+#if defined(CORVANE_BYTE_SCAN_AVX2)
+namespace detail {
+/// True when the processor runs AVX2 instructions, asked once.
+inline bool has_avx2() noexcept {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+/// The offset of the first block of 128 bytes at or after `pos` that holds a
+/// byte of 0x80 or more, or where fewer than 128 bytes are left.
+__attribute__((target("avx2"))) inline std::size_t skip_ascii_blocks(std::string_view s, std::size_t pos) noexcept {
+  for (; pos + 128 <= s.size(); pos += 128) {
+    const char* p = s.data() + pos;
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))),
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 96))));
+    if (_mm256_movemask_epi8(any) != 0) break;
+  }
+  return pos;
+}
+}  // namespace detail
+#endif
+
 inline std::size_t skip_ascii(std::string_view s, std::size_t pos) noexcept {
+#if defined(CORVANE_BYTE_SCAN_AVX2)
+  if (pos + 128 <= s.size() && detail::has_avx2()) pos = detail::skip_ascii_blocks(s, pos);
+#endif
 #if defined(__SSE2__)
   const auto load = [&s](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)); };
   const auto any64 = [&load](std::size_t at) {
@@ -224,6 +256,33 @@ inline bool include_at(std::string_view s, std::size_t k) noexcept {
   }
   return true;
 }
+
+#if defined(CORVANE_BYTE_SCAN_AVX2)
+/// The block test of find_include_word, thirty-two offsets to an instruction:
+/// the offset of the first block of sixty-four at or after `pos` that holds a
+/// candidate, or where fewer than sixty-seven bytes are left. The INCLUDE
+/// pre-scan reads every byte of every text a parse is given, nearly all of it
+/// in blocks without a candidate.
+__attribute__((target("avx2"))) inline std::size_t skip_blocks_without_include(std::string_view s,
+                                                                                std::size_t pos) noexcept {
+  // OR 0x20 maps I and L onto i and l, and no other byte onto them. (No
+  // lambda here: it would not take the function's target.)
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  const __m256i i = _mm256_set1_epi8('i');
+  const __m256i l = _mm256_set1_epi8('l');
+  for (; pos + 3 + 64 <= s.size(); pos += 64) {
+    const char* p = s.data() + pos;
+    const __m256i i0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), fold);
+    const __m256i l0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3)), fold);
+    const __m256i i1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), fold);
+    const __m256i l1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 35)), fold);
+    const __m256i any = _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(i0, i), _mm256_cmpeq_epi8(l0, l)),
+                                        _mm256_and_si256(_mm256_cmpeq_epi8(i1, i), _mm256_cmpeq_epi8(l1, l)));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return pos;
+}
+#endif
 }  // namespace detail
 
 /// The offset of the first "INCLUDE", in any case, at or after `pos`, or npos.
@@ -240,7 +299,14 @@ inline std::size_t find_include_word(std::string_view s, std::size_t pos) noexce
     const __m128i l = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), fold);
     return _mm_and_si128(_mm_cmpeq_epi8(i, _mm_set1_epi8('i')), _mm_cmpeq_epi8(l, _mm_set1_epi8('l')));
   };
+#if defined(CORVANE_BYTE_SCAN_AVX2)
+  const bool avx2 = detail::has_avx2();
+#endif
   for (; pos + 3 + 64 <= s.size(); pos += 64) {
+#if defined(CORVANE_BYTE_SCAN_AVX2)
+    // Blocks without a candidate are passed over as the test below would.
+    if (avx2 && (pos = detail::skip_blocks_without_include(s, pos)) + 3 + 64 > s.size()) break;
+#endif
     const char* p = s.data() + pos;
     const __m128i h0 = block_hits(p);
     const __m128i h1 = block_hits(p + 16);

@@ -98,7 +98,9 @@ ParamValue substitute_value(const ParamValue& value, const SymbolScope& scope, c
   return value;
 }
 
-bool is_dataset_name_key(std::string_view key) { return key == "DSN" || key == "DSNAME"; }
+bool is_dataset_name_key(std::string_view key) {
+  return text::equals_bytes(key, "DSN") || text::equals_bytes(key, "DSNAME");
+}
 
 // True when substitution under `options` may throw at an undefined reference.
 bool may_throw(const SubstitutionOptions& options) noexcept { return options.strict && !options.allow_undefined; }
@@ -168,6 +170,10 @@ std::string substitute_remembered(std::string_view text, std::size_t first, cons
 // `scope`, the length of "&NAME"; 0 for any other. A single ampersand before
 // a name that is not assigned a value names a temporary dataset.
 std::size_t unvalued_temporary_name(std::string_view dataset_name, const SymbolScope& scope) {
+  // Such a name starts with its "&" and holds no period (a period would end
+  // the reference or stand in the member part): most names are ruled out
+  // here without a symbol scan.
+  if (dataset_name.empty() || dataset_name.front() != '&' || dataset_name.find('.') != dataset_name.npos) return 0;
   SymbolMatch m;
   if (!next_symbol_match(dataset_name, 0, m) || m.begin != 0 || m.is_pair() || m.end != m.name_end) return 0;
   const std::string_view rest = dataset_name.substr(m.end);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,25 @@ TEST(ByteScan, AsciiScanFindsTheHighByteOfALongRun) {
       for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{65}, mark}) {
         if (from > len) continue;
         EXPECT_EQ(skip_ascii(s, from), reference::skip_ascii(s, from)) << len << " " << mark << " " << from;
+      }
+    }
+  }
+}
+
+// The INCLUDE scan passes over blocks without an I that has an L three bytes
+// on, several blocks at a time where the processor allows: the word, or a
+// near miss before it, anywhere in a long run, from any start, is where a
+// plain loop finds it.
+TEST(ByteScan, IncludeScanFindsTheWordInALongRun) {
+  for (std::size_t len = 120; len <= 280; len += 7) {
+    for (std::size_t at = 0; at + 7 <= len; ++at) {
+      std::vector<char> bytes(len, 'A');
+      for (std::size_t j = 0; j < 7; ++j) bytes[at + j] = "iNcLuDe"[j];
+      if (at >= 12) std::memcpy(&bytes[at - 12], "FIELDS", 6);  // an I with an L three on: no word
+      const std::string_view s(bytes.data(), len);
+      for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{64}, at}) {
+        if (from > len) continue;
+        EXPECT_EQ(find_include_word(s, from), reference::find_include_word(s, from)) << len << " " << at << " " << from;
       }
     }
   }

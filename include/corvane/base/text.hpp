@@ -150,6 +150,20 @@ constexpr bool istarts_with(std::string_view s, std::string_view prefix) noexcep
   return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
 }
 
+/// Exact prefix and equality tests, written out byte by byte: against a short
+/// literal they compile to a few compares where they run per record, which
+/// the standard comparison, left out of line in a large function, does not.
+[[gnu::always_inline]] constexpr bool starts_with_bytes(std::string_view s, std::string_view prefix) noexcept {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (s[i] != prefix[i]) return false;
+  }
+  return true;
+}
+[[gnu::always_inline]] constexpr bool equals_bytes(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && starts_with_bytes(a, b);
+}
+
 /// Number of characters (code points) in `s`, with an ASCII fast path.
 std::size_t char_length(std::string_view s) noexcept;
 
