@@ -106,27 +106,42 @@ void BM_ResolveIncludesFromFiles(benchmark::State& state) {
 BENCHMARK(BM_ParseJclWithLibraryProcedures)->Args({10, 100})->Args({100, 1000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveIncludesFromFiles)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// What a job's call of a built-in template costs it: the new loader of its
-// parse and the template it gives, after the first call in the process. The
-// argument is the template's place in builtin_utility_procs(). Instructions
-// per call: run it under callgrind with --toggle-collect=corvane::*template_call*.
+// What a job's call of a built-in template costs its parse: the new loader
+// of the parse's chain and the template it gives, which the job keeps as a
+// procedure of its own (a copy: the caller may change it). The explosion then
+// finds the procedure among the job's own. After the first call in the
+// process; the argument is the template's place in builtin_utility_procs().
+// Instructions per call: run it under callgrind with
+// --toggle-collect=*template_call* and take the difference of two runs.
 [[gnu::noinline]] std::size_t template_call(const std::string& name) {
   const auto loader = corvane::create_builtin_proc_loader();
   return loader->load_procedure(name)->steps.size();
 }
 
-void BM_BuiltinTemplateCall(benchmark::State& state) {
+// The same call read by an explosion of a job that does not hold the
+// procedure (its parse loaded none): the template parsed for the process,
+// without a copy. Under callgrind: --toggle-collect=*template_read*.
+[[gnu::noinline]] std::size_t template_read(const std::string& name) {
+  const auto loader = corvane::create_builtin_proc_loader();
+  return loader->read_procedure(name, std::nullopt)->steps.size();
+}
+
+template <std::size_t (*Call)(const std::string&)>
+void BM_Template(benchmark::State& state) {
   auto it = corvane::builtin_utility_procs().begin();
   std::advance(it, state.range(0));
   const std::string name = (*it).first;
-  std::size_t steps = template_call(name);
+  std::size_t steps = Call(name);
   for (auto _ : state) {
-    steps += template_call(name);
+    steps += Call(name);
     benchmark::DoNotOptimize(steps);
   }
   state.SetLabel(name);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+void BM_BuiltinTemplateCall(benchmark::State& state) { BM_Template<template_call>(state); }
+void BM_BuiltinTemplateRead(benchmark::State& state) { BM_Template<template_read>(state); }
 BENCHMARK(BM_BuiltinTemplateCall)->DenseRange(0, 9);
+BENCHMARK(BM_BuiltinTemplateRead)->DenseRange(0, 9);
 
 }  // namespace

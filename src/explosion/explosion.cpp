@@ -477,7 +477,8 @@ class Exploder {
     }
     detect_circular_refs(proc_name, chain.names, chain.upper);
 
-    const auto procedure = loader_->load_procedure(proc_name, libraries_);
+    // Read, never changed: the expansion works on copies of its steps.
+    const auto procedure = loader_->read_procedure(proc_name, libraries_);
     if (!procedure) {
       // A library that holds the procedure but could not give it says so.
       if (const detail::LibraryCall* call = detail::active_library_call()) {
@@ -708,11 +709,19 @@ class OwnLoader : public ProcedureLoader {
   using ProcedureLoader::load_procedure;
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override {
     if (auto procedure = inline_.load_procedure(name, libraries)) return procedure;
-    if (!libraries_) libraries_ = create_default_loader({}, options_);
-    return libraries_->load_procedure(name, std::move(libraries));
+    return chain().load_procedure(name, std::move(libraries));
+  }
+  std::shared_ptr<const Procedure> read_procedure(std::string_view name, LibraryList libraries) override {
+    if (auto procedure = inline_.load_procedure(name, libraries)) return procedure;
+    return chain().read_procedure(name, std::move(libraries));
   }
 
  private:
+  ProcedureLoader& chain() {
+    if (!libraries_) libraries_ = create_default_loader({}, options_);
+    return *libraries_;
+  }
+
   InlineProcedureLoader inline_;
   DefaultLoaderOptions options_;
   std::shared_ptr<ProcedureLoader> libraries_;

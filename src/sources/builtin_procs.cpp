@@ -202,11 +202,15 @@ std::string message_region(std::string_view name) {
   return out;
 }
 
-constexpr std::size_t kTemplates = 10;
+// The templates' names, in the order of builtin_utility_procs().
+constexpr std::array<std::string_view, 10> kTemplateNames = {
+    "IMSBATCH", "DLIBATCH", "DBBBATCH", "IMSMSG", "DFSMPR", "DSNUPROC", "DSNHICOB", "IGYWCL", "IGYWCLG", "COBUCL",
+};
+constexpr std::size_t kTemplates = kTemplateNames.size();
 
 // A built-in template as parsed once for the process, made ready for copying.
 struct SharedTemplate {
-  const Procedure* procedure = nullptr;
+  std::shared_ptr<const Procedure> procedure;
   std::size_t copy_bytes = 0;  // what a copy takes from its arena, about
   // The procedure's steps in the order a copy meets them, each without its DD
   // statements: a copy starts from these, so that it never copies the
@@ -324,21 +328,20 @@ class TemplateCopier {
 // The place of the template `name` (in any case) in builtin_utility_procs()
 // and its name there, or kTemplates.
 std::pair<std::size_t, std::string_view> template_index(std::string_view name) {
-  std::size_t index = 0;
-  for (const auto& [template_name, text] : builtin_utility_procs()) {
-    if (text::iequals(template_name, name)) return {index, template_name};
-    ++index;
+  for (std::size_t index = 0; index < kTemplates; ++index) {
+    if (text::iequals(kTemplateNames[index], name)) return {index, kTemplateNames[index]};
   }
   return {kTemplates, {}};
 }
 
 // The template at `index` (named `name`) as parsed once for the process, on
-// its first lookup from any loader; null for a template that does not parse. The procedure is read, never changed, and never handed out:
-// callers get copies. One loader parses them all, under a lock (a loader is
-// for one caller at a time), which a template that called another template
-// would take again on its own thread; that loader lives as long as the
-// program and keeps what it parsed, so a template once parsed is read after
-// without a lock.
+// its first lookup from any loader; null for a template that does not parse.
+// The procedure is never changed: it goes as it is only to callers that read
+// it, and as a copy to every other. One loader parses them all, under a lock
+// (a loader is for one caller at a time), which a template that called
+// another template would take again on its own thread; that loader lives as
+// long as the program and keeps what it parsed, so a template once parsed is
+// read after without a lock.
 const SharedTemplate* shared_template(std::size_t index, std::string_view name) {
   // Never destroyed: a copy may be under way on another thread at exit.
   static auto* const prepared = new std::array<SharedTemplate, kTemplates>;
@@ -348,16 +351,17 @@ const SharedTemplate* shared_template(std::size_t index, std::string_view name) 
   static DictProcedureLoader* const loader = new DictProcedureLoader(builtin_utility_procs());
   const std::lock_guard lock(mutex);
   if (ready[index].load(std::memory_order_relaxed)) return &(*prepared)[index];
-  const Procedure* proc = loader->load_procedure(name).get();
+  std::shared_ptr<const Procedure> proc = loader->load_procedure(name);
   if (proc == nullptr) return nullptr;
   SharedTemplate& shared = (*prepared)[index];
-  shared.procedure = proc;
-  shared.copy_bytes = TemplateCopier::bytes_of(*proc);
+  shared.procedure = std::move(proc);
+  const Procedure& parsed = *shared.procedure;
+  shared.copy_bytes = TemplateCopier::bytes_of(parsed);
   {
     // The shells live as long as the program: their dictionaries take the
     // heap, not the arena of a parse that happens to run on this thread.
     const detail::MapArenaScope heap(nullptr);
-    TemplateCopier::add_shells(proc->steps, shared.shells);
+    TemplateCopier::add_shells(parsed.steps, shared.shells);
   }
   ready[index].store(true, std::memory_order_release);
   return &shared;
@@ -365,40 +369,66 @@ const SharedTemplate* shared_template(std::size_t index, std::string_view name) 
 
 // Serves the templates: each lookup of a template this loader has not given
 // yet copies the one parsed for the process, so that a caller that changes
-// its procedure changes no other caller's.
+// its procedure changes no other caller's; a caller that only reads gets the
+// one parsed for the process.
 class BuiltinProcedureLoader : public ProcedureLoader {
  public:
   using ProcedureLoader::load_procedure;
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList /*libraries*/) override {
     const auto [index, key] = template_index(name);
     if (index == kTemplates) return nullptr;
-    std::shared_ptr<Procedure>& own = copies_[index];
-    if (!own) {
-      if (const SharedTemplate* shared = shared_template(index, key)) {
-        own = TemplateCopier(*shared).procedure(*shared->procedure);
+    // The first lookup of a name makes the copy; one on another thread
+    // meanwhile waits for it. Cheaper than a lock, which every copy would pay.
+    std::atomic<Slot>& slot = slots_[index];
+    for (Slot seen = slot.load(std::memory_order_acquire); seen != Slot::kMade;
+         seen = slot.load(std::memory_order_acquire)) {
+      if (seen == Slot::kMaking) {
+        slot.wait(Slot::kMaking, std::memory_order_acquire);
+      } else if (slot.compare_exchange_weak(seen, Slot::kMaking, std::memory_order_acquire)) {
+        try {
+          if (const SharedTemplate* shared = shared_template(index, key)) {
+            copies_[index] = TemplateCopier(*shared).procedure(*shared->procedure);
+          }
+        } catch (...) {
+          slot.store(Slot::kEmpty, std::memory_order_release);
+          slot.notify_all();
+          throw;
+        }
+        slot.store(Slot::kMade, std::memory_order_release);
+        slot.notify_all();
       }
     }
-    return own;
+    return copies_[index];
+  }
+
+  std::shared_ptr<const Procedure> read_procedure(std::string_view name, LibraryList /*libraries*/) override {
+    const auto [index, key] = template_index(name);
+    if (index == kTemplates) return nullptr;
+    const SharedTemplate* shared = shared_template(index, key);
+    return shared ? shared->procedure : nullptr;
   }
 
  private:
+  enum class Slot : unsigned char { kEmpty, kMaking, kMade };
+  std::array<std::atomic<Slot>, kTemplates> slots_{};  // threads may share a chain
   std::array<std::shared_ptr<Procedure>, kTemplates> copies_;
 };
 
 }  // namespace
 
 const OrderedMap<std::string>& builtin_utility_procs() {
+  const auto name = [](std::size_t index) { return std::string(kTemplateNames[index]); };
   static const OrderedMap<std::string> procs = {
-      {"IMSBATCH", join_records(kImsBatch)},
-      {"DLIBATCH", derive(kImsBatch, kDliBatchChanges, kImsBatch.size())},
-      {"DBBBATCH", derive(kImsBatch, kDbbBatchChanges, kImsBatch.size())},
-      {"IMSMSG", message_region("IMSMSG")},
-      {"DFSMPR", message_region("DFSMPR")},
-      {"DSNUPROC", join_records(kDsnuProc)},
-      {"DSNHICOB", join_records(kDsnhIcob)},
-      {"IGYWCL", join_records(kIgywcl)},
-      {"IGYWCLG", derive(kIgywcl, kIgywclgChanges, 20)},
-      {"COBUCL", join_records(kCobucl)},
+      {name(0), join_records(kImsBatch)},
+      {name(1), derive(kImsBatch, kDliBatchChanges, kImsBatch.size())},
+      {name(2), derive(kImsBatch, kDbbBatchChanges, kImsBatch.size())},
+      {name(3), message_region(kTemplateNames[3])},
+      {name(4), message_region(kTemplateNames[4])},
+      {name(5), join_records(kDsnuProc)},
+      {name(6), join_records(kDsnhIcob)},
+      {name(7), join_records(kIgywcl)},
+      {name(8), derive(kIgywcl, kIgywclgChanges, 20)},
+      {name(9), join_records(kCobucl)},
   };
   return procs;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 #include <typeinfo>
 
 #if __has_include(<cxxabi.h>)
@@ -199,14 +200,19 @@ std::shared_ptr<Procedure> InlineProcedureLoader::load_procedure(std::string_vie
 CompositeProcedureLoader::CompositeProcedureLoader(std::vector<std::shared_ptr<ProcedureLoader>> loaders_in)
     : loaders(std::move(loaders_in)) {}
 
-std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
+template <typename Found, typename Ask>
+Found CompositeProcedureLoader::lookup(std::string_view name, LibraryList& libraries,
+                                       std::map<CacheKey, Found>& cache, const Ask& ask) {
   if (libraries && libraries->empty()) libraries.reset();
-  std::optional<std::pair<std::string, std::size_t>> key;
+  std::optional<CacheKey> key;
   {
     const std::lock_guard lock(mutex_);
     if (const auto order = detail::order_id(orders_, libraries)) {
       key.emplace(text::upper_ascii(name), *order);
       if (const auto hit = cache_.find(*key); hit != cache_.end()) return hit->second;
+      if constexpr (!std::is_same_v<Found, std::shared_ptr<Procedure>>) {
+        if (const auto hit = cache.find(*key); hit != cache.end()) return hit->second;
+      }
     }
   }
 
@@ -214,7 +220,7 @@ std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_
   for (std::size_t i = 0; i < loaders.size(); ++i) {
     const std::shared_ptr<ProcedureLoader> loader = loaders[i];
     if (!loader) continue;
-    if (auto proc = loader->load_procedure(name, libraries)) {
+    if (Found proc = ask(*loader)) {
       if (logger()->should_log(spdlog::level::debug)) {
         logger()->debug("resolved procedure {} via {}", text::repr(name), class_name(*loader));
       }
@@ -222,7 +228,7 @@ std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_
       // Another thread may have cached the name meanwhile: every lookup gets
       // the procedure cached first.
       const std::lock_guard lock(mutex_);
-      return cache_.emplace(std::move(*key), std::move(proc)).first->second;
+      return cache.emplace(std::move(*key), std::move(proc)).first->second;
     }
   }
   // Rendering the library list costs as much as the search itself: only
@@ -232,6 +238,17 @@ std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_
                     render_libraries(libraries));
   }
   return nullptr;
+}
+
+std::shared_ptr<Procedure> CompositeProcedureLoader::load_procedure(std::string_view name, LibraryList libraries) {
+  return lookup(name, libraries, cache_,
+                [&](ProcedureLoader& loader) { return loader.load_procedure(name, libraries); });
+}
+
+std::shared_ptr<const Procedure> CompositeProcedureLoader::read_procedure(std::string_view name,
+                                                                          LibraryList libraries) {
+  return lookup(name, libraries, read_cache_,
+                [&](ProcedureLoader& loader) { return loader.read_procedure(name, libraries); });
 }
 
 // --- DictProcedureLoader ---

@@ -19,6 +19,7 @@
 #include "corvane/explosion/explosion.hpp"
 #include "corvane/model/dump.hpp"
 #include "corvane/reading/plugins.hpp"
+#include "corvane/sources/builtin_procs.hpp"
 #include "corvane/sources/proc_loader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -221,6 +222,43 @@ TEST(Concurrency, BuiltinTemplatesParsedOnceServeEveryThread) {
   EXPECT_NE(expected.find("DFSRRC00"), std::string::npos);
   for (const auto& mine : dumps) {
     for (const auto& dump : mine) EXPECT_EQ(dump, expected);
+  }
+}
+
+TEST(Concurrency, ExplosionsReadTheTemplatesWhileThreadsShareOneLoader) {
+  // Jobs that hold no template: each explosion reads the one parsed for the
+  // process, on every thread at once. Meanwhile the threads ask one built-in
+  // loader for its copies, which it makes once and gives to all of them.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10;
+  const testing::TempDir base;
+  const std::string jcl =
+      "//J JOB\n//S1 EXEC DSNHICOB,MEM=PAY\n//S2 EXEC IGYWCL\n//COBOL.SYSIN DD DSN=MY.SRC(PAY),DISP=SHR\n"
+      "//S3 EXEC DFSMPR\n";
+  const auto job = parse_jcl(jcl, {.proc_base_path = base.path(), .enable_external_procs = false});
+  ASSERT_TRUE(job->procedures.empty());
+  const auto shared = create_builtin_proc_loader();
+  std::vector<std::vector<std::string>> dumps(kThreads);
+  std::vector<std::vector<const Procedure*>> copies(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const auto i = static_cast<std::size_t>(t);
+      for (int round = 0; round < kRounds; ++round) {
+        dumps[i].push_back(dump_job(*explode_job(*job)));
+        for (const char* name : {"DSNHICOB", "IGYWCL", "DFSMPR", "COBUCL"}) {
+          copies[i].push_back(shared->load_procedure(name).get());
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string expected = dumps.front().front();
+  EXPECT_NE(expected.find("DSNHPC"), std::string::npos);
+  EXPECT_NE(expected.find("MY.SRC(PAY)"), std::string::npos);
+  for (std::size_t t = 0; t < dumps.size(); ++t) {
+    for (const auto& dump : dumps[t]) EXPECT_EQ(dump, expected);
+    EXPECT_EQ(copies[t], copies.front());
   }
 }
 

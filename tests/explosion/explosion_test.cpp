@@ -11,6 +11,7 @@
 #include "corvane/frontend/parser.hpp"
 #include "corvane/base/errors.hpp"
 #include "corvane/model/dump.hpp"
+#include "corvane/sources/builtin_procs.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/log_capture.hpp"
@@ -192,6 +193,39 @@ TEST(ExplodeJob, StepsOfALibraryProcedureKeepTheLinesOfItsMember) {
   EXPECT_EQ(steps[0]->name, "S1.POST");
   EXPECT_EQ(steps[0]->line_number, 3);
   EXPECT_EQ(steps[0]->get_dd("IN")->line_number, 4);
+}
+
+TEST(ExplodeJob, ATemplateCallExplodesAlikeFromTheJobsCopyOrFromTheTemplate) {
+  // A job whose parse loaded the template holds a copy of its own; one whose
+  // parse loaded none has the explosion read the template parsed for the
+  // process. Both give the same steps, and neither changes the template.
+  struct Case {
+    const char* template_name;
+    std::string jcl;
+  };
+  const Case cases[] = {
+      {"IGYWCLG", "//J JOB\n//C EXEC IGYWCLG,GOPGM=PAY\n//COBOL.SYSIN DD DSN=MY.SRC(PAY),DISP=SHR\n"
+                  "//LKED.SYSLMOD DD DSN=MY.LOAD(PAY),DISP=SHR\n"},
+      {"DSNUPROC", "//J JOB\n//U1 EXEC DSNUPROC,SYSTEM=DB2P,UID=A\n//U2 EXEC DSNUPROC,UID=B\n"},
+      {"IMSBATCH", "//J JOB\n// SET M=PAY01\n//R EXEC IMSBATCH,MBR=&M,PSB=PAYPSB\n//G.SYSIN DD DUMMY\n"},
+  };
+  const testing::TempDir libs;
+  const auto template_dump = [](const char* name) {
+    const auto proc = create_builtin_proc_loader()->read_procedure(name, std::nullopt);
+    return dump_parameters(proc->parameters) + "\n" + dump_steps(proc->steps);
+  };
+  for (const auto& c : cases) {
+    const std::string template_before = template_dump(c.template_name);
+    const auto holding = parse_jcl(c.jcl, {.proc_base_path = libs.path()});
+    const auto reading = parse_jcl(c.jcl, {.proc_base_path = libs.path(), .enable_external_procs = false});
+    ASSERT_EQ(holding->procedures.size(), 1u) << c.template_name;
+    ASSERT_TRUE(reading->procedures.empty()) << c.template_name;
+    const std::string from_copy = dump_steps(explode_job(*holding, {.system_provider = sample_symbols()})->steps);
+    EXPECT_EQ(dump_steps(explode_job(*reading, {.system_provider = sample_symbols()})->steps), from_copy)
+        << c.template_name;
+    EXPECT_NE(from_copy.find("PGM="), std::string::npos) << c.template_name;
+    EXPECT_EQ(template_dump(c.template_name), template_before) << c.template_name;
+  }
 }
 
 TEST(ExplodeJob, LeavesTheInputJobAndItsProceduresUnchanged) {

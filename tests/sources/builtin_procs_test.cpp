@@ -132,5 +132,37 @@ TEST(BuiltinProcs, EachLoaderGivesACopyOfItsOwnOfTheTemplateParsedOnce) {
   EXPECT_EQ(a->load_procedure("COBUCLX"), nullptr);
 }
 
+TEST(BuiltinProcs, ReadersShareTheTemplateParsedOnceThatNoCopyReaches) {
+  for (const auto& [name, text] : builtin_utility_procs()) {
+    const auto a = create_builtin_proc_loader();
+    const auto b = create_builtin_proc_loader();
+    std::string lower = name;
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const auto read = a->read_procedure(lower, std::nullopt);
+    ASSERT_NE(read, nullptr) << name;
+    // One object for every reader, from any loader, in any case.
+    EXPECT_EQ(b->read_procedure(name, std::vector<std::string>{"ANY.LIB"}), read) << name;
+    const std::string as_parsed = dump_procedure(*read);
+    // A loader's copy is its own object, equal to what readers get; a caller
+    // that changes it changes nothing a reader sees.
+    const auto copy = a->load_procedure(name);
+    ASSERT_NE(copy, nullptr) << name;
+    EXPECT_NE(copy.get(), read.get()) << name;
+    EXPECT_EQ(dump_procedure(*copy), as_parsed) << name;
+    for (const auto& step : iter_execution_steps(copy->steps)) {
+      step->parameters.set("REGION", std::string("1M"));
+      for (const auto& dd : step->dd_statements) dd->parameters.set("DSN", std::string("CHANGED.DSN"));
+    }
+    copy->parameters.set("ADDED", std::string("1"));
+    EXPECT_NE(dump_procedure(*copy), as_parsed) << name;
+    EXPECT_EQ(dump_procedure(*read), as_parsed) << name;
+    EXPECT_EQ(dump_procedure(*b->load_procedure(name)), as_parsed) << name;
+    EXPECT_EQ(a->read_procedure(name, std::nullopt), read) << name;
+  }
+  const auto loader = create_builtin_proc_loader();
+  EXPECT_EQ(loader->read_procedure("", std::nullopt), nullptr);
+  EXPECT_EQ(loader->read_procedure("IGYWCLGX", std::nullopt), nullptr);
+}
+
 }  // namespace
 }  // namespace corvane

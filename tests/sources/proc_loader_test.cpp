@@ -9,6 +9,7 @@
 #include "corvane/base/errors.hpp"
 #include "corvane/base/text.hpp"
 #include "corvane/model/dump.hpp"
+#include "corvane/sources/builtin_procs.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -455,6 +456,36 @@ TEST(CreateDefaultLoader, ChainsInlineLibrariesAndTemplatesInThatOrder) {
   EXPECT_EQ(inline_only->loaders.size(), 1u);
   EXPECT_EQ(inline_only->load_procedure("DSNUPROC"), nullptr);
   EXPECT_EQ(inline_only->load_procedure("imsbatch"), inline_ims);
+}
+
+TEST(CompositeProcedureLoader, ReadsThroughEachLoaderAndCachesApartFromLoads) {
+  auto inline_ims = make_proc("IMSBATCH");
+  auto recording = std::make_shared<RecordingLoader>();
+  auto from_table = make_proc("MINE");
+  recording->table["MINE"] = from_table;
+  const auto chain = create_default_loader({inline_ims}, {.include_jcllib = false});
+  chain->loaders.insert(chain->loaders.begin() + 1, recording);
+
+  // A loader that knows only load_procedure reads what it loads; the inline
+  // procedures are the job's own objects either way.
+  EXPECT_EQ(chain->read_procedure("imsbatch", std::nullopt), inline_ims);
+  EXPECT_EQ(chain->read_procedure("MINE", std::nullopt), from_table);
+  EXPECT_EQ(chain->read_procedure("mine", Libs{}), from_table);
+  EXPECT_EQ(recording->calls.size(), 1u);
+
+  // The templates: readers share the one parsed for the process, and a load
+  // after a read still gets a copy of its own.
+  const auto read = chain->read_procedure("DSNUPROC", std::nullopt);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(create_builtin_proc_loader()->read_procedure("DSNUPROC", std::nullopt), read);
+  EXPECT_EQ(chain->read_procedure("dsnuproc", std::nullopt), read);
+  const auto loaded = chain->load_procedure("DSNUPROC");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(loaded.get(), read.get());
+  EXPECT_EQ(dump_proc(loaded), dump_proc(std::make_shared<Procedure>(*read)));
+  // Once loaded, the procedure is what both kinds of lookup give.
+  EXPECT_EQ(chain->read_procedure("DSNUPROC", std::nullopt), loaded);
+  EXPECT_EQ(chain->read_procedure("NOPE", std::nullopt), nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -49,6 +50,15 @@ class ProcedureLoader {
   /// two-argument form hides this one unless it says `using ProcedureLoader::load_procedure;`.
   [[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name) { return load_procedure(name, std::nullopt); }
+
+  /// The procedure `name` for a caller that only reads it (the explosion):
+  /// what load_procedure gives, unless the loader has one it shares with
+  /// every caller and never changes (the built-in templates), which it then
+  /// gives without the copy load_procedure would make.
+  [[nodiscard]]
+  virtual std::shared_ptr<const Procedure> read_procedure(std::string_view name, LibraryList libraries) {
+    return load_procedure(name, std::move(libraries));
+  }
 
   /// True exactly when load_procedure(name, libraries) gives a procedure. A full
   /// lookup: a caching loader keeps what it finds.

@@ -70,15 +70,24 @@ class CompositeProcedureLoader : public ProcedureLoader {
   /// reaches the caller, and nothing is cached for that lookup.
   [[nodiscard]]
   std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override;
+  /// The same lookup through each loader's read_procedure, cached apart from
+  /// load_procedure's (whose procedure, cached first, it gives too).
+  [[nodiscard]]
+  std::shared_ptr<const Procedure> read_procedure(std::string_view name, LibraryList libraries) override;
 
   /// The chain, asked in order at each lookup; loaders appended later take part
   /// in later lookups. Null entries are skipped.
   std::vector<std::shared_ptr<ProcedureLoader>> loaders;
 
  private:
-  std::mutex mutex_;  // guards orders_ and cache_
+  using CacheKey = std::pair<std::string, std::size_t>;  // name, order number
+  template <typename Found, typename Ask>
+  Found lookup(std::string_view name, LibraryList& libraries, std::map<CacheKey, Found>& cache, const Ask& ask);
+
+  std::mutex mutex_;  // guards orders_, cache_ and read_cache_
   std::vector<std::vector<std::string>> orders_;
-  std::map<std::pair<std::string, std::size_t>, std::shared_ptr<Procedure>> cache_;  // name, order number
+  std::map<CacheKey, std::shared_ptr<Procedure>> cache_;
+  std::map<CacheKey, std::shared_ptr<const Procedure>> read_cache_;
 };
 
 /// Serves procedures from texts held in memory (procedure name -> procedure
