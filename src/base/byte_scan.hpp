@@ -112,10 +112,6 @@ inline std::pair<std::size_t, std::size_t> find_line_break(std::string_view s, s
   }
 }
 
-/// The offset of the first byte at or after `pos` that is 0x80 or above, or
-/// the size of `s` when there is none. Runs of ASCII, which a JCL text is
-/// nearly whole, are passed over 128 bytes to a test: a parse checks
-/// every text it is given for UTF-8 this way.
 #if defined(CORVANE_BYTE_SCAN_AVX2)
 namespace detail {
 /// True when the processor runs AVX2 instructions, asked once.
@@ -141,6 +137,10 @@ __attribute__((target("avx2"))) inline std::size_t skip_ascii_blocks(std::string
 }  // namespace detail
 #endif
 
+/// The offset of the first byte at or after `pos` that is 0x80 or above, or
+/// the size of `s` when there is none. Runs of ASCII, which a JCL text is
+/// nearly whole, are passed over 128 bytes to a test: a parse checks
+/// every text it is given for UTF-8 this way.
 inline std::size_t skip_ascii(std::string_view s, std::size_t pos) noexcept {
 #if defined(CORVANE_BYTE_SCAN_AVX2)
   if (pos + 128 <= s.size() && detail::has_avx2()) pos = detail::skip_ascii_blocks(s, pos);
