@@ -1286,14 +1286,19 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
   // conditions each within their own limit could otherwise take minutes.
   std::uint64_t job_left = options.max_job_work;
 
-  // Every named step of the job, for the blocks that no named step precedes in
-  // their own list; built when the first such block is met.
+  // The job of a stream read as one (Step::stream_job) whose items are met:
+  // a condition reads the steps of its own job alone.
+  std::size_t stream_job = 0;
+  // Every named step of that job, for the blocks that no named step precedes
+  // in their own list; built when the first such block is met.
   std::optional<detail::RecentNames> job_steps;
   const auto all_job_steps = [&]() -> const detail::RecentNames& {
     if (!job_steps) {
       job_steps.emplace();
       for (const auto& step : iter_execution_steps(job.steps)) {
-        if (step && !step->name.empty()) job_steps->add(text::upper_ascii(step->name));
+        if (step && !step->name.empty() && step->stream_job == stream_job) {
+          job_steps->add(text::upper_ascii(step->name));
+        }
       }
     }
     return *job_steps;
@@ -1324,6 +1329,17 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
       continue;
     }
     const StepItem& item = (*frame.items)[frame.next++];
+    if (frames.size() == 1) {
+      // The job's own list: an item of the next job of a stream starts afresh.
+      const std::size_t item_job = std::visit([](const auto& each) { return each ? each->stream_job : 0; }, item);
+      if (item_job != stream_job) {
+        stream_job = item_job;
+        job_steps.reset();
+        frame.preceding = detail::RecentNames{};
+        frame.ran.clear();
+        frame.any_ran = false;
+      }
+    }
     if (const auto* step = std::get_if<std::shared_ptr<Step>>(&item)) {
       if (!*step) continue;
       frame.any_ran = true;

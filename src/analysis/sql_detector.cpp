@@ -216,7 +216,7 @@ std::vector<const std::string*> fed_programs(const Job& job, const Step& call) {
   std::vector<const std::string*> programs;
   const auto has_data = [](const auto& dd) { return dd && dd->inline_data && !dd->inline_data->empty(); };
   if (std::none_of(call.dd_statements.begin(), call.dd_statements.end(), has_data)) return programs;
-  const auto procedure = job.get_procedure(*call.procedure);
+  const auto procedure = job.get_procedure(*call.procedure, call.stream_job);
   if (!procedure) return programs;
   const auto steps = iter_execution_steps(procedure->steps);
   if (steps.empty()) return programs;

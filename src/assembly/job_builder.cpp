@@ -500,6 +500,7 @@ struct JobBuilder::State {
     auto block = detail::make_in<ConditionalBlock>(arena.get());
     block->condition = _extract_if_condition(text, &has_then);
     block->line_number = stmt.line_number;
+    block->stream_job = stream_job;
     mark_member(block->include_member);
     current_list().push_back(block);
     job->conditionals.push_back(block);
@@ -587,6 +588,7 @@ struct JobBuilder::State {
     proc = detail::make_in<Procedure>(arena.get());
     proc->name = stmt.name;
     proc->line_number = stmt.line_number;
+    proc->stream_job = stream_job;
     mark_member(proc->include_member);
     proc->parameters.reserve(stmt.parameters.size());
     for (auto&& [key, value] : stmt.parameters) {
@@ -760,6 +762,11 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
     reserve(all->output_statements, &Job::output_statements);
     reserve(all->jes_statements, &Job::jes_statements);
     reserve(all->jes_typed_statements, &Job::jes_typed_statements);
+    // Each job calls the procedures of its own JCLLIB: the explosion asks
+    // the order of the job a call belongs to.
+    all->_stream_jcllib_orders.reserve(jobs.size());
+    all->_stream_jcllib_orders.push_back(all->jcllib_order);
+    for (std::size_t i = 1; i < jobs.size(); ++i) all->_stream_jcllib_orders.push_back(jobs[i]->jcllib_order);
   }
   auto append = [](auto& to, auto& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
@@ -787,11 +794,9 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
     append(all->set_assignments, next.set_assignments);
     for (auto&& [name, value] : next.set_statements) all->set_statements.set(name, std::move(value));
     append(all->steps, next.steps);
-    // Inline procedures all stay, as in one job read whole; a library
-    // procedure each job loaded for itself is kept once.
-    for (auto& proc : next.procedures) {
-      if (proc && (!proc->is_external || !all->get_procedure(proc->name))) all->add_procedure(std::move(proc));
-    }
+    // Each job's procedures, inline or loaded from its own JCLLIB, stay its
+    // own (Procedure::stream_job): two jobs may define or find one name apart.
+    append(all->procedures, next.procedures);
     append(all->conditionals, next.conditionals);
     append(all->includes, next.includes);
     append(all->comments, next.comments);

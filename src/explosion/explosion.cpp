@@ -326,13 +326,66 @@ struct CallChain {
   }
 };
 
+// The default chain of one explode_job call: the job's own procedures, then
+// the libraries and templates of create_default_loader, that chain built
+// only when a name is not among the job's own (most jobs call only those, and
+// every call would otherwise pay for building it). In a stream of several
+// jobs read as one, a call finds the procedures of its own job alone
+// (Procedure::stream_job): two jobs may define one name apart.
+class OwnLoader : public ProcedureLoader {
+ public:
+  OwnLoader(const std::vector<std::shared_ptr<Procedure>>& procedures, DefaultLoaderOptions chain)
+      : procedures_(procedures), options_(std::move(chain)) {}
+  using ProcedureLoader::load_procedure;
+  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override {
+    if (auto procedure = own().load_procedure(name, libraries)) return procedure;
+    return chain().load_procedure(name, std::move(libraries));
+  }
+  std::shared_ptr<const Procedure> read_procedure(std::string_view name, LibraryList libraries) override {
+    if (auto procedure = own().load_procedure(name, libraries)) return procedure;
+    return chain().read_procedure(name, std::move(libraries));
+  }
+
+  // The job of the stream whose calls are looked up from here on.
+  void enter_job(std::size_t stream_job) noexcept { stream_job_ = stream_job; }
+
+ private:
+  InlineProcedureLoader& own() {
+    if (const auto found = own_.find(stream_job_); found != own_.end()) return found->second;
+    if (by_job_.empty()) {
+      // Grouped once: a stream of many jobs would otherwise walk every
+      // procedure of every job for each job.
+      for (const auto& procedure : procedures_) {
+        if (procedure) by_job_[procedure->stream_job].push_back(procedure);
+      }
+    }
+    static const std::vector<std::shared_ptr<Procedure>> kNone;
+    const auto group = by_job_.find(stream_job_);
+    return own_.try_emplace(stream_job_, group == by_job_.end() ? kNone : group->second).first->second;
+  }
+
+  ProcedureLoader& chain() {
+    if (!libraries_) libraries_ = create_default_loader({}, options_);
+    return *libraries_;
+  }
+
+  const std::vector<std::shared_ptr<Procedure>>& procedures_;
+  std::map<std::size_t, std::vector<std::shared_ptr<Procedure>>> by_job_;
+  std::map<std::size_t, InlineProcedureLoader> own_;  // by stream job, made as calls meet them
+  std::size_t stream_job_ = 0;
+  DefaultLoaderOptions options_;
+  std::shared_ptr<ProcedureLoader> libraries_;
+};
+
 // The state of one explode_job call.
 class Exploder {
  public:
-  Exploder(const Job& job, const ExplodeOptions& options, std::shared_ptr<ProcedureLoader> loader,
+  // `own` is `loader` when explode_job made it (null for a caller's loader).
+  Exploder(const Job& job, const ExplodeOptions& options, std::shared_ptr<ProcedureLoader> loader, OwnLoader* own,
            SymbolScope base_scope)
       : options_(options),
         loader_(std::move(loader)),
+        own_(own),
         job_(job),
         base_scope_(std::move(base_scope)),
         made_limit_(std::max(options.max_steps, EXPLOSION_SAFETY_STEP_LIMIT)) {
@@ -358,6 +411,7 @@ class Exploder {
 
   std::vector<StepItem> process_steps(const std::vector<StepItem>& items) {
     auto on_step = [this](const std::shared_ptr<Step>& step, std::vector<StepItem>& out) {
+      enter_job(step->stream_job);
       // The procedures a step calls take the SET values in force at the step.
       const ScopeChoice chosen(*this, *step);
       if (!step->is_procedure()) {
@@ -556,8 +610,22 @@ class Exploder {
     return walk_items(items, nesting_, on_step);
   }
 
+  // A step of another job of a stream than the step before: its calls find
+  // that job's procedures and search that job's JCLLIB.
+  void enter_job(std::size_t stream_job) {
+    if (stream_job == stream_job_) return;
+    stream_job_ = stream_job;
+    if (own_) own_->enter_job(stream_job);
+    if (stream_job < job_._stream_jcllib_orders.size()) {
+      const auto& order = job_._stream_jcllib_orders[stream_job];
+      libraries_ = order && !order->empty() ? LibraryList(*order) : std::nullopt;
+    }
+  }
+
   const ExplodeOptions& options_;
   std::shared_ptr<ProcedureLoader> loader_;
+  OwnLoader* own_;
+  std::size_t stream_job_ = 0;
   // Makes `base_scope_` the scope of one step of the job for as long as it lives.
   class ScopeChoice {
    public:
@@ -695,37 +763,9 @@ std::shared_ptr<Job> copy_job_shell(const Job& job) {
   out->_proc_loader = job._proc_loader;
   out->_proc_base_path = job._proc_base_path;
   out->_system_libraries = job._system_libraries;
+  out->_stream_jcllib_orders = job._stream_jcllib_orders;
   return out;
 }
-
-// The default chain of one explode_job call: the job's own procedures, then
-// the libraries and templates of create_default_loader, that chain built
-// only when a name is not among the job's own (most jobs call only those, and
-// every call would otherwise pay for building it).
-class OwnLoader : public ProcedureLoader {
- public:
-  OwnLoader(const std::vector<std::shared_ptr<Procedure>>& procedures, DefaultLoaderOptions chain)
-      : inline_(procedures), options_(std::move(chain)) {}
-  using ProcedureLoader::load_procedure;
-  std::shared_ptr<Procedure> load_procedure(std::string_view name, LibraryList libraries) override {
-    if (auto procedure = inline_.load_procedure(name, libraries)) return procedure;
-    return chain().load_procedure(name, std::move(libraries));
-  }
-  std::shared_ptr<const Procedure> read_procedure(std::string_view name, LibraryList libraries) override {
-    if (auto procedure = inline_.load_procedure(name, libraries)) return procedure;
-    return chain().read_procedure(name, std::move(libraries));
-  }
-
- private:
-  ProcedureLoader& chain() {
-    if (!libraries_) libraries_ = create_default_loader({}, options_);
-    return *libraries_;
-  }
-
-  InlineProcedureLoader inline_;
-  DefaultLoaderOptions options_;
-  std::shared_ptr<ProcedureLoader> libraries_;
-};
 
 }  // namespace
 
@@ -751,6 +791,7 @@ std::vector<StepItem> expand_proc_invocation(const Step& step, const Procedure& 
 
 std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) {
   std::shared_ptr<ProcedureLoader> loader = options.proc_loader;
+  std::shared_ptr<OwnLoader> own_loader;
   // A chain of its own for each call, searching what the parse searched: the
   // caches of the chain the job was parsed with (`_proc_loader`) would be
   // shared by every call on one job, from whatever thread. The procedures
@@ -758,7 +799,8 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
   if (!loader) {
     DefaultLoaderOptions chain{.base_path = job._proc_base_path, .max_procedure_bytes = options.max_procedure_bytes};
     if (job._system_libraries) chain.system_libraries = *job._system_libraries;
-    loader = std::make_shared<OwnLoader>(job.procedures, std::move(chain));
+    own_loader = std::make_shared<OwnLoader>(job.procedures, std::move(chain));
+    loader = own_loader;
   }
   auto provider = options.system_provider ? options.system_provider : get_default_provider();
 
@@ -779,7 +821,7 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
                           .max_library_lookups = options.max_library_lookups};
   const detail::LibraryCallScope scope(own);
 
-  Exploder exploder(job, options, std::move(loader), std::move(base_scope));
+  Exploder exploder(job, options, std::move(loader), own_loader.get(), std::move(base_scope));
   auto steps = exploder.process_steps(job.steps);
 
   auto out = copy_job_shell(job);

@@ -127,6 +127,13 @@ std::shared_ptr<Procedure> Job::get_procedure(std::string_view name) const {
   return nullptr;
 }
 
+std::shared_ptr<Procedure> Job::get_procedure(std::string_view name, std::size_t stream_job) const {
+  for (const auto& proc : procedures) {
+    if (proc && proc->stream_job == stream_job && text::iequals(proc->name, name)) return proc;
+  }
+  return nullptr;
+}
+
 void Job::add_procedure(std::shared_ptr<Procedure> procedure) {
   if (procedure) procedures.push_back(std::move(procedure));
 }

@@ -75,6 +75,8 @@ void load_external_procedures(Job& job, bool strict_mode, const std::optional<st
     // and each loader of the chain takes a copy).
     const detail::LibraryCall* call = detail::active_library_call();
     if (auto proc = loader->load_procedure(*step.procedure, call && call->lookups_spent() ? std::nullopt : order)) {
+      // The chain is this job's own, and so is what it gives.
+      proc->stream_job = step.stream_job;
       job.add_procedure(std::move(proc));
     } else if (!strict_mode) {
       missing.insert(key);

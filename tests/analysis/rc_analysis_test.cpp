@@ -380,6 +380,16 @@ TEST(FeasibilityReport, EmptyDomainsJudgeOnlyBlocksWithoutAnyStep) {
   EXPECT_EQ(analyse(unnamed), never_true);
 }
 
+// In a stream read as one job, a condition reads the steps of its own job:
+// job 2 has run no named step when it tests RUN, whatever job 1 ran, as when
+// it is read alone.
+TEST(FeasibilityReport, EachJobOfAStreamReadsItsOwnSteps) {
+  const std::string second = "//J2 JOB\n//  EXEC PGM=A\n//  IF RUN THEN\n//  EXEC PGM=B\n//  ENDIF\n";
+  const FeasibilityReport never_true{{}, {}, {{"RUN", "never true over RC domain"}}, {}};
+  EXPECT_EQ(analyse(second), never_true);
+  EXPECT_EQ(analyse("//J1 JOB\n//S1 EXEC PGM=A\n" + second), never_true);
+}
+
 TEST(FeasibilityReport, DuplicateConditionsOfEnclosingBranches) {
   const std::string jcl =
       "//J JOB\n//S1 EXEC PGM=A\n"

@@ -270,6 +270,9 @@ TEST(DetectSqlInJob, AProcedureCallsDataIsReadByTheProgramItFeeds) {
       {"a procedure the job does not hold",
        "//C EXEC OTHERP\n//SYSIN DD *\n  DROP T\n/*\n",
        {{"DROP", "DDL", "SYSIN"}}},
+      {"the procedure of the job before in the stream is not this job's",
+       "//J2 JOB\n//C EXEC ASMP\n//SYSIN DD *\n  DROP T\n/*\n",
+       {{"DROP", "DDL", "SYSIN"}}},
   };
   for (const auto& c : cases) {
     const auto job = parse_jcl(procedures + c.call, {.enable_external_procs = false});

@@ -319,6 +319,38 @@ TEST(ExplodeJob, ACallTakesTheSetValuesInForceAtItsStep) {
   EXPECT_EQ(names, (Strings{"ONE.DATA", "TWO.DATA", "THREE.DATA"}));
 }
 
+// A stream read as one job: each job's call finds the procedure of its own
+// job, inline or from its own JCLLIB (a nested call too, loaded only now), as
+// exploding that job alone does; another job's inline procedure is not its own.
+TEST(ExplodeJob, EachJobOfAStreamCallsItsOwnProcedures) {
+  testing::TempDir libs;
+  for (const char* lib : {"LIB.ONE", "LIB.TWO"}) {
+    libs.write(std::string(lib) + "/OUTER.jcl", "//OUTER PROC\n//O EXEC INNER\n");
+    libs.write(std::string(lib) + "/INNER.jcl",
+               std::string("//INNER PROC\n//I EXEC PGM=") + (lib[4] == 'O' ? "INONE" : "INTWO") + "\n");
+  }
+  const ParseOptions options{.proc_base_path = libs.path(), .system_libraries = {}};
+  const std::string jcl =
+      "//J1 JOB\n//L JCLLIB ORDER=LIB.ONE\n//P PROC\n//S EXEC PGM=ONE\n// PEND\n//A EXEC P\n//C EXEC OUTER\n"
+      "//J2 JOB\n//L JCLLIB ORDER=LIB.TWO\n//P PROC\n//S EXEC PGM=TWO\n// PEND\n//B EXEC P\n//D EXEC OUTER\n";
+  const auto programs = [](const Job& job) {
+    Strings out;
+    for (const auto& step : iter_execution_steps(job.steps)) out.push_back(step->name + "=" + *step->program);
+    return out;
+  };
+  const Strings expected{"A.S=ONE", "C.O.I=INONE", "B.S=TWO", "D.O.I=INTWO"};
+  EXPECT_EQ(programs(*explode_job(*parse_jcl(jcl, options))), expected);
+  Strings apart;
+  for (const auto& job : parse_jobs(jcl, options)) {
+    for (const auto& each : programs(*explode_job(*job))) apart.push_back(each);
+  }
+  EXPECT_EQ(apart, expected);
+
+  const std::string borrowed = "//J1 JOB\n//A EXEC Q\n//J2 JOB\n//Q PROC\n//S EXEC PGM=TWO\n// PEND\n//B EXEC Q\n";
+  EXPECT_THROW((void)explode_job(*parse_jcl(borrowed, options)), ProcedureNotFoundError);
+  EXPECT_THROW((void)explode_job(*parse_jobs(borrowed, options).front()), ProcedureNotFoundError);
+}
+
 TEST(ExplodeJob, SymbolPrecedenceInsideAProcedure) {
   struct Case {
     const char* call;

@@ -1231,13 +1231,16 @@ TEST(ParseJcl, EachJobOfAStreamIsAJobOfItsOwn) {
   EXPECT_EQ(all->unresolved_output_refs, (std::vector<UnresolvedOutputRef>{{"S2", "OUT1", 15}}));
   EXPECT_TRUE(has_warning(*all, "Line 10: another JOB statement (JOB2): its steps are read as part of job JOB1"));
   EXPECT_EQ(find_dd(*all, "D1")->dataset_name, "ONE.DATA");
-  // A library procedure that two jobs loaded is kept once; inline procedures
-  // all stay, as in one job read whole.
-  EXPECT_EQ(all->procedures.size(), 1u);
+  // Each job keeps the procedure its own JCLLIB gave it, and so each inline one.
+  ASSERT_EQ(all->procedures.size(), 2u);
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(all->get_procedure("PROCA", 0)->steps[0])->program, "FROMONE");
+  EXPECT_EQ(std::get<std::shared_ptr<Step>>(all->get_procedure("PROCA", 1)->steps[0])->program, "FROMTWO");
+  EXPECT_EQ(all->get_procedure("PROCA", 2), nullptr);
   const auto inline_twice = parse_jcl(std::string("//J1 JOB\n//P PROC\n//A EXEC PGM=ONE\n// PEND\n//S EXEC P\n"
                                                   "//J2 JOB\n//P PROC\n//A EXEC PGM=TWO\n// PEND\n//S EXEC P\n"));
   ASSERT_EQ(inline_twice->procedures.size(), 2u);
   EXPECT_EQ(inline_twice->procedures[1]->line_number, 7);
+  EXPECT_EQ(inline_twice->procedures[1]->stream_job, 1u);
   // A text without a JOB statement is one job.
   EXPECT_EQ(parse_jobs(std::string("//S1 EXEC PGM=X\n")).size(), 1u);
 }

@@ -78,11 +78,11 @@ class JobBuilder {
 };
 
 /// The jobs of one stream as one Job: the first job's own fields (name,
-/// operands, JCLLIB order, JOBLIB) and the steps, procedures (inline ones
-/// all, a library procedure once), warnings, statements and references of
-/// all, in order. Each step
-/// keeps its `stream_job`, so that checks never compare steps of two jobs; a
-/// later job's JCLLIB and JOBLIB stay with that job alone.
+/// operands, JCLLIB order, JOBLIB) and the steps, procedures, warnings,
+/// statements and references of all, in order. Each step, IF block and
+/// procedure keeps its `stream_job`, so that checks never compare steps of
+/// two jobs and a call finds its own job's procedure; a later job's JCLLIB
+/// and JOBLIB stay with that job alone.
 std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs);
 
 /// The condition text of an IF statement: what stands between IF and THEN.

@@ -179,6 +179,7 @@ struct ConditionalBlock {
   std::vector<StepItem> then_steps;
   std::vector<StepItem> else_steps;               ///< empty when there is no ELSE
   std::string include_member;                     ///< the INCLUDE member of the IF statement, or empty
+  std::size_t stream_job = 0;                     ///< which JOB of the stream it belongs to (Step::stream_job)
 };
 
 /// One PROC definition, inline or loaded from a library.
@@ -189,6 +190,9 @@ struct Procedure {
   int line_number = 0;
   bool is_external = false;        ///< built by a loader from procedure text
   std::string include_member;      ///< the INCLUDE member of the PROC statement, or empty
+  /// Which JOB of the stream defines it, or had it loaded for its calls
+  /// (Step::stream_job): only that job's steps call it.
+  std::size_t stream_job = 0;
 };
 
 /// A DD whose OUTPUT=*.name names no OUTPUT statement.
@@ -259,9 +263,16 @@ struct Job {
   // Set by parse_jcl: the system procedure libraries it searched, which the
   // job's explosion searches too (nothing: the default list).
   std::optional<std::vector<std::string>> _system_libraries;
+  // Set by parse_jcl for a stream of several jobs: each job's JCLLIB order by
+  // its stream_job (the first job's is `jcllib_order`), which the explosion
+  // searches for that job's calls.
+  std::vector<std::optional<std::vector<std::string>>> _stream_jcllib_orders;
 
   /// The inline (or added) procedure of this name, compared upper-cased, or null.
   std::shared_ptr<Procedure> get_procedure(std::string_view name) const;
+  /// The same among the procedures of one job of a stream (Procedure::stream_job):
+  /// the one a step of that job calls.
+  std::shared_ptr<Procedure> get_procedure(std::string_view name, std::size_t stream_job) const;
   /// Makes `procedure` findable by get_procedure.
   void add_procedure(std::shared_ptr<Procedure> procedure);
   /// The job's own DD statements, not copies: JOBLIB/JOBCAT DDs, then for each
