@@ -766,7 +766,9 @@ std::shared_ptr<Job> join_stream_jobs(std::vector<std::shared_ptr<Job>> jobs) {
     // the order of the job a call belongs to.
     all->_stream_jcllib_orders.reserve(jobs.size());
     all->_stream_jcllib_orders.push_back(all->jcllib_order);
-    for (std::size_t i = 1; i < jobs.size(); ++i) all->_stream_jcllib_orders.push_back(jobs[i]->jcllib_order);
+    for (std::size_t i = 1; i < jobs.size(); ++i) {
+      all->_stream_jcllib_orders.push_back(std::move(jobs[i]->jcllib_order));
+    }
   }
   auto append = [](auto& to, auto& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
