@@ -1331,7 +1331,8 @@ FeasibilityReport compute_feasible_paths(const Job& job, const FeasibilityOption
     const StepItem& item = (*frame.items)[frame.next++];
     if (frames.size() == 1) {
       // The job's own list: an item of the next job of a stream starts afresh.
-      const std::size_t item_job = std::visit([](const auto& each) { return each ? each->stream_job : 0; }, item);
+      const std::size_t item_job =
+          std::visit([this_job = stream_job](const auto& each) { return each ? each->stream_job : this_job; }, item);
       if (item_job != stream_job) {
         stream_job = item_job;
         job_steps.reset();

@@ -331,7 +331,8 @@ struct CallChain {
 // only when a name is not among the job's own (most jobs call only those, and
 // every call would otherwise pay for building it). In a stream of several
 // jobs read as one, a call finds the procedures of its own job alone
-// (Procedure::stream_job): two jobs may define one name apart.
+// (Procedure::stream_job): two jobs may define one name apart. The
+// procedures are the exploded job's, which outlives the call and its loader.
 class OwnLoader : public ProcedureLoader {
  public:
   OwnLoader(const std::vector<std::shared_ptr<Procedure>>& procedures, DefaultLoaderOptions chain)
