@@ -813,13 +813,7 @@ std::shared_ptr<Job> explode_job(const Job& job, const ExplodeOptions& options) 
 
   // One allowance for every library read of this call: the procedure texts
   // it loads are parsed by re-entering parse_jcl, which draws on it.
-  detail::LibraryCall own{.splices_left = options.max_include_splices,
-                          .bytes_left = options.max_included_bytes,
-                          .max_procedure_bytes = options.max_procedure_bytes,
-                          .base = job._proc_base_path,
-                          .max_procedure_total_bytes = options.max_procedure_total_bytes,
-                          .procedure_bytes_left = options.max_procedure_total_bytes,
-                          .max_library_lookups = options.max_library_lookups};
+  detail::LibraryCall own = detail::allowance_of(options, job._proc_base_path);
   const detail::LibraryCallScope scope(own);
 
   Exploder exploder(job, options, std::move(loader), own_loader.get(), std::move(base_scope));

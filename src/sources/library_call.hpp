@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "corvane/base/limits.hpp"
@@ -46,6 +47,19 @@ struct LibraryCall {
   /// `name`): false when the allowance is spent, with one warning for the call.
   bool charge_lookup(std::string_view name);
 };
+
+/// The allowance of a call made with `options` (a parse's or an explosion's:
+/// both name their library limits alike) over the libraries under `base`.
+template <typename Options>
+LibraryCall allowance_of(const Options& options, std::optional<std::filesystem::path> base) {
+  return {.splices_left = options.max_include_splices,
+          .bytes_left = options.max_included_bytes,
+          .max_procedure_bytes = options.max_procedure_bytes,
+          .base = std::move(base),
+          .max_procedure_total_bytes = options.max_procedure_total_bytes,
+          .procedure_bytes_left = options.max_procedure_total_bytes,
+          .max_library_lookups = options.max_library_lookups};
+}
 
 /// Makes `own` the thread's call while it lives, when no call is active; a
 /// nested call keeps the one it finds.

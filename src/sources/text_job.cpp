@@ -123,13 +123,7 @@ std::vector<std::shared_ptr<Job>> detail::read_text_jobs(std::string_view text, 
   // draws on that allowance, so a job that calls many library
   // procedures whose members include each other splices no more, in all, than
   // its caller allowed.
-  detail::LibraryCall own{.splices_left = options.max_include_splices,
-                          .bytes_left = options.max_included_bytes,
-                          .max_procedure_bytes = options.max_procedure_bytes,
-                          .base = options.proc_base_path,
-                          .max_procedure_total_bytes = options.max_procedure_total_bytes,
-                          .procedure_bytes_left = options.max_procedure_total_bytes,
-                          .max_library_lookups = options.max_library_lookups};
+  detail::LibraryCall own = detail::allowance_of(options, options.proc_base_path);
   const detail::LibraryCallScope scope(own);
   detail::LibraryCall& allowance = scope.call();
 
